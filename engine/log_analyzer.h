@@ -1,0 +1,128 @@
+// The analysis engine: one object holds everything one analysis needs, in
+// fixed arrays, and Run performs the whole analysis in one call.
+#ifndef DOVI_ENGINE_LOG_ANALYZER_H
+#define DOVI_ENGINE_LOG_ANALYZER_H
+
+#include <cstdint>
+
+#include "engine/message_display.h"
+#include "engine/report_settings.h"
+#include "engine/text_stream.h"
+
+// One poster: the key ID, the handle of the latest message, and the counts.
+struct PosterRecord {
+  char id[9];
+  char handle[17];
+  int32_t times;
+  int32_t bytes;
+  int32_t lines;
+};
+
+// Column kinds; a kind is also the column's position in the master table.
+enum ColumnKind {
+  ColRank = 0,
+  ColPrevRank = 1,
+  ColRankDiff = 2,
+  ColId = 3,
+  ColHandle = 4,
+  ColTimes = 5,
+  ColTimesDiff = 6,
+  ColBytes = 7,
+  ColBytesDiff = 8,
+  ColBytesPer = 9,
+  ColLines = 10,
+  ColLinesDiff = 11,
+  ColLinesPer = 12,
+  ColPer = 13,
+};
+
+// One column of the report.
+struct ColumnSpec {
+  int32_t kind;     // a ColumnKind, -1 in the terminator
+  char title[15];   // the column's full name; not written anywhere
+  char header[10];  // text over the column, padded to width
+  char format[10];  // printf conversion of the cells
+  int16_t width;    // bytes of the line; -1 in the terminator
+  int16_t prevMode; // 0 ordinary, 1 comparison joined, 2 comparison alone
+};
+
+constexpr int kPosterSlots = 1025;
+constexpr int kColumnSlots = 15;
+constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
+constexpr int kPrevLineBufferSize = 200;  // a report piece of 199 bytes and a NUL
+
+// Holds no state; gives the engine its place in the class tree.
+class CLogAnalyzerBase {
+ public:
+  CLogAnalyzerBase() = default;
+  virtual ~CLogAnalyzerBase();
+};
+
+class CLogAnalyzer : public CLogAnalyzerBase {
+ public:
+  // `display` shows the run's stop or completion message; null shows
+  // nothing.
+  explicit CLogAnalyzer(MessageDisplay* display = nullptr);
+  ~CLogAnalyzer() override;
+  CLogAnalyzer(const CLogAnalyzer&) = delete;
+  CLogAnalyzer& operator=(const CLogAnalyzer&) = delete;
+
+  // Reads the log at inputPath, writes the report to outputPath and, when
+  // prevPath is not null, compares with the report there. Returns 1 when
+  // the report was written, 0 when the run stopped. Call once per object.
+  int Run(const char* inputPath, const char* outputPath, const char* prevPath);
+
+  // Header recognition.
+  int IsHeaderLine(const char* line, char* id, char* handle);
+  int ParseNumberedHeader(const char* line, char* id, char* handle);
+  int ParseHpHeader(const char* line, char* id, char* handle);
+  int HandleBeforeColon(const char* text, char* handle);
+  int HandleBeforeSlash(const char* text, char* handle);
+  int HandleAfterSlash(const char* text, char* handle);
+
+  // Poster table and ranking.
+  int FindOrAddPoster(const char* id, const char* handle);
+  void EndMessage(int index);
+  void SortPosters();
+
+  // Column table.
+  void SelectColumns();
+
+  // Report writer; m_outFile must be open.
+  void WriteReport(int withPrev);
+
+  // Previous report reader; m_prevFile must be open.
+  int ReadPrevReport();
+
+  PosterRecord m_posters[kPosterSlots];
+  PosterRecord m_prevPosters[kPosterSlots];
+  int32_t m_posterCount;
+  int32_t m_prevCount;
+  int32_t m_msgBytes;
+  int32_t m_msgLines;
+  int32_t m_prevTotalTimes;
+  int32_t m_prevTotalBytes;
+  int32_t m_prevTotalLines;
+  int32_t m_totalTimes;
+  int32_t m_totalBytes;
+  int32_t m_totalLines;
+  TextInputStream m_inFile;
+  TextOutputStream m_outFile;
+  TextInputStream m_prevFile;
+  ReportSettings m_settings;
+  ColumnSpec m_columns[kColumnSlots];
+  ColumnSpec m_activeColumns[kColumnSlots];
+
+ private:
+  void ShowMessage(const char* text, int type);
+
+  MessageDisplay* m_display;
+  // The chunk buffer of the reading loop; the numbered header reads its
+  // two following chunks into it too.
+  char m_line[kLineBufferSize];
+};
+
+// The version text of the report's first line.
+extern const char kDoviVersion[];
+
+#endif  // DOVI_ENGINE_LOG_ANALYZER_H

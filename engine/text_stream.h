@@ -1,0 +1,81 @@
+// Text-mode file streams. The logs and reports come from a platform whose C
+// library translates line ends; this one does not, so the translation lives
+// here: on input CR LF reads as one LF and a byte 1A ends the input, on
+// output every LF is written as CR LF. Both streams work through a fixed
+// buffer inside the object and allocate nothing.
+#ifndef DOVI_ENGINE_TEXT_STREAM_H
+#define DOVI_ENGINE_TEXT_STREAM_H
+
+#include <cstddef>
+
+class TextInputStream {
+ public:
+  TextInputStream() = default;
+  ~TextInputStream();
+  TextInputStream(const TextInputStream&) = delete;
+  TextInputStream& operator=(const TextInputStream&) = delete;
+
+  // Opens `path` for reading. Fails for anything that cannot be read as a
+  // file, a directory included.
+  bool Open(const char* path);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+  // Reads like fgets(buffer, size, stream): at most size - 1 bytes of the
+  // text view, up to and including the next LF, then a NUL. Returns the
+  // number of bytes stored, 0 when nothing could be read (end of input or
+  // a read error). size must be between 2 and kMaxChunk + 1.
+  int ReadChunk(char* buffer, int size);
+
+  // True once a read error has ended the input.
+  bool Failed() const { return failed_; }
+
+  // True when `path` names the file this stream has open (links followed).
+  bool IsSameFile(const char* path) const;
+
+  static constexpr int kMaxChunk = 256;
+
+ private:
+  // Makes at least `want` raw bytes available after pos_, unless the input
+  // ends first.
+  void Fill(size_t want);
+
+  static constexpr size_t kBufferSize = 64 * 1024;
+  int fd_ = -1;
+  bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
+  bool failed_ = false;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  char buffer_[kBufferSize];
+};
+
+class TextOutputStream {
+ public:
+  TextOutputStream() = default;
+  ~TextOutputStream();
+  TextOutputStream(const TextOutputStream&) = delete;
+  TextOutputStream& operator=(const TextOutputStream&) = delete;
+
+  // Creates `path`, or empties it if it exists.
+  bool Open(const char* path);
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Writes `size` bytes, each LF as CR LF. Errors are remembered.
+  void Write(const char* data, size_t size);
+  void Write(const char* text);
+  void Put(char c);
+
+  // Flushes and closes. False when any write, the flush or the close failed.
+  bool Close();
+
+ private:
+  void Flush();
+
+  static constexpr size_t kBufferSize = 64 * 1024;
+  int fd_ = -1;
+  bool failed_ = false;
+  size_t used_ = 0;
+  char buffer_[kBufferSize];
+};
+
+#endif  // DOVI_ENGINE_TEXT_STREAM_H
