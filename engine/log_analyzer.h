@@ -3,6 +3,7 @@
 #ifndef DOVI_ENGINE_LOG_ANALYZER_H
 #define DOVI_ENGINE_LOG_ANALYZER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/message_display.h"
@@ -124,5 +125,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
 // The version text of the report's first line.
 extern const char kDoviVersion[];
+
+// Fills a table with the fourteen master columns and the terminator.
+void BuildMasterColumns(ColumnSpec (&columns)[kColumnSlots]);
+
+// The input path as the version line shows it: converted from UTF-8 to
+// CP932 when every character converts, otherwise the bytes as received.
+// Returns `out` holding the conversion, or `path` itself.
+const char* PathForReport(const char* path, char* out, size_t outSize);
 
 #endif  // DOVI_ENGINE_LOG_ANALYZER_H

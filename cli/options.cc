@@ -1,0 +1,162 @@
+#include "cli/options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+const char kCliUsage[] =
+    "Usage: dovi-cli [OPTION]... INPUT OUTPUT\n"
+    "Rank the posters of the message log INPUT by how much they wrote and\n"
+    "write the report, in Shift-JIS, to OUTPUT.\n"
+    "\n"
+    "  --set KEY=VALUE     set one setting to a 32-bit integer; KEY is one of\n"
+    "                      OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1\n"
+    "                      OutBytes2 OutBytes3 OutLines1 OutLines2 OutLines3\n"
+    "                      OutPer Sorttype HP_colon HP_T_H\n"
+    "  --sort messages|bytes|lines\n"
+    "                      rank by messages, bytes or lines (Sorttype 0, 1, 2)\n"
+    "  --hp-order title-handle|handle-title\n"
+    "                      order of title and handle around the slash of HP\n"
+    "                      headers (HP_T_H 1 or 0)\n"
+    "  --compare PREVIOUS  compare with the report PREVIOUS of an earlier run\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Settings start at the program's defaults; options apply in the order\n"
+    "given. Exit status: 0 the report was written, 1 the run stopped (the\n"
+    "reason is printed), 2 the command line was wrong.\n";
+
+bool ParseInt32(const char* text, int* value) {
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  if (*p == '\0') return false;
+  for (const char* q = p; *q != '\0'; ++q) {
+    if (*q < '0' || *q > '9') return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno == ERANGE || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+namespace {
+
+// Splits "--name=value" or takes the value from the next argument.
+bool TakeValue(const char* arg, const char* name, int argc, const char* const* argv, int* i,
+               const char** value, bool* matched, std::string* error) {
+  size_t n = std::strlen(name);
+  *matched = false;
+  if (std::strncmp(arg, name, n) != 0) return true;
+  if (arg[n] == '=') {
+    *matched = true;
+    *value = arg + n + 1;
+    return true;
+  }
+  if (arg[n] != '\0') return true;
+  *matched = true;
+  if (*i + 1 >= argc) {
+    *error = std::string("option '") + name + "' needs a value";
+    return false;
+  }
+  *value = argv[++*i];
+  return true;
+}
+
+}  // namespace
+
+CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
+                           std::string* error) {
+  std::string paths[2];
+  int pathCount = 0;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (optionsEnded || arg[0] != '-' || std::strcmp(arg, "-") == 0) {
+      if (pathCount == 2) {
+        *error = std::string("extra argument '") + arg + "'";
+        return CliAction::kUsageError;
+      }
+      paths[pathCount++] = arg;
+      continue;
+    }
+    if (std::strcmp(arg, "--") == 0) {
+      optionsEnded = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return CliAction::kHelp;
+    if (std::strcmp(arg, "--version") == 0) return CliAction::kVersion;
+
+    const char* value = nullptr;
+    bool matched = false;
+    if (!TakeValue(arg, "--set", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      const char* eq = std::strchr(value, '=');
+      if (eq == nullptr) {
+        *error = std::string("--set needs KEY=VALUE, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      std::string key(value, static_cast<size_t>(eq - value));
+      const ReportSettingKey* k = FindReportSettingKey(key.c_str());
+      if (k == nullptr) {
+        *error = "unknown setting '" + key + "'";
+        return CliAction::kUsageError;
+      }
+      int v;
+      if (!ParseInt32(eq + 1, &v)) {
+        *error = std::string("value of ") + k->name + " is no 32-bit integer: '" + (eq + 1) + "'";
+        return CliAction::kUsageError;
+      }
+      options->settings.*k->field = v;
+      continue;
+    }
+    if (!TakeValue(arg, "--sort", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      if (std::strcmp(value, "messages") == 0) {
+        options->settings.Sorttype = 0;
+      } else if (std::strcmp(value, "bytes") == 0) {
+        options->settings.Sorttype = 1;
+      } else if (std::strcmp(value, "lines") == 0) {
+        options->settings.Sorttype = 2;
+      } else {
+        *error = std::string("--sort takes messages, bytes or lines, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      continue;
+    }
+    if (!TakeValue(arg, "--hp-order", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      if (std::strcmp(value, "title-handle") == 0) {
+        options->settings.HP_T_H = 1;
+      } else if (std::strcmp(value, "handle-title") == 0) {
+        options->settings.HP_T_H = 0;
+      } else {
+        *error =
+            std::string("--hp-order takes title-handle or handle-title, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      continue;
+    }
+    if (!TakeValue(arg, "--compare", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      options->compare = true;
+      options->previousPath = value;
+      continue;
+    }
+    *error = std::string("unknown option '") + arg + "'";
+    return CliAction::kUsageError;
+  }
+  if (pathCount < 2) {
+    *error = pathCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT";
+    return CliAction::kUsageError;
+  }
+  options->inputPath = paths[0];
+  options->outputPath = paths[1];
+  return CliAction::kRun;
+}

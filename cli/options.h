@@ -1,0 +1,30 @@
+// Parsing the command line of dovi-cli into settings and paths.
+#ifndef DOVI_CLI_OPTIONS_H
+#define DOVI_CLI_OPTIONS_H
+
+#include <string>
+
+#include "engine/report_settings.h"
+
+struct CliOptions {
+  ReportSettings settings = DefaultReportSettings();
+  bool compare = false;
+  std::string previousPath;
+  std::string inputPath;
+  std::string outputPath;
+};
+
+enum class CliAction { kRun, kHelp, kVersion, kUsageError };
+
+// Fills `options` from the arguments; on a usage error `error` says what
+// was wrong. Options apply in the order given, the later winning.
+CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
+                           std::string* error);
+
+// Parses a decimal 32-bit signed integer: an optional sign and digits,
+// nothing else.
+bool ParseInt32(const char* text, int* value);
+
+extern const char kCliUsage[];
+
+#endif  // DOVI_CLI_OPTIONS_H

@@ -1,0 +1,168 @@
+// The engine object and one whole analysis run: read the log, rank, compare,
+// write the report, announce the outcome.
+#include <iconv.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/log_analyzer.h"
+
+const char kDoviVersion[] = "1.30";
+
+namespace {
+
+// Messages of the run, in UTF-8 for the display.
+const char kInputOpenFailed[] = "入力ファイルがオープンできませんでした";
+const char kInputReadFailed[] = "入力ファイルが読み込めませんでした";
+const char kPrevOpenFailed[] = "比較用ファイルがオープンできませんでした";
+const char kPrevReadFailed[] = "比較用ファイルが読み込めませんでした";
+const char kSameFile[] = "入力ファイルと出力ファイルが同じです";
+const char kOutputOpenFailed[] = "出力ファイルがオープンできませんでした";
+const char kOutputWriteFailed[] = "出力ファイルに書き込めませんでした";
+const char kFinished[] = "解析が終了しました";
+
+const size_t kMaxPath = 4096;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int32_t AddCount(int32_t a, int32_t b) {
+  int64_t sum = static_cast<int64_t>(a) + b;
+  return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+
+void ClearRecord(PosterRecord& r) {
+  std::memset(&r, 0, sizeof r);
+}
+
+}  // namespace
+
+CLogAnalyzerBase::~CLogAnalyzerBase() = default;
+
+CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
+    : m_posterCount(0),
+      m_prevCount(0),
+      m_msgBytes(0),
+      m_msgLines(0),
+      m_prevTotalTimes(0),
+      m_prevTotalBytes(0),
+      m_prevTotalLines(0),
+      m_totalTimes(0),
+      m_totalBytes(0),
+      m_totalLines(0),
+      m_settings(DefaultReportSettings()),
+      m_display(display) {
+  for (PosterRecord& r : m_posters) ClearRecord(r);
+  for (PosterRecord& r : m_prevPosters) ClearRecord(r);
+  BuildMasterColumns(m_columns);
+  std::memset(m_activeColumns, 0, sizeof m_activeColumns);
+  m_activeColumns[0] = m_columns[kColumnSlots - 1];
+  std::memset(m_line, 0, sizeof m_line);
+}
+
+CLogAnalyzer::~CLogAnalyzer() = default;
+
+void CLogAnalyzer::ShowMessage(const char* text, int type) {
+  if (m_display != nullptr) m_display->ShowMessage(text, type);
+}
+
+const char* PathForReport(const char* path, char* out, size_t outSize) {
+  if (outSize == 0) return path;
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return path;
+  char* in = const_cast<char*>(path);
+  size_t inLeft = std::strlen(path);
+  char* o = out;
+  size_t outLeft = outSize - 1;
+  size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  // Any character that does not convert keeps the whole path as received,
+  // so the line never mixes two encodings.
+  if (r == static_cast<size_t>(-1) || inLeft != 0 || r != 0) return path;
+  *o = '\0';
+  return out;
+}
+
+int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
+  if (!m_inFile.Open(inputPath)) {
+    ShowMessage(kInputOpenFailed, kMessageStop);
+    return 0;
+  }
+
+  char id[9];
+  char handle[17];
+  int current = -1;
+  for (;;) {
+    int got = m_inFile.ReadChunk(m_line, kLineBufferSize);
+    if (got == 0) break;
+    // A chunk's counted length ends at its first NUL.
+    size_t length = std::strlen(m_line);
+    // Both header layouts need 38 bytes and a digit first; testing that
+    // here keeps the common body line cheap.
+    if (length >= 38 && IsDigit(m_line[0]) && IsHeaderLine(m_line, id, handle)) {
+      if (current != -1) EndMessage(current);
+      m_msgBytes = 0;
+      m_msgLines = 0;
+      current = FindOrAddPoster(id, handle);
+    } else {
+      m_msgLines = AddCount(m_msgLines, 1);
+      m_msgBytes = AddCount(m_msgBytes, static_cast<int32_t>(length));
+    }
+  }
+  if (m_inFile.Failed()) {
+    // A log cut short by a read error would be reported as if complete.
+    m_inFile.Close();
+    ShowMessage(kInputReadFailed, kMessageStop);
+    return 0;
+  }
+  if (current != -1) EndMessage(current);
+
+  SortPosters();
+
+  int withPrev = prevPath != nullptr ? 1 : 0;
+  if (prevPath != nullptr) {
+    if (!m_prevFile.Open(prevPath)) {
+      ShowMessage(kPrevOpenFailed, kMessageStop);
+      m_inFile.Close();
+      return 0;
+    }
+    if (ReadPrevReport() == 0) withPrev = 0;
+    bool prevFailed = m_prevFile.Failed();
+    m_prevFile.Close();
+    if (prevFailed) {
+      // Comparing with part of a report would give wrong changes.
+      ShowMessage(kPrevReadFailed, kMessageStop);
+      m_inFile.Close();
+      return 0;
+    }
+  }
+
+  SelectColumns();
+
+  // Writing the report over the log would destroy the user's data.
+  if (m_inFile.IsSameFile(outputPath)) {
+    ShowMessage(kSameFile, kMessageStop);
+    m_inFile.Close();
+    return 0;
+  }
+  if (!m_outFile.Open(outputPath)) {
+    ShowMessage(kOutputOpenFailed, kMessageStop);
+    m_inFile.Close();
+    return 0;
+  }
+
+  char converted[kMaxPath + 1];
+  m_outFile.Write("Dovi ver ");
+  m_outFile.Write(kDoviVersion);
+  m_outFile.Write(" (");
+  m_outFile.Write(PathForReport(inputPath, converted, sizeof converted));
+  m_outFile.Write(")\n");
+  WriteReport(withPrev);
+
+  m_inFile.Close();
+  if (!m_outFile.Close()) {
+    ShowMessage(kOutputWriteFailed, kMessageStop);
+    return 0;
+  }
+  ShowMessage(kFinished, kMessageInformation);
+  return 1;
+}

@@ -1,0 +1,152 @@
+// Recognising the two header layouts by fixed byte positions. Bytes are
+// never decoded: a test at a position does not care whether the byte there
+// begins a Shift-JIS character or ends one.
+#include <cstring>
+
+#include "engine/log_analyzer.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Position 37 on holds the HP header's title and handle text.
+const size_t kHpTextStart = 37;
+const size_t kNumberedMinLength = 40;
+const size_t kHpMinLength = 38;
+const int kHandleMax = 16;
+
+// Copies the first n bytes of `text` as the handle.
+int TakeHandle(const char* text, size_t n, char* handle) {
+  std::memcpy(handle, text, n);
+  handle[n] = '\0';
+  return 1;
+}
+
+// The handle before the first of a one-byte or a two-byte separator at
+// positions 1 to 16 of `text`.
+int HandleBefore(const char* text, char single, unsigned char lead, unsigned char trail,
+                 char* handle) {
+  for (size_t n = 1; n <= static_cast<size_t>(kHandleMax); ++n) {
+    if (text[n] == '\0') break;
+    if (text[n] == single) return TakeHandle(text, n, handle);
+    if (static_cast<unsigned char>(text[n]) == lead &&
+        static_cast<unsigned char>(text[n + 1]) == trail)
+      return TakeHandle(text, n, handle);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CLogAnalyzer::IsHeaderLine(const char* line, char* id, char* handle) {
+  if (ParseNumberedHeader(line, id, handle)) return 1;
+  return ParseHpHeader(line, id, handle);
+}
+
+int CLogAnalyzer::ParseNumberedHeader(const char* line, char* id, char* handle) {
+  if (std::strlen(line) < kNumberedMinLength) return 0;
+  for (int i = 0; i <= 10; ++i) {
+    if (i == 5) {
+      if (line[i] != '/') return 0;
+    } else if (!IsDigit(line[i])) {
+      return 0;
+    }
+  }
+  if (line[11] != ' ' || line[21] != ' ') return 0;
+  std::memcpy(id, line + 12, 8);
+  id[8] = '\0';
+  std::memcpy(handle, line + 22, 16);
+  handle[16] = '\0';
+  // The two lines after a numbered header belong to it.
+  m_inFile.ReadChunk(m_line, kLineBufferSize);
+  m_inFile.ReadChunk(m_line, kLineBufferSize);
+  return 1;
+}
+
+int CLogAnalyzer::ParseHpHeader(const char* line, char* id, char* handle) {
+  size_t length = std::strlen(line);
+  if (length < kHpMinLength) return 0;
+  if (!IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) return 0;
+  if (std::memcmp(line + 3, "  [", 3) != 0 || std::memcmp(line + 20, "]  ", 3) != 0) return 0;
+  std::memcpy(id, line + 23, 8);
+  id[8] = '\0';
+
+  // Skip title prefixes: "RE:", "re:", "RE^n", "re^n" and "#n", each with
+  // the byte after it, in any chain.
+  size_t p = kHpTextStart;
+  for (;;) {
+    if ((line[p] == 'R' && line[p + 1] == 'E') || (line[p] == 'r' && line[p + 1] == 'e')) {
+      if (line[p + 2] == ':') {
+        p += 3;
+      } else if (line[p + 2] == '^') {
+        p += 3;
+        while (p < length && IsDigit(line[p])) ++p;
+        ++p;
+      } else {
+        break;
+      }
+    } else if (line[p] == '#') {
+      if (p + 1 >= length || !IsDigit(line[p + 1])) break;
+      ++p;
+      for (int digits = 0; digits < 3 && p < length && IsDigit(line[p]); ++digits) ++p;
+      ++p;
+    } else {
+      break;
+    }
+    if (p >= length) {
+      p = length;
+      break;
+    }
+  }
+
+  // A chunk holds at most 80 bytes, so the text has at most 43.
+  char text[44];
+  size_t textLength = length - p < sizeof text - 1 ? length - p : sizeof text - 1;
+  std::memcpy(text, line + p, textLength);
+  text[textLength] = '\0';
+
+  if (HandleBeforeColon(text, handle)) return 1;
+  if (m_settings.HP_T_H != 0) {
+    if (HandleAfterSlash(text, handle) || HandleBeforeSlash(text, handle)) return 1;
+  } else {
+    if (HandleBeforeSlash(text, handle) || HandleAfterSlash(text, handle)) return 1;
+  }
+
+  // Fallback: the first word from position 37, prefixes included.
+  size_t n = 0;
+  while (n < static_cast<size_t>(kHandleMax)) {
+    char c = line[kHpTextStart + n];
+    if (c == '\0' || c == ' ' || c == '\n') break;
+    ++n;
+  }
+  return TakeHandle(line + kHpTextStart, n, handle);
+}
+
+int CLogAnalyzer::HandleBeforeColon(const char* text, char* handle) {
+  return HandleBefore(text, ':', 0x81, 0x46, handle);
+}
+
+int CLogAnalyzer::HandleBeforeSlash(const char* text, char* handle) {
+  return HandleBefore(text, '/', 0x81, 0x5E, handle);
+}
+
+int CLogAnalyzer::HandleAfterSlash(const char* text, char* handle) {
+  long length = static_cast<long>(std::strlen(text));
+  for (long i = length - 2; i >= 1; --i) {
+    const char* source;
+    if (text[i] == '/') {
+      source = text + i + 1;
+    } else if (static_cast<unsigned char>(text[i]) == 0x81 &&
+               static_cast<unsigned char>(text[i + 1]) == 0x5E) {
+      source = text + i + 2;
+    } else {
+      continue;
+    }
+    size_t n = std::strlen(source);
+    if (n > static_cast<size_t>(kHandleMax)) n = kHandleMax;
+    // The last byte copied goes: the line feed, or else the 16th byte.
+    if (n > 0) --n;
+    return TakeHandle(source, n, handle);
+  }
+  return 0;
+}

@@ -1,0 +1,271 @@
+// Reading back a report of an earlier run: its rows by previous rank and
+// its totals line. Columns are found by their header texts, so any column
+// selection reads. A number wider than its column moves the rest of its
+// line to the right; the reader follows such a line cell by cell, using the
+// layout that the old header line shows.
+#include <cstring>
+
+#include "engine/log_analyzer.h"
+#include "engine/report_layout.h"
+
+namespace {
+
+const int kMaxPrevRank = 1023;
+const char kDashes[] = "----------------";
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a whole decimal integer with an optional sign at `line + pos`,
+// leading white space skipped, as a scanning %d would but without a width
+// limit. Values beyond 32 bits stay at the limit. On success stores the
+// value and the position after the number.
+bool ReadNumber(const char* line, size_t length, size_t pos, int32_t* value, size_t* end) {
+  if (pos >= length) return false;
+  while (pos < length && IsSpace(line[pos])) ++pos;
+  bool negative = false;
+  if (pos < length && (line[pos] == '+' || line[pos] == '-')) {
+    negative = line[pos] == '-';
+    ++pos;
+  }
+  if (pos >= length || !IsDigit(line[pos])) return false;
+  int64_t v = 0;
+  while (pos < length && IsDigit(line[pos])) {
+    if (v <= INT32_MAX) v = v * 10 + (line[pos] - '0');
+    ++pos;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  if (v < INT32_MIN) v = INT32_MIN;
+  *value = static_cast<int32_t>(v);
+  if (end != nullptr) *end = pos;
+  return true;
+}
+
+// The end of a printed floating value (digits, a point, digits) at `pos`,
+// leading white space skipped; `pos` itself when there is none.
+size_t FloatEnd(const char* line, size_t length, size_t pos) {
+  size_t p = pos;
+  while (p < length && IsSpace(line[p])) ++p;
+  if (p < length && line[p] == '-') ++p;
+  size_t digits = p;
+  while (p < length && IsDigit(line[p])) ++p;
+  if (p == digits) return pos;
+  if (p < length && line[p] == '.') {
+    ++p;
+    while (p < length && IsDigit(line[p])) ++p;
+  }
+  return p;
+}
+
+// The ID at `pos`: white space skipped, then at most 8 bytes up to the next
+// white space.
+bool ReadId(const char* line, size_t length, size_t pos, char* id) {
+  if (pos >= length) return false;
+  while (pos < length && IsSpace(line[pos])) ++pos;
+  size_t n = 0;
+  while (n < 8 && pos + n < length && !IsSpace(line[pos + n])) ++n;
+  if (n == 0) return false;
+  std::memcpy(id, line + pos, n);
+  id[n] = '\0';
+  return true;
+}
+
+// How far a wide number in the cell of `c`, which would start at `start`,
+// pushes what follows it. 0 when the cell is no wider than its column, and
+// for anything that is not a number this system writes.
+size_t CellOverflow(const ColumnSpec& c, const char* line, size_t length, size_t start) {
+  const size_t nominalEnd = start + static_cast<size_t>(c.width);
+  size_t end = start;
+  switch (c.kind) {
+    case ColId:
+    case ColHandle:
+      return 0;  // texts never exceed their width
+    case ColRankDiff:
+    case ColTimesDiff:
+    case ColBytesDiff:
+    case ColLinesDiff: {
+      // "(%+Nd)": the close parenthesis ends the cell.
+      if (start >= length || line[start] != '(') return 0;
+      int32_t value;
+      size_t numberEnd;
+      if (!ReadNumber(line, length, start + 1, &value, &numberEnd)) return 0;
+      if (numberEnd >= length || line[numberEnd] != ')') return 0;
+      end = numberEnd + 1;
+      break;
+    }
+    case ColBytesPer:
+    case ColLinesPer:
+    case ColPer:
+      end = FloatEnd(line, length, start);
+      break;
+    default: {
+      int32_t value;
+      if (!ReadNumber(line, length, start, &value, &end)) return 0;
+      break;
+    }
+  }
+  return end > nominalEnd ? end - nominalEnd : 0;
+}
+
+// Where the reader looks for one value in a line.
+struct Field {
+  bool found;
+  size_t position;  // in the header line
+  int layoutIndex;  // the column in the matched layout, or -1
+};
+
+}  // namespace
+
+int CLogAnalyzer::ReadPrevReport() {
+  m_prevTotalTimes = 0;
+  m_prevTotalBytes = 0;
+  m_prevTotalLines = 0;
+
+  char line[kPrevLineBufferSize];
+  enum { kId, kTimes, kBytes, kLines, kFieldCount };
+  const int kinds[kFieldCount] = {ColId, ColTimes, ColBytes, ColLines};
+  Field fields[kFieldCount] = {};
+  for (Field& f : fields) f.layoutIndex = -1;
+
+  // The header line: the first line beginning with "No.".
+  bool headerFound = false;
+  while (m_prevFile.ReadChunk(line, sizeof line) > 0) {
+    if (std::strncmp(line, "No.", 3) == 0) {
+      headerFound = true;
+      break;
+    }
+  }
+  if (!headerFound) return 0;
+
+  for (int f = 0; f < kFieldCount; ++f) {
+    const char* hit = std::strstr(line, m_columns[kinds[f]].header);
+    if (hit != nullptr) {
+      fields[f].found = true;
+      fields[f].position = static_cast<size_t>(hit - line);
+    }
+  }
+
+  // Learn the old report's columns from its header line, so that a line
+  // that a wide number moved can be followed. A header line that no column
+  // selection produces (edited by hand, say) is read at fixed positions.
+  ReportLayout layout;
+  bool layoutKnown = false;
+  {
+    size_t headerLength = std::strlen(line);
+    if (headerLength > 0 && line[headerLength - 1] == '\n') --headerLength;
+    size_t trimmedLength = headerLength;
+    while (trimmedLength > 0 && line[trimmedLength - 1] == ' ') --trimmedLength;
+    // Exact matches first; then matches that ignore trailing blanks, which
+    // editors like to strip.
+    for (int pass = 0; pass < 2 && !layoutKnown; ++pass) {
+      for (int withPrev = 0; withPrev <= 1 && !layoutKnown; ++withPrev) {
+        for (int mask = 0; mask < (1 << 11) && !layoutKnown; ++mask) {
+          ReportSettings s{};
+          int32_t* flags[11] = {&s.OutLast1,  &s.OutLast2,  &s.OutTimes1, &s.OutTimes2,
+                                &s.OutBytes1, &s.OutBytes2, &s.OutBytes3, &s.OutLines1,
+                                &s.OutLines2, &s.OutLines3, &s.OutPer};
+          for (int b = 0; b < 11; ++b) *flags[b] = (mask >> b) & 1;
+          // Without comparison the comparison flags change nothing.
+          if (withPrev == 0 && (s.OutLast1 || s.OutLast2 || s.OutTimes2 || s.OutBytes2 ||
+                                s.OutLines2))
+            continue;
+          ColumnSpec active[kColumnSlots];
+          SelectColumnsFrom(m_columns, s, active);
+          BuildReportLayout(active, withPrev, &layout);
+          size_t candidateLength = layout.length;
+          size_t lineLength = headerLength;
+          if (pass == 1) {
+            while (candidateLength > 0 && layout.header[candidateLength - 1] == ' ')
+              --candidateLength;
+            lineLength = trimmedLength;
+          }
+          if (candidateLength == lineLength &&
+              std::memcmp(layout.header, line, lineLength) == 0) {
+            layoutKnown = true;
+            // The layout points into `active`; keep the columns alive.
+            for (int j = 0; j < layout.count; ++j)
+              layout.columns[j] = &m_columns[layout.columns[j]->kind];
+          }
+        }
+      }
+    }
+  }
+  if (layoutKnown) {
+    for (Field& f : fields) {
+      if (!f.found) continue;
+      for (int j = 0; j < layout.count; ++j) {
+        if (static_cast<size_t>(layout.starts[j]) == f.position) f.layoutIndex = j;
+      }
+    }
+  }
+
+  // The dash line under the header is read and not looked at.
+  m_prevFile.ReadChunk(line, sizeof line);
+
+  if (!fields[kId].found) return 0;
+  if (!fields[kTimes].found) m_settings.OutTimes2 = 0;
+  if (!fields[kBytes].found) m_settings.OutBytes2 = 0;
+  if (!fields[kLines].found) m_settings.OutLines2 = 0;
+
+  // Where each field stands in this line: its header position, moved by
+  // the wide numbers of the cells before it.
+  size_t positions[kFieldCount];
+  auto locate = [&](const char* text, size_t length) {
+    for (int f = 0; f < kFieldCount; ++f) positions[f] = fields[f].position;
+    if (!layoutKnown) return;
+    size_t shift = 0;
+    size_t actualStart[kColumnSlots];
+    for (int j = 0; j < layout.count; ++j) {
+      actualStart[j] = static_cast<size_t>(layout.starts[j]) + shift;
+      shift += CellOverflow(*layout.columns[j], text, length, actualStart[j]);
+    }
+    for (int f = 0; f < kFieldCount; ++f) {
+      if (fields[f].layoutIndex >= 0) positions[f] = actualStart[fields[f].layoutIndex];
+    }
+  };
+
+  bool dashesSeen = false;
+  while (m_prevFile.ReadChunk(line, sizeof line) > 0) {
+    if (std::strncmp(line, kDashes, 16) == 0) {
+      dashesSeen = true;
+      break;
+    }
+    size_t length = std::strlen(line);
+    int32_t rank;
+    if (!ReadNumber(line, length, 0, &rank, nullptr)) continue;
+    locate(line, length);
+    char id[9];
+    if (!ReadId(line, length, positions[kId], id)) continue;
+    int32_t values[3] = {0, 0, 0};
+    bool ok = true;
+    for (int f = kTimes; f <= kLines && ok; ++f) {
+      if (fields[f].found) ok = ReadNumber(line, length, positions[f], &values[f - 1], nullptr);
+    }
+    if (!ok) continue;
+    if (rank < 1 || rank > kMaxPrevRank) continue;
+    PosterRecord& slot = m_prevPosters[rank - 1];
+    std::memset(slot.id, 0, sizeof slot.id);
+    std::memcpy(slot.id, id, std::strlen(id));
+    slot.times = values[0];
+    slot.bytes = values[1];
+    slot.lines = values[2];
+    if (rank > m_prevCount) m_prevCount = rank;
+  }
+
+  if (dashesSeen) {
+    if (m_prevFile.ReadChunk(line, sizeof line) == 0) return 0;
+    size_t length = std::strlen(line);
+    locate(line, length);
+    int32_t* totals[3] = {&m_prevTotalTimes, &m_prevTotalBytes, &m_prevTotalLines};
+    for (int f = kTimes; f <= kLines; ++f) {
+      int32_t value;
+      if (fields[f].found && ReadNumber(line, length, positions[f], &value, nullptr))
+        *totals[f - 1] = value;
+    }
+  }
+  return m_prevCount > 0 ? 1 : 0;
+}

@@ -1,0 +1,35 @@
+// The shape of a report's header line for a given column selection: where
+// each visible column starts. The writer builds its header line from it;
+// the previous-report reader matches an old header line against it to
+// learn the old report's columns.
+#ifndef DOVI_ENGINE_REPORT_LAYOUT_H
+#define DOVI_ENGINE_REPORT_LAYOUT_H
+
+#include <cstddef>
+
+#include "engine/log_analyzer.h"
+
+struct ReportLayout {
+  int count;                        // visible columns
+  const ColumnSpec* columns[kColumnSlots];
+  int starts[kColumnSlots];         // first byte of each column's cell
+  bool blankBefore[kColumnSlots];   // whether a separator blank precedes it
+  size_t length;                    // bytes of the header line
+  char header[128];                 // the header line, NUL-terminated
+};
+
+// Whether column `c` is written in a run that compares (withPrev non-zero)
+// or not.
+inline bool IsVisibleColumn(const ColumnSpec& c, int withPrev) {
+  return c.prevMode == 0 || withPrev != 0;
+}
+
+// Lays out the visible columns of a terminator-ended table.
+void BuildReportLayout(const ColumnSpec* active, int withPrev, ReportLayout* layout);
+
+// Copies the entries of `master` that `settings` selects, in master order,
+// and the terminator into `active`.
+void SelectColumnsFrom(const ColumnSpec* master, const ReportSettings& settings,
+                       ColumnSpec* active);
+
+#endif  // DOVI_ENGINE_REPORT_LAYOUT_H

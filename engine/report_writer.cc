@@ -1,0 +1,214 @@
+// The report: header line, dashes, one row per ranked poster, dashes again
+// and the totals line, in the columns selected for the run.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/log_analyzer.h"
+#include "engine/report_layout.h"
+
+namespace {
+
+bool IsVisible(const ColumnSpec& c, int withPrev) { return IsVisibleColumn(c, withPrev); }
+
+// Whether a blank goes before column `c`, given the prevMode of the column
+// written just before it (-1 before the first column).
+bool NeedsBlank(const ColumnSpec& c, int lastPrevMode) {
+  if (lastPrevMode < 0) return false;
+  if (c.prevMode == 1) return false;
+  if (lastPrevMode == 1 && c.kind != ColId && c.kind != ColHandle) return false;
+  return true;
+}
+
+// Builds a printf format for a 64-bit value from a column's "%...d" format,
+// so that a difference of two 32-bit counts never overflows.
+void WideIntFormat(const char* format, char* out, size_t outSize) {
+  size_t o = 0;
+  for (const char* p = format; *p != '\0' && o + 3 < outSize; ++p) {
+    if (*p == 'd') {
+      out[o++] = 'l';
+      out[o++] = 'l';
+    }
+    out[o++] = *p;
+  }
+  out[o] = '\0';
+}
+
+// A column's floating-point format without the lone percent sign at its
+// end, which prints nothing.
+void FloatFormat(const char* format, char* out, size_t outSize) {
+  std::snprintf(out, outSize, "%s", format);
+  size_t n = std::strlen(out);
+  if (n >= 2 && out[n - 1] == '%' && out[n - 2] != '%') out[n - 1] = '\0';
+}
+
+double Ratio(int32_t value, int32_t divisor) {
+  // An empty divisor shows 0.0 in the column's width.
+  if (divisor == 0) return 0.0;
+  return static_cast<double>(value) / static_cast<double>(divisor);
+}
+
+class CellWriter {
+ public:
+  explicit CellWriter(TextOutputStream& out) : out_(out) {}
+
+  void Int(const ColumnSpec& c, int64_t value) {
+    char format[24];
+    char cell[48];
+    WideIntFormat(c.format, format, sizeof format);
+    std::snprintf(cell, sizeof cell, format, static_cast<long long>(value));
+    out_.Write(cell);
+  }
+
+  void Float(const ColumnSpec& c, double value) {
+    char format[16];
+    char cell[400];
+    FloatFormat(c.format, format, sizeof format);
+    std::snprintf(cell, sizeof cell, format, value);
+    out_.Write(cell);
+  }
+
+  void Text(const ColumnSpec& c, const char* value) {
+    char cell[64];
+    std::snprintf(cell, sizeof cell, c.format, value);
+    out_.Write(cell);
+  }
+
+  void Placeholder(const ColumnSpec& c) {
+    if (c.kind == ColPrevRank) {
+      out_.Write("---");
+      return;
+    }
+    out_.Put('(');
+    for (int i = 0; i < c.width - 2; ++i) out_.Put('-');
+    out_.Put(')');
+  }
+
+ private:
+  TextOutputStream& out_;
+};
+
+}  // namespace
+
+void BuildReportLayout(const ColumnSpec* active, int withPrev, ReportLayout* layout) {
+  layout->count = 0;
+  layout->length = 0;
+  int last = -1;
+  for (const ColumnSpec* c = active; c->width > 0; ++c) {
+    if (!IsVisible(*c, withPrev)) continue;
+    // Every selection of the fourteen columns fits; stop rather than
+    // overrun should a table ever be longer.
+    if (layout->count == kColumnSlots ||
+        layout->length + 1 + static_cast<size_t>(c->width) >= sizeof layout->header)
+      break;
+    bool blank = NeedsBlank(*c, last);
+    if (blank) layout->header[layout->length++] = ' ';
+    layout->columns[layout->count] = c;
+    layout->starts[layout->count] = static_cast<int>(layout->length);
+    layout->blankBefore[layout->count] = blank;
+    ++layout->count;
+    size_t textLength = std::strlen(c->header);
+    std::memcpy(layout->header + layout->length, c->header, textLength);
+    for (size_t i = textLength; i < static_cast<size_t>(c->width); ++i)
+      layout->header[layout->length + i] = ' ';
+    layout->length += static_cast<size_t>(c->width);
+    last = c->prevMode;
+  }
+  layout->header[layout->length] = '\0';
+}
+
+void CLogAnalyzer::WriteReport(int withPrev) {
+  ReportLayout layout;
+  BuildReportLayout(m_activeColumns, withPrev, &layout);
+  const size_t headerLength = layout.length;
+  const char* header = layout.header;
+  char dashes[sizeof layout.header];
+  std::memset(dashes, '-', headerLength);
+
+  m_outFile.Write(header, headerLength);
+  m_outFile.Put('\n');
+  m_outFile.Write(dashes, headerLength);
+  m_outFile.Put('\n');
+
+  CellWriter cell(m_outFile);
+  const int32_t sorttype = m_settings.Sorttype;
+  for (int i = 0; i < m_posterCount; ++i) {
+    const PosterRecord& p = m_posters[i];
+    const PosterRecord* prev = nullptr;
+    int prevIndex = -1;
+    if (withPrev != 0 && m_prevCount > 0) {
+      for (int k = 0; k < m_prevCount && k < kPosterSlots; ++k) {
+        if (m_prevPosters[k].id[0] != '\0' && std::strcmp(m_prevPosters[k].id, p.id) == 0) {
+          prev = &m_prevPosters[k];
+          prevIndex = k;
+          break;
+        }
+      }
+    }
+    for (int j = 0; j < layout.count; ++j) {
+      const ColumnSpec* c = layout.columns[j];
+      if (layout.blankBefore[j]) m_outFile.Put(' ');
+      if (c->prevMode != 0 && prev == nullptr) {
+        cell.Placeholder(*c);
+        continue;
+      }
+      const int64_t rank = i + 1;
+      switch (c->kind) {
+        case ColRank: cell.Int(*c, rank); break;
+        case ColPrevRank: cell.Int(*c, prevIndex + 1); break;
+        case ColRankDiff: cell.Int(*c, prevIndex + 1 - rank); break;
+        case ColId: cell.Text(*c, p.id); break;
+        case ColHandle: cell.Text(*c, p.handle); break;
+        case ColTimes: cell.Int(*c, p.times); break;
+        case ColTimesDiff: cell.Int(*c, static_cast<int64_t>(p.times) - prev->times); break;
+        case ColBytes: cell.Int(*c, p.bytes); break;
+        case ColBytesDiff: cell.Int(*c, static_cast<int64_t>(p.bytes) - prev->bytes); break;
+        case ColBytesPer: cell.Float(*c, Ratio(p.bytes, p.times)); break;
+        case ColLines: cell.Int(*c, p.lines); break;
+        case ColLinesDiff: cell.Int(*c, static_cast<int64_t>(p.lines) - prev->lines); break;
+        case ColLinesPer: cell.Float(*c, Ratio(p.lines, p.times)); break;
+        case ColPer: {
+          double share;
+          if (sorttype == 0) share = Ratio(p.times, m_totalTimes);
+          else if (sorttype == 1) share = Ratio(p.bytes, m_totalBytes);
+          else share = Ratio(p.lines, m_totalLines);
+          cell.Float(*c, share * 100.0);
+          break;
+        }
+        default: break;
+      }
+    }
+    m_outFile.Put('\n');
+  }
+
+  m_outFile.Write(dashes, headerLength);
+  m_outFile.Put('\n');
+
+  for (int j = 0; j < layout.count; ++j) {
+    const ColumnSpec* c = layout.columns[j];
+    if (layout.blankBefore[j]) m_outFile.Put(' ');
+    switch (c->kind) {
+      case ColRank: cell.Int(*c, m_posterCount); break;
+      case ColPrevRank: cell.Int(*c, m_prevCount); break;
+      case ColRankDiff: cell.Int(*c, static_cast<int64_t>(m_posterCount) - m_prevCount); break;
+      case ColId: m_outFile.Write("        "); break;
+      case ColHandle: cell.Text(*c, "total"); break;
+      case ColTimes: cell.Int(*c, m_totalTimes); break;
+      case ColTimesDiff:
+        cell.Int(*c, static_cast<int64_t>(m_totalTimes) - m_prevTotalTimes);
+        break;
+      case ColBytes: cell.Int(*c, m_totalBytes); break;
+      case ColBytesDiff:
+        cell.Int(*c, static_cast<int64_t>(m_totalBytes) - m_prevTotalBytes);
+        break;
+      case ColBytesPer: cell.Float(*c, Ratio(m_totalBytes, m_totalTimes)); break;
+      case ColLines: cell.Int(*c, m_totalLines); break;
+      case ColLinesDiff:
+        cell.Int(*c, static_cast<int64_t>(m_totalLines) - m_prevTotalLines);
+        break;
+      case ColLinesPer: cell.Float(*c, Ratio(m_totalLines, m_totalTimes)); break;
+      case ColPer: m_outFile.Write(" 100%"); break;
+      default: break;
+    }
+  }
+  m_outFile.Put('\n');
+}
