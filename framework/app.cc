@@ -1,0 +1,94 @@
+#include "framework/app.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "framework/icons.h"
+#include "framework/modal_hooks.h"
+#include "framework/profile.h"
+#include "framework/resources.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(const char* lpszAppName) : m_pszAppName(lpszAppName) { g_app = this; }
+
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return 0; }
+
+QString CWinApp::AppName() const {
+  if (m_pszAppName) return QString::fromUtf8(m_pszAppName);
+  const ResourceTable* resources = AfxGetResources();
+  if (resources && resources->version && resources->version->internalName)
+    return QString::fromUtf8(resources->version->internalName);
+  return QCoreApplication::applicationName();
+}
+
+QString CWinApp::ProfilePath() const { return AfxProfilePath(AppName()); }
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const { return AfxLoadIconResource(nIDResource); }
+
+int CWinApp::GetProfileInt(const char* lpszSection, const char* lpszEntry, int nDefault) {
+  return AfxReadProfileInt(ProfilePath(), QString::fromUtf8(lpszSection),
+                           QString::fromUtf8(lpszEntry), nDefault);
+}
+
+BOOL CWinApp::WriteProfileInt(const char* lpszSection, const char* lpszEntry, int nValue) {
+  return AfxWriteProfileInt(ProfilePath(), QString::fromUtf8(lpszSection),
+                            QString::fromUtf8(lpszEntry), nValue)
+             ? TRUE
+             : FALSE;
+}
+
+void CWinApp::OnHelp() {
+  const ResourceTable* resources = AfxGetResources();
+  if (!resources || !resources->helpPage) return;
+  QFile file(QString::fromUtf8(resources->helpPage));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  QString html = QString::fromUtf8(file.readAll());
+
+  // The dialogs are modal, so the help is shown as a modal window of its
+  // own, closed like any other.
+  QDialog viewer(QApplication::activeModalWidget());
+  viewer.setObjectName(QStringLiteral("helpViewer"));
+  auto* layout = new QVBoxLayout(&viewer);
+  auto* browser = new QTextBrowser(&viewer);
+  browser->setOpenExternalLinks(true);
+  browser->setHtml(html);
+  layout->addWidget(browser);
+  viewer.setWindowTitle(browser->documentTitle());
+  viewer.resize(480, 400);
+  viewer.exec();
+}
+
+int AfxWinMain(int argc, char* argv[]) {
+  QApplication qtApp(argc, argv);
+  // The program ends when InitInstance returns, not when a window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  CWinApp* app = AfxGetApp();
+  if (!app) return 1;
+  QCoreApplication::setApplicationName(app->AppName());
+  if (const ResourceTable* resources = AfxGetResources()) {
+    if (resources->version && resources->version->fileVersionText) {
+      const int* v = resources->version->fileVersion;
+      QCoreApplication::setApplicationVersion(
+          QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]));
+    }
+  }
+  if (app->InitInstance()) qtApp.exec();
+  return app->ExitInstance();
+}

@@ -1,0 +1,53 @@
+// The application object: one static instance per program, whose
+// InitInstance the entry point calls; the program ends when it returns
+// FALSE. It also holds the profile and the icon and help services.
+#ifndef DOVI_FRAMEWORK_APP_H
+#define DOVI_FRAMEWORK_APP_H
+
+#include <QString>
+
+#include "framework/cstring.h"
+#include "framework/message_map.h"
+#include "framework/wnd.h"
+
+class CWinApp : public CCmdTarget {
+ public:
+  // Null takes the program's name from its version resource.
+  explicit CWinApp(const char* lpszAppName = nullptr);
+  ~CWinApp() override;
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  virtual BOOL InitInstance();
+  virtual int ExitInstance();
+
+  // Qt's styles always draw controls in three dimensions; nothing to do.
+  BOOL Enable3dControls() { return TRUE; }
+
+  HICON LoadIcon(UINT nIDResource) const;
+
+  int GetProfileInt(const char* lpszSection, const char* lpszEntry, int nDefault);
+  BOOL WriteProfileInt(const char* lpszSection, const char* lpszEntry, int nValue);
+
+  // The application's name and the file of its profile.
+  QString AppName() const;
+  QString ProfilePath() const;
+
+  // The Help command: shows the help page of the resources.
+  void OnHelp();
+
+  CWnd* m_pMainWnd = nullptr;
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  const char* m_pszAppName;
+};
+
+CWinApp* AfxGetApp();
+
+// The process's entry: sets up Qt, runs InitInstance of the one
+// application object and returns the exit code.
+int AfxWinMain(int argc, char* argv[]);
+
+#endif  // DOVI_FRAMEWORK_APP_H

@@ -1,0 +1,32 @@
+#include "framework/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "framework/app.h"
+#include "framework/modal_hooks.h"
+
+int AfxMessageBox(const char* lpszText, UINT nType, UINT /*nIDHelp*/) {
+  MessageBoxRequest request;
+  CWinApp* app = AfxGetApp();
+  request.title = app ? app->AppName() : QCoreApplication::applicationName();
+  request.text = QString::fromUtf8(lpszText ? lpszText : "");
+  request.type = nType;
+  if (const MessageBoxHook& hook = AfxMessageBoxHook()) return hook(request);
+
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (nType & 0xF0) {
+    case MB_ICONSTOP:
+      icon = QMessageBox::Critical;
+      break;
+    case MB_ICONINFORMATION:
+      icon = QMessageBox::Information;
+      break;
+    default:
+      break;
+  }
+  QMessageBox box(icon, request.title, request.text, QMessageBox::Ok,
+                  QApplication::activeModalWidget());
+  box.exec();
+  return IDOK;
+}

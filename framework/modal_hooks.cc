@@ -1,0 +1,13 @@
+#include "framework/modal_hooks.h"
+
+#include <utility>
+
+namespace {
+FileDialogHook g_fileDialogHook;
+MessageBoxHook g_messageBoxHook;
+}  // namespace
+
+void AfxSetFileDialogHook(FileDialogHook hook) { g_fileDialogHook = std::move(hook); }
+const FileDialogHook& AfxFileDialogHook() { return g_fileDialogHook; }
+void AfxSetMessageBoxHook(MessageBoxHook hook) { g_messageBoxHook = std::move(hook); }
+const MessageBoxHook& AfxMessageBoxHook() { return g_messageBoxHook; }

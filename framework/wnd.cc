@@ -1,0 +1,88 @@
+#include "framework/wnd.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QPainter>
+#include <QWidget>
+
+void CWnd::Attach(QWidget* widget, int id) {
+  m_widget = widget;
+  m_id = id;
+}
+
+void CWnd::Detach() {
+  m_widget = nullptr;
+  m_id = 0;
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+  if (!m_widget) return FALSE;
+  BOOL wasDisabled = m_widget->isEnabled() ? FALSE : TRUE;
+  m_widget->setEnabled(bEnable != FALSE);
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled() ? TRUE : FALSE; }
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_widget) return 0;
+  switch (message) {
+    case BM_GETCHECK: {
+      auto* button = qobject_cast<QAbstractButton*>(m_widget);
+      return button && button->isChecked() ? 1 : 0;
+    }
+    case BM_SETCHECK: {
+      auto* button = qobject_cast<QAbstractButton*>(m_widget);
+      if (!button) return 0;
+      bool check = wParam != 0;
+      // An exclusive group refuses to clear its checked button; clearing
+      // is allowed here, as the message allows it.
+      QButtonGroup* group = button->group();
+      bool exclusive = group && group->exclusive();
+      if (exclusive && !check) group->setExclusive(false);
+      button->setChecked(check);
+      if (exclusive && !check) group->setExclusive(true);
+      return 0;
+    }
+    case WM_SETICON: {
+      // Qt keeps one window icon that holds every size.
+      HICON icon = reinterpret_cast<HICON>(lParam);
+      if (icon && (wParam == ICON_BIG || wParam == ICON_SMALL)) m_widget->setWindowIcon(icon->icon());
+      return 0;
+    }
+    case WM_ICONERASEBKGND: {
+      auto* painter = reinterpret_cast<QPainter*>(wParam);
+      if (painter) painter->fillRect(m_widget->rect(), m_widget->palette().window());
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT nIDNewItem, const char* lpszNewItem) {
+  m_items.push_back({nFlags, nIDNewItem, QString::fromUtf8(lpszNewItem ? lpszNewItem : "")});
+  return TRUE;
+}
+
+CPaintDC::CPaintDC(CWnd* pWnd)
+    : m_painter(pWnd && pWnd->GetSafeWidget() ? new QPainter(pWnd->GetSafeWidget()) : nullptr) {}
+
+CPaintDC::~CPaintDC() { delete m_painter; }
+
+BOOL CPaintDC::DrawIcon(int x, int y, HICON hIcon) {
+  if (!m_painter || !hIcon) return FALSE;
+  int side = GetSystemMetrics(SM_CXICON);
+  m_painter->drawPixmap(x, y, hIcon->icon().pixmap(side, side));
+  return TRUE;
+}
+
+int GetSystemMetrics(int nIndex) {
+  switch (nIndex) {
+    case SM_CXICON:
+    case SM_CYICON:
+      return 32;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,152 @@
+#include "ui/option_dlg.h"
+
+#include "ui/resource.h"
+
+COptionDlg::COptionDlg(CWnd* pParent)
+    : CDialog(IDD_OPTION, pParent),
+      OutBytes1(0),
+      OutBytes2(0),
+      OutBytes3(0),
+      OutLast1(0),
+      OutLast2(0),
+      OutLines1(0),
+      OutLines2(0),
+      OutLines3(0),
+      OutPer(0),
+      OutTimes1(0),
+      OutTimes2(0),
+      // The caller sets these three before DoModal; zero until then.
+      Sorttype(0),
+      HP_colon(0),
+      HP_T_H(0) {}
+
+void COptionDlg::SetSettings(const ReportSettings& s) {
+  OutLast1 = s.OutLast1;
+  OutLast2 = s.OutLast2;
+  OutTimes1 = s.OutTimes1;
+  OutTimes2 = s.OutTimes2;
+  OutBytes1 = s.OutBytes1;
+  OutBytes2 = s.OutBytes2;
+  OutBytes3 = s.OutBytes3;
+  OutLines1 = s.OutLines1;
+  OutLines2 = s.OutLines2;
+  OutLines3 = s.OutLines3;
+  OutPer = s.OutPer;
+  Sorttype = s.Sorttype;
+  HP_colon = s.HP_colon;
+  HP_T_H = s.HP_T_H;
+}
+
+ReportSettings COptionDlg::GetSettings() const {
+  ReportSettings s;
+  s.OutLast1 = OutLast1;
+  s.OutLast2 = OutLast2;
+  s.OutTimes1 = OutTimes1;
+  s.OutTimes2 = OutTimes2;
+  s.OutBytes1 = OutBytes1;
+  s.OutBytes2 = OutBytes2;
+  s.OutBytes3 = OutBytes3;
+  s.OutLines1 = OutLines1;
+  s.OutLines2 = OutLines2;
+  s.OutLines3 = OutLines3;
+  s.OutPer = OutPer;
+  s.Sorttype = Sorttype;
+  s.HP_colon = HP_colon;
+  s.HP_T_H = HP_T_H;
+  return s;
+}
+
+void COptionDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_OUT_TIMES2, m_outTimes2Check);
+  DDX_Control(pDX, IDC_OUT_TIMES1, m_outTimes1Check);
+  DDX_Control(pDX, IDC_OUT_LAST2, m_outLast2Check);
+  DDX_Control(pDX, IDC_OUT_LAST1, m_outLast1Check);
+  DDX_Control(pDX, IDC_OUT_PER, m_outPerCheck);
+  DDX_Control(pDX, IDC_OUT_LINES3, m_outLines3Check);
+  DDX_Control(pDX, IDC_OUT_LINES2, m_outLines2Check);
+  DDX_Control(pDX, IDC_OUT_LINES1, m_outLines1Check);
+  DDX_Control(pDX, IDC_OUT_BYTES2, m_outBytes2Check);
+  DDX_Control(pDX, IDC_OUT_BYTES3, m_outBytes3Check);
+  DDX_Control(pDX, IDC_OUT_BYTES1, m_outBytes1Check);
+  DDX_Control(pDX, IDC_HP_TITLE_HANDLE, m_titleHandleRadio);
+  DDX_Control(pDX, IDC_HP_HANDLE_TITLE, m_handleTitleRadio);
+  DDX_Control(pDX, IDC_SORT_TIMES, m_sortTimesRadio);
+  DDX_Control(pDX, IDC_SORT_BYTES, m_sortBytesRadio);
+  DDX_Control(pDX, IDC_SORT_LINES, m_sortLinesRadio);
+  DDX_Check(pDX, IDC_OUT_BYTES1, OutBytes1);
+  DDX_Check(pDX, IDC_OUT_BYTES2, OutBytes2);
+  DDX_Check(pDX, IDC_OUT_BYTES3, OutBytes3);
+  DDX_Check(pDX, IDC_OUT_LAST1, OutLast1);
+  DDX_Check(pDX, IDC_OUT_LAST2, OutLast2);
+  DDX_Check(pDX, IDC_OUT_LINES1, OutLines1);
+  DDX_Check(pDX, IDC_OUT_LINES2, OutLines2);
+  DDX_Check(pDX, IDC_OUT_LINES3, OutLines3);
+  DDX_Check(pDX, IDC_OUT_PER, OutPer);
+  DDX_Check(pDX, IDC_OUT_TIMES1, OutTimes1);
+  DDX_Check(pDX, IDC_OUT_TIMES2, OutTimes2);
+}
+
+BEGIN_MESSAGE_MAP(COptionDlg, CDialog)
+  ON_BN_CLICKED(IDC_OUT_BYTES1, OnOutBytes1)
+  ON_BN_CLICKED(IDC_OUT_LINES1, OnOutLines1)
+  ON_BN_CLICKED(IDC_OUT_TIMES1, OnOutTimes1)
+END_MESSAGE_MAP()
+
+BOOL COptionDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  OnOutTimes1();
+  OnOutBytes1();
+  OnOutLines1();
+
+  if (Sorttype == 0) {
+    m_sortTimesRadio.SendMessage(BM_SETCHECK, 1);
+  } else if (Sorttype == 1) {
+    m_sortBytesRadio.SendMessage(BM_SETCHECK, 1);
+  } else {
+    m_sortLinesRadio.SendMessage(BM_SETCHECK, 1);
+  }
+
+  if (HP_T_H != 0) {
+    m_titleHandleRadio.SendMessage(BM_SETCHECK, 1);
+    m_handleTitleRadio.SendMessage(BM_SETCHECK, 0);
+  } else {
+    m_titleHandleRadio.SendMessage(BM_SETCHECK, 0);
+    m_handleTitleRadio.SendMessage(BM_SETCHECK, 1);
+  }
+  return TRUE;
+}
+
+void COptionDlg::OnOK() {
+  UpdateData(TRUE);
+  if (OutTimes1 == 0) OutTimes2 = 0;
+  if (OutBytes1 == 0) OutBytes2 = 0;
+  if (OutLines1 == 0) OutLines2 = 0;
+  // Shows the cleared change boxes unchecked, so that the base OnOK's own
+  // transfer keeps them cleared.
+  UpdateData(FALSE);
+
+  if (m_sortTimesRadio.SendMessage(BM_GETCHECK)) {
+    Sorttype = 0;
+  } else if (m_sortBytesRadio.SendMessage(BM_GETCHECK)) {
+    Sorttype = 1;
+  } else {
+    Sorttype = 2;
+  }
+  HP_T_H = m_titleHandleRadio.SendMessage(BM_GETCHECK) ? 1 : 0;
+
+  CDialog::OnOK();
+}
+
+void COptionDlg::OnOutBytes1() {
+  m_outBytes2Check.EnableWindow(m_outBytes1Check.SendMessage(BM_GETCHECK) != 0);
+}
+
+void COptionDlg::OnOutLines1() {
+  m_outLines2Check.EnableWindow(m_outLines1Check.SendMessage(BM_GETCHECK) != 0);
+}
+
+void COptionDlg::OnOutTimes1() {
+  m_outTimes2Check.EnableWindow(m_outTimes1Check.SendMessage(BM_GETCHECK) != 0);
+}

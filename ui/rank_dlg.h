@@ -1,0 +1,50 @@
+// The main window: three file boxes, the compare box, Execute, Close,
+// Options and About. It owns the settings in force while the program runs.
+#ifndef DOVI_UI_RANK_DLG_H
+#define DOVI_UI_RANK_DLG_H
+
+#include "engine/report_settings.h"
+#include "framework/dialog.h"
+
+class CRankDlg : public CDialog {
+ public:
+  explicit CRankDlg(CWnd* pParent = nullptr);
+
+  CButton m_compareCheck;
+  CEdit m_prevPathEdit;
+  CButton m_prevBrowseButton;
+  CButton m_executeButton;
+  CString m_outputPath;
+  CString m_inputPath;
+  CString m_prevPath;
+  ReportSettings m_settings;
+  HICON m_hIcon;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+
+  void OnSysCommand(UINT nID, LPARAM lParam);
+  void OnPaint();
+  HICON OnQueryDragIcon();
+  void OnBrowseInput();
+  void OnBrowseOutput();
+  void OnAbout();
+  void OnExecute();
+  void OnChangeInputPath();
+  void OnChangeOutputPath();
+  void OnCompare();
+  void OnBrowsePrev();
+  void OnChangePrevPath();
+  void OnOptions();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void UpdateExecuteButton();
+  // The three Browse buttons differ only in these values.
+  void Browse(CString& path, BOOL openFile, DWORD flags, const char* title);
+};
+
+#endif  // DOVI_UI_RANK_DLG_H

@@ -1,0 +1,18 @@
+// The fourteen report settings in the profile: section "Dovi", one
+// integer key per field, read and written in field order.
+#ifndef DOVI_UI_SETTINGS_PROFILE_H
+#define DOVI_UI_SETTINGS_PROFILE_H
+
+#include "engine/report_settings.h"
+
+class CWinApp;
+
+extern const char kProfileSection[];
+
+// Each key's value, or its default when the profile lacks it. Values are
+// taken as they stand, never corrected.
+ReportSettings LoadReportSettings(CWinApp* app);
+// Writes all fourteen keys, changed or not; failures go unnoticed.
+void SaveReportSettings(CWinApp* app, const ReportSettings& settings);
+
+#endif  // DOVI_UI_SETTINGS_PROFILE_H
