@@ -1,0 +1,78 @@
+// The command line's options: what reaches the engine's settings, and
+// which arguments are usage errors.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cli/options.h"
+
+namespace {
+
+CliAction Parse(std::vector<const char*> args, CliOptions* o, std::string* error) {
+  args.insert(args.begin(), "dovi-cli");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), o, error);
+}
+
+TEST(CliOptions, SettingsReachTheEngineAsGiven) {
+  CliOptions o;
+  std::string error;
+  ASSERT_EQ(CliAction::kRun,
+            Parse({"--set", "OutLines1=2", "--set=HP_colon=-1", "--set", "OutPer=5",
+                   "--sort", "bytes", "--hp-order=handle-title", "--set", "Sorttype=-2147483648",
+                   "--set", "OutTimes1=+2147483647", "in.log", "out.txt"},
+                  &o, &error))
+      << error;
+  EXPECT_EQ(2, o.settings.OutLines1);
+  EXPECT_EQ(-1, o.settings.HP_colon);
+  EXPECT_EQ(5, o.settings.OutPer);
+  EXPECT_EQ(INT32_MIN, o.settings.Sorttype);  // the later option wins
+  EXPECT_EQ(INT32_MAX, o.settings.OutTimes1);
+  EXPECT_EQ(0, o.settings.HP_T_H);
+  // Untouched keys keep their defaults.
+  EXPECT_EQ(1, o.settings.OutLast1);
+  EXPECT_EQ(0, o.settings.OutBytes2);
+  EXPECT_FALSE(o.compare);
+  EXPECT_EQ("in.log", o.inputPath);
+  EXPECT_EQ("out.txt", o.outputPath);
+
+  CliOptions c;
+  ASSERT_EQ(CliAction::kRun,
+            Parse({"--sort", "lines", "--sort", "messages", "--hp-order", "title-handle",
+                   "--compare", "", "--", "-in.log", "out.txt"},
+                  &c, &error));
+  EXPECT_EQ(0, c.settings.Sorttype);
+  EXPECT_EQ(1, c.settings.HP_T_H);
+  EXPECT_TRUE(c.compare);
+  EXPECT_EQ("", c.previousPath);
+  EXPECT_EQ("-in.log", c.inputPath);
+}
+
+TEST(CliOptions, UsageErrors) {
+  const std::vector<std::vector<const char*>> bad = {
+      {},
+      {"in.log"},
+      {"in.log", "out.txt", "extra"},
+      {"--frobnicate", "in.log", "out.txt"},
+      {"--set", "outlast1=1", "in.log", "out.txt"},   // keys are case-sensitive
+      {"--set", "OutLast1", "in.log", "out.txt"},
+      {"--set", "OutLast1=", "in.log", "out.txt"},
+      {"--set", "OutLast1=0x10", "in.log", "out.txt"},
+      {"--set", "OutLast1= 1", "in.log", "out.txt"},
+      {"--set", "OutLast1=2147483648", "in.log", "out.txt"},
+      {"--set", "OutLast1=-2147483649", "in.log", "out.txt"},
+      {"--set", "OutLast1=1.5", "in.log", "out.txt"},
+      {"--sort", "handles", "in.log", "out.txt"},
+      {"--hp-order", "title", "in.log", "out.txt"},
+      {"in.log", "out.txt", "--compare"},
+  };
+  for (const auto& args : bad) {
+    CliOptions o;
+    std::string error;
+    std::string joined;
+    for (const char* a : args) joined += std::string(a) + " ";
+    EXPECT_EQ(CliAction::kUsageError, Parse(args, &o, &error)) << joined;
+    EXPECT_FALSE(error.empty()) << joined;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "tests/engine_fixture.h"
+
+#include <iconv.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+TempDir::TempDir() {
+  const char* base = getenv("TMPDIR");
+  std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                      "/dovi-test-XXXXXX";
+  std::vector<char> buffer(templ.begin(), templ.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+  std::string command = "rm -rf '" + path_ + "'";
+  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path_.c_str());
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::string p = File(name);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return p;
+}
+
+std::string TempDir::Read(const std::string& name) const { return ReadFileBytes(File(name)); }
+
+bool TempDir::Exists(const std::string& name) const {
+  struct stat st;
+  return stat(File(name).c_str(), &st) == 0;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 1, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* o = &out[0];
+  size_t outLeft = out.size();
+  if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1))
+    ADD_FAILURE() << "no CP932 for " << utf8;
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string NumberedHeader(int number, const std::string& id, const std::string& handle,
+                           bool andTwo) {
+  char numbers[16];
+  snprintf(numbers, sizeof numbers, "%05d/%05d ", number % 100000, (number + 7) % 100000);
+  std::string h = handle;
+  if (h.size() < 16) h.append(16 - h.size(), ' ');
+  std::string line = std::string(numbers) + id + "  " + h + " 96/12/24 21:05\n";
+  if (andTwo) line += Sjis("件名：テスト\n") + "\n";
+  return line;
+}
+
+std::string HpHeader(const std::string& id, const std::string& text, int number) {
+  char n[8];
+  snprintf(n, sizeof n, "%03d", number % 1000);
+  return std::string(n) + "  [96/12/24 21:05]  " + id + "      " + text + "\n";
+}
+
+ReportSettings NoColumns() {
+  ReportSettings s = DefaultReportSettings();
+  s.OutLast1 = s.OutLast2 = s.OutTimes1 = s.OutTimes2 = 0;
+  s.OutBytes1 = s.OutBytes2 = s.OutBytes3 = 0;
+  s.OutLines1 = s.OutLines2 = s.OutLines3 = s.OutPer = 0;
+  return s;
+}
+
+std::unique_ptr<CLogAnalyzer> MakeEngine(MessageDisplay* display) {
+  return std::make_unique<CLogAnalyzer>(display);
+}
+
+RunOutcome RunOnLog(const std::string& log, const ReportSettings& settings,
+                    const std::string* prevReport) {
+  TempDir dir;
+  std::string in = dir.Write("forum.log", log);
+  std::string prev;
+  if (prevReport != nullptr) prev = dir.Write("previous.txt", *prevReport);
+  RecordingDisplay display;
+  auto engine = MakeEngine(&display);
+  engine->m_settings = settings;
+  RunOutcome outcome;
+  outcome.result = engine->Run(in.c_str(), dir.File("report.txt").c_str(),
+                               prevReport != nullptr ? prev.c_str() : nullptr);
+  if (dir.Exists("report.txt")) outcome.report = dir.Read("report.txt");
+  outcome.messages = display.messages;
+  return outcome;
+}
+
+std::vector<std::string> ReportLines(const std::string& report) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < report.size()) {
+    size_t lf = report.find('\n', start);
+    if (lf == std::string::npos) {
+      ADD_FAILURE() << "report ends without a line end";
+      lines.push_back(report.substr(start));
+      break;
+    }
+    if (lf == start || report[lf - 1] != '\r') {
+      ADD_FAILURE() << "line " << lines.size() + 1 << " does not end in CR LF";
+      lines.push_back(report.substr(start, lf - start));
+    } else {
+      lines.push_back(report.substr(start, lf - 1 - start));
+    }
+    start = lf + 1;
+  }
+  return lines;
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string Body(int bytes, int lines) {
+  // Body counts carry one byte and one line more than are booked.
+  int rawBytes = bytes + 1;
+  int rawLines = lines + 1;
+  std::string body;
+  for (int i = 0; i < rawLines; ++i) {
+    int left = rawLines - i;
+    int n = rawBytes / left;
+    rawBytes -= n;
+    if (n < 1) ADD_FAILURE() << "Body needs at least one byte a line";
+    if (n > 79) ADD_FAILURE() << "Body lines must stay under 80 bytes";
+    body += std::string(static_cast<size_t>(n - 1), 'w') + "\n";
+  }
+  return body;
+}

@@ -1,0 +1,295 @@
+// Reading back a report of an earlier run: round trips of every kind of
+// report this system writes, and the reader's own rules on odd files.
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine_fixture.h"
+
+namespace {
+
+ReportSettings AllOn() {
+  ReportSettings s = DefaultReportSettings();
+  for (const ReportSettingKey& k : kReportSettingKeys)
+    if (std::string(k.name).rfind("Out", 0) == 0) s.*k.field = 1;
+  return s;
+}
+
+ReportSettings FromMask(int mask) {
+  ReportSettings s = NoColumns();
+  int32_t ReportSettings::*flags[11] = {
+      &ReportSettings::OutLast1,  &ReportSettings::OutLast2,  &ReportSettings::OutTimes1,
+      &ReportSettings::OutTimes2, &ReportSettings::OutBytes1, &ReportSettings::OutBytes2,
+      &ReportSettings::OutBytes3, &ReportSettings::OutLines1, &ReportSettings::OutLines2,
+      &ReportSettings::OutLines3, &ReportSettings::OutPer};
+  for (int b = 0; b < 11; ++b) s.*flags[b] = (mask >> b) & 1;
+  return s;
+}
+
+// A poster table with wide numbers everywhere: ranks past 999, counts and
+// totals wider than their columns, changes that overflow their brackets.
+void FillWideTable(CLogAnalyzer& e, std::mt19937& rng, int posters) {
+  auto pick = [&](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+  };
+  e.m_posterCount = posters;
+  int64_t totals[3] = {0, 0, 0};
+  for (int i = 0; i < posters; ++i) {
+    PosterRecord& p = e.m_posters[i];
+    snprintf(p.id, sizeof p.id, "%c%07d", 'A' + i % 26, i);
+    snprintf(p.handle, sizeof p.handle, "h%d", i);
+    int size = pick(0, 9);
+    p.times = pick(1, size < 7 ? 9999 : 99999999);
+    p.bytes = pick(0, size < 5 ? 9999999 : 2147483647);
+    p.lines = pick(0, size < 5 ? 999999 : 99999999);
+    totals[0] += p.times;
+    totals[1] += p.bytes;
+    totals[2] += p.lines;
+  }
+  e.m_totalTimes = static_cast<int32_t>(std::min<int64_t>(totals[0], INT32_MAX));
+  e.m_totalBytes = static_cast<int32_t>(std::min<int64_t>(totals[1], INT32_MAX));
+  e.m_totalLines = static_cast<int32_t>(std::min<int64_t>(totals[2], INT32_MAX));
+  // A previous table for the comparison cells: most posters, some missing,
+  // values far from the current ones.
+  e.m_prevCount = 0;
+  for (int i = 0; i < posters && i < 1023; ++i) {
+    if (pick(0, 5) == 0) continue;
+    int slot = (i * 7) % 1023;
+    PosterRecord& q = e.m_prevPosters[slot];
+    std::strcpy(q.id, e.m_posters[i].id);
+    q.times = pick(-2147483647, 2147483647);
+    q.bytes = pick(-2147483647, 2147483647);
+    q.lines = pick(-99999999, 99999999);
+    if (slot + 1 > e.m_prevCount) e.m_prevCount = slot + 1;
+  }
+  e.m_prevTotalTimes = pick(-2147483647, 2147483647);
+  e.m_prevTotalBytes = pick(-2147483647, 2147483647);
+  e.m_prevTotalLines = pick(-2147483647, 2147483647);
+}
+
+TEST(PreviousReport, RoundTripsEveryColumnSelection) {
+  std::mt19937 rng(20261220);
+  TempDir dir;
+  const std::string path = dir.File("report.txt");
+  int checked = 0;
+  for (int mask = 0; mask < 2048; mask += (mask < 16 || mask > 2032) ? 1 : 37) {
+    for (int withPrev = 0; withPrev <= 1; ++withPrev) {
+      SCOPED_TRACE("mask " + std::to_string(mask) + " withPrev " + std::to_string(withPrev));
+      int posters = mask % 3 == 0 ? 1025 : 1 + static_cast<int>(rng() % 40);
+      auto writer = MakeEngine();
+      writer->m_settings = FromMask(mask);
+      writer->m_settings.Sorttype = static_cast<int32_t>(rng() % 3);
+      FillWideTable(*writer, rng, posters);
+      writer->SelectColumns();
+      ASSERT_TRUE(writer->m_outFile.Open(path.c_str()));
+      writer->m_outFile.Write("Dovi ver 1.30 (x)\n");
+      writer->WriteReport(withPrev);
+      ASSERT_TRUE(writer->m_outFile.Close());
+
+      auto reader = MakeEngine();
+      reader->m_settings = AllOn();
+      ASSERT_TRUE(reader->m_prevFile.Open(path.c_str()));
+      ASSERT_EQ(1, reader->ReadPrevReport());
+      reader->m_prevFile.Close();
+
+      const ReportSettings& w = writer->m_settings;
+      const bool times = w.OutTimes1 != 0, bytes = w.OutBytes1 != 0, lines = w.OutLines1 != 0;
+      EXPECT_EQ(times, reader->m_settings.OutTimes2 != 0);
+      EXPECT_EQ(bytes, reader->m_settings.OutBytes2 != 0);
+      EXPECT_EQ(lines, reader->m_settings.OutLines2 != 0);
+      EXPECT_EQ(std::min(posters, 1023), reader->m_prevCount);
+      for (int r = 0; r < std::min(posters, 1023); ++r) {
+        const PosterRecord& want = writer->m_posters[r];
+        const PosterRecord& got = reader->m_prevPosters[r];
+        ASSERT_STREQ(want.id, got.id) << "rank " << r + 1;
+        ASSERT_EQ(times ? want.times : 0, got.times) << "rank " << r + 1;
+        ASSERT_EQ(bytes ? want.bytes : 0, got.bytes) << "rank " << r + 1;
+        ASSERT_EQ(lines ? want.lines : 0, got.lines) << "rank " << r + 1;
+      }
+      EXPECT_STREQ("", reader->m_prevPosters[1023].id);
+      EXPECT_STREQ("", reader->m_prevPosters[1024].id);
+      EXPECT_EQ(times ? writer->m_totalTimes : 0, reader->m_prevTotalTimes);
+      EXPECT_EQ(bytes ? writer->m_totalBytes : 0, reader->m_prevTotalBytes);
+      EXPECT_EQ(lines ? writer->m_totalLines : 0, reader->m_prevTotalLines);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+struct ReadBack {
+  int result;
+  std::unique_ptr<CLogAnalyzer> engine;
+};
+
+ReadBack ReadPrevious(const std::string& bytes) {
+  TempDir dir;
+  std::string path = dir.Write("previous.txt", bytes);
+  ReadBack r{0, MakeEngine()};
+  r.engine->m_settings = AllOn();
+  EXPECT_TRUE(r.engine->m_prevFile.Open(path.c_str()));
+  r.result = r.engine->ReadPrevReport();
+  r.engine->m_prevFile.Close();
+  return r;
+}
+
+// A default report's header and dashes, as written without comparison.
+const std::string kHeader =
+    "No. ID       Handle           \x89\xF1\x90\x94    \x8E\x9A\x90\x94  \x8E\x9A\x81\x5E\x89\xF1 "
+    "\x94\xE4\x97\xA6%\n";
+const std::string kDashes = std::string(56, '-') + "\n";
+const std::string kTotals = "  3          total              10     830    83.0  100%\n";
+
+std::string Row(int rank, const std::string& id, int times, int bytes) {
+  char line[128];
+  snprintf(line, sizeof line, "%3d %8s %-16s %4d %7d %7.1f %5.1f\n", rank, id.c_str(), "h",
+           times, bytes, 1.0, 1.0);
+  return line;
+}
+
+TEST(PreviousReport, ReadsRowsByRank) {
+  std::string rows = Row(2, "BBB00002", 3, 260) + Row(1, "AAA00001", 5, 420) +
+                     Row(5, "EEE00005", 1, 10);
+  ReadBack r = ReadPrevious("Dovi ver 1.30 (x)\n" + kHeader + kDashes + rows + kDashes + kTotals);
+  EXPECT_EQ(1, r.result);
+  const CLogAnalyzer& e = *r.engine;
+  EXPECT_EQ(5, e.m_prevCount);
+  EXPECT_STREQ("AAA00001", e.m_prevPosters[0].id);
+  EXPECT_EQ(5, e.m_prevPosters[0].times);
+  EXPECT_EQ(420, e.m_prevPosters[0].bytes);
+  EXPECT_EQ(0, e.m_prevPosters[0].lines);
+  EXPECT_STREQ("BBB00002", e.m_prevPosters[1].id);
+  EXPECT_STREQ("", e.m_prevPosters[2].id);  // missing ranks stay empty
+  EXPECT_STREQ("", e.m_prevPosters[3].id);
+  EXPECT_STREQ("EEE00005", e.m_prevPosters[4].id);
+  EXPECT_EQ(10, e.m_prevTotalTimes);
+  EXPECT_EQ(830, e.m_prevTotalBytes);
+  EXPECT_EQ(0, e.m_prevTotalLines);
+  // No lines column: only the lines change is switched off.
+  EXPECT_NE(0, e.m_settings.OutTimes2);
+  EXPECT_NE(0, e.m_settings.OutBytes2);
+  EXPECT_EQ(0, e.m_settings.OutLines2);
+  EXPECT_NE(0, e.m_settings.OutLast1);
+  EXPECT_NE(0, e.m_settings.OutLast2);
+}
+
+TEST(PreviousReport, OddFiles) {
+  const std::string row1 = Row(1, "AAA00001", 5, 420);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result, count;
+    int totalBytes;
+  };
+  const Case cases[] = {
+      {"empty file", "", 0, 0, 0},
+      {"no No. line", "Dovi ver 1.30 (x)\n" + kDashes + row1 + kDashes + kTotals, 0, 0, 0},
+      {"No. line without ID", "No. Handle\n" + kDashes + row1 + kDashes + kTotals, 0, 0, 0},
+      {"No. line and the end", "No. ID\n", 0, 0, 0},
+      {"dashes first", kHeader + kDashes + kDashes + kTotals, 0, 0, 830},
+      {"end right after the dashes", kHeader + kDashes + row1 + kDashes, 0, 1, 0},
+      {"no dashes after the rows", kHeader + kDashes + row1, 1, 1, 0},
+      {"totals line without numbers", kHeader + kDashes + row1 + kDashes + "  1   total\n", 1, 1, 0},
+      {"ranks 0, -1, 1024 ignored, 1023 kept",
+       kHeader + kDashes + Row(0, "ZZZ00000", 1, 1) + Row(-1, "MMM00001", 1, 1) +
+           Row(1024, "TTT01024", 1, 1) + Row(1023, "TTT01023", 1, 1) + kDashes + kTotals,
+       1, 1023, 830},
+      {"only bad ranks", kHeader + kDashes + Row(0, "ZZZ00000", 1, 1) + kDashes + kTotals, 0, 0, 830},
+      {"garbage and blank lines among rows",
+       kHeader + kDashes + "\n" + "   \n" + "hello world\n" + "  7\n" + "  8 ABC\n" +
+           "  9 XYZ00009 h                 x\n" + row1 + "-------- short dashes\n" + kDashes + kTotals,
+       1, 1, 830},
+      {"the dash line under the header is not looked at",
+       kHeader + "  2 BBB00002 h                   1       9\n" + row1 + kDashes + kTotals, 1, 1, 830},
+      {"later No. lines are rows", kHeader + kDashes + row1 + kHeader + kDashes + kTotals, 1, 1, 830},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadBack r = ReadPrevious(c.bytes);
+    EXPECT_EQ(c.result, r.result);
+    EXPECT_EQ(c.count, r.engine->m_prevCount);
+    EXPECT_EQ(c.totalBytes, r.engine->m_prevTotalBytes);
+  }
+}
+
+TEST(PreviousReport, RowRules) {
+  // The last row of a rank wins; a row ending before a found column is
+  // skipped and leaves no trace.
+  std::string text = kHeader + kDashes + Row(1, "AAA00001", 5, 420) + Row(1, "BBB00002", 3, 260) +
+                     "  2 CCC00003 h                   4\n" + Row(3, "DDD00004", 2, -150) +
+                     kDashes + kTotals;
+  ReadBack r = ReadPrevious(text);
+  EXPECT_EQ(1, r.result);
+  EXPECT_EQ(3, r.engine->m_prevCount);
+  EXPECT_STREQ("BBB00002", r.engine->m_prevPosters[0].id);
+  EXPECT_EQ(3, r.engine->m_prevPosters[0].times);
+  EXPECT_STREQ("", r.engine->m_prevPosters[1].id);
+  EXPECT_EQ(-150, r.engine->m_prevPosters[2].bytes);
+
+  // CR LF reads like LF.
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ReadBack r2 = ReadPrevious(crlf);
+  EXPECT_EQ(1, r2.result);
+  EXPECT_EQ(3, r2.engine->m_prevCount);
+  EXPECT_EQ(830, r2.engine->m_prevTotalBytes);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(r.engine->m_prevPosters[i].id, r2.engine->m_prevPosters[i].id);
+    EXPECT_EQ(r.engine->m_prevPosters[i].bytes, r2.engine->m_prevPosters[i].bytes);
+  }
+
+  // A report without its messages column: every row 0 messages, and the
+  // messages change is off for this run.
+  std::string noTimes =
+      "No. ID       Handle              \x8E\x9A\x90\x94\n" + std::string(36, '-') + "\n" +
+      "  1 AAA00001 alpha                420\n" + std::string(36, '-') + "\n" +
+      "  1          total                420\n";
+  ReadBack r3 = ReadPrevious(noTimes);
+  EXPECT_EQ(1, r3.result);
+  EXPECT_EQ(0, r3.engine->m_settings.OutTimes2);
+  EXPECT_NE(0, r3.engine->m_settings.OutBytes2);
+  EXPECT_EQ(0, r3.engine->m_prevPosters[0].times);
+  EXPECT_EQ(420, r3.engine->m_prevPosters[0].bytes);
+  EXPECT_EQ(420, r3.engine->m_prevTotalBytes);
+}
+
+TEST(PreviousReport, HandEditedHeaderIsReadAtItsPositions) {
+  // A header line no column selection produces: the columns are found
+  // by their texts all the same.
+  std::string text = std::string("No.  ID        \x89\xF1\x90\x94 xx\n") + "--\n" +
+                     "  1  AAA00001    12 xx\n" + "  2  BBB00002     7\n" + kDashes +
+                     "               19\n";
+  ReadBack r = ReadPrevious(text);
+  EXPECT_EQ(1, r.result);
+  EXPECT_EQ(2, r.engine->m_prevCount);
+  EXPECT_EQ(12, r.engine->m_prevPosters[0].times);
+  EXPECT_EQ(7, r.engine->m_prevPosters[1].times);
+  EXPECT_EQ(19, r.engine->m_prevTotalTimes);
+}
+
+TEST(PreviousReport, SameFileAsTheOutput) {
+  TempDir dir;
+  std::string log = NumberedHeader(1, "AAA00001", "alpha") + Body(30, 2);
+  std::string in = dir.Write("forum.log", log);
+  std::string out = dir.File("report.txt");
+  {
+    auto first = MakeEngine();
+    first->m_settings = DefaultReportSettings();
+    ASSERT_EQ(1, first->Run(in.c_str(), out.c_str(), nullptr));
+  }
+  dir.Write("forum.log", log + NumberedHeader(2, "AAA00001", "alpha") + Body(10, 1));
+  auto second = MakeEngine();
+  second->m_settings = DefaultReportSettings();
+  ASSERT_EQ(1, second->Run(in.c_str(), out.c_str(), out.c_str()));
+  std::vector<std::string> lines = ReportLines(dir.Read("report.txt"));
+  ASSERT_EQ(6u, lines.size());
+  EXPECT_EQ(
+      "  1   1(  +0) AAA00001 alpha               2(   +1)     40    20.0 100.0", lines[3]);
+}
+
+}  // namespace

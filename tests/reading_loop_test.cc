@@ -1,0 +1,248 @@
+// The reading loop of a run: how chunks of the log become body bytes and
+// lines, what a header swallows, and how each failure ends a run.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine_fixture.h"
+
+namespace {
+
+struct Booked {
+  int posters;
+  int times, bytes, lines;  // totals
+};
+
+// Runs the engine on `log` and returns what it booked.
+Booked RunAndCount(const std::string& log, const ReportSettings& settings = NoColumns()) {
+  TempDir dir;
+  std::string in = dir.Write("forum.log", log);
+  RecordingDisplay display;
+  auto engine = MakeEngine(&display);
+  engine->m_settings = settings;
+  EXPECT_EQ(1, engine->Run(in.c_str(), dir.File("report.txt").c_str(), nullptr));
+  return {engine->m_posterCount, engine->m_totalTimes, engine->m_totalBytes,
+          engine->m_totalLines};
+}
+
+const std::string kId = "TNK00001";
+
+TEST(ReadingLoop, BodyBytesAndLinesAsBooked) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int bytes, lines;  // as booked, after taking off one of each
+  };
+  const Case cases[] = {
+      {"five characters and an empty line", "abcde\n\n", 6, 1},
+      {"no body", "", 0, 0},
+      {"one empty line", "\n", 0, 0},
+      {"79 characters", std::string(79, 'a') + "\n", 79, 0},
+      {"80 characters: 80 bytes, then the lone LF", std::string(80, 'a') + "\n", 80, 1},
+      {"200 characters: three chunks", std::string(200, 'a') + "\n", 200, 2},
+      {"last line without LF", "abc\nxyz", 6, 1},
+      {"lone CR is a byte", "a\rb\n\n", 4, 1},
+      {"CR CR LF keeps the first CR", "ab\r\r\n\n", 4, 1},
+      {"counted length ends at the first NUL", std::string("ab\0cd\n", 6) + "\n", 2, 1},
+      {"chunk starting with NUL counts a line of 0 bytes", std::string("\0x\n\n", 4), 0, 1},
+      {"Shift-JIS counts bytes", Sjis("こんにちは\n") + "\n", 11, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Booked b = RunAndCount(NumberedHeader(1, kId, "tanuki") + c.body);
+    EXPECT_EQ(1, b.posters);
+    EXPECT_EQ(1, b.times);
+    EXPECT_EQ(c.bytes, b.bytes);
+    EXPECT_EQ(c.lines, b.lines);
+  }
+}
+
+TEST(ReadingLoop, CrLfCountsLikeLf) {
+  std::string lf = "before the first header\n" + NumberedHeader(1, kId, "tanuki") +
+                   "line one\n" + std::string(79, 'x') + "\n" + std::string(80, 'y') + "\n" +
+                   HpHeader("KTN00002", "RE:kitsune/title") + "body\n\n";
+  std::string crlf;
+  for (char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  Booked a = RunAndCount(lf);
+  Booked b = RunAndCount(crlf);
+  EXPECT_EQ(2, a.posters);
+  EXPECT_EQ(a.posters, b.posters);
+  EXPECT_EQ(a.bytes, b.bytes);
+  EXPECT_EQ(a.lines, b.lines);
+  // 9 + 80 + 81 bytes in 1 + 1 + 2 lines, less one of each; then 5 + 1 in 2.
+  EXPECT_EQ(169 + 5, a.bytes);
+  EXPECT_EQ(3 + 1, a.lines);
+}
+
+TEST(ReadingLoop, CrLfSplitAtTheChunkLimit) {
+  // 79 characters and CR LF are one chunk of 80 bytes; 80 characters and
+  // CR LF are two chunks, the second holding only the LF.
+  Booked a = RunAndCount(NumberedHeader(1, kId, "t") + std::string(79, 'a') + "\r\n\r\n");
+  EXPECT_EQ(80, a.bytes);
+  EXPECT_EQ(1, a.lines);
+  Booked b = RunAndCount(NumberedHeader(1, kId, "t") + std::string(80, 'a') + "\r\n\r\n");
+  EXPECT_EQ(81, b.bytes);
+  EXPECT_EQ(2, b.lines);
+}
+
+TEST(ReadingLoop, ByteOneAEndsTheInput) {
+  std::string log = NumberedHeader(1, kId, "tanuki") + "abc\n\n" + "de\x1A" + "fg\n" +
+                    NumberedHeader(2, "KTN00002", "kitsune") + "body\n";
+  Booked b = RunAndCount(log);
+  EXPECT_EQ(1, b.posters);
+  EXPECT_EQ(4 + 1 + 2 - 1, b.bytes);
+  EXPECT_EQ(2, b.lines);
+}
+
+TEST(ReadingLoop, TextBeforeTheFirstHeaderCountsNowhere) {
+  Booked b = RunAndCount("preamble line\nanother\n" + NumberedHeader(1, kId, "t") + "ab\n");
+  EXPECT_EQ(1, b.times);
+  EXPECT_EQ(2, b.bytes);
+  EXPECT_EQ(0, b.lines);
+}
+
+TEST(ReadingLoop, NumberedHeaderSwallowsTwoChunksWhateverTheyHold) {
+  // Both swallowed chunks have a header layout; neither starts a message
+  // nor counts.
+  std::string log = NumberedHeader(1, kId, "tanuki", false) +
+                    NumberedHeader(2, "KTN00002", "kitsune", false) +
+                    HpHeader("KTN00003", "x/kon") + "abc\n\n";
+  Booked b = RunAndCount(log);
+  EXPECT_EQ(1, b.posters);
+  EXPECT_EQ(4, b.bytes);
+  EXPECT_EQ(1, b.lines);
+
+  // The two chunks of a long line count as the two swallowed chunks.
+  Booked c = RunAndCount(NumberedHeader(1, kId, "t", false) + std::string(100, 'q') + "\n" +
+                         "counted\n\n");
+  EXPECT_EQ(8, c.bytes);
+  EXPECT_EQ(1, c.lines);
+
+  // A header at the very end of the log still counts.
+  Booked d = RunAndCount(NumberedHeader(1, kId, "t", false) + "only one\n");
+  EXPECT_EQ(1, d.times);
+  EXPECT_EQ(0, d.bytes);
+}
+
+TEST(ReadingLoop, ContinuationChunkWithHeaderLayoutStartsAMessage) {
+  // The second chunk of a long body line happens to be an HP header.
+  std::string continuation = HpHeader("KTN00002", "kitsune/title");
+  std::string longLine = std::string(80, 'z') + continuation;
+  Booked b = RunAndCount(NumberedHeader(1, kId, "tanuki") + longLine + "ab\n");
+  EXPECT_EQ(2, b.posters);
+  EXPECT_EQ(2, b.times);
+  EXPECT_EQ(79 + 2, b.bytes);  // 80 bytes less one, then "ab\n" less one
+}
+
+TEST(ReadingLoop, EmptyLogAndLogWithoutHeaders) {
+  for (const std::string& log : {std::string(), std::string("just text\nno header\n")}) {
+    RunOutcome out = RunOnLog(log, NoColumns());
+    EXPECT_EQ(1, out.result);
+    ASSERT_EQ(1u, out.messages.size());
+    EXPECT_EQ("解析が終了しました", out.messages[0].text);
+    EXPECT_EQ(kMessageInformation, out.messages[0].type);
+    std::vector<std::string> lines = ReportLines(out.report);
+    ASSERT_EQ(5u, lines.size());
+    EXPECT_EQ(std::string(29, '-'), lines[2]);
+    EXPECT_EQ(lines[2], lines[3]);
+    EXPECT_EQ("  0          total           ", lines[4]);
+  }
+}
+
+// The failures of a run: which message, which result, what happens to the
+// output file.
+class RunFailures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = dir_.Write("forum.log", NumberedHeader(1, kId, "tanuki") + "body\n\n");
+    prev_ = dir_.Write("previous.txt", "not a report\n");
+  }
+  int Run(const std::string& in, const std::string& out, const char* prev) {
+    display_.messages.clear();
+    auto engine = MakeEngine(&display_);
+    engine->m_settings = DefaultReportSettings();
+    return engine->Run(in.c_str(), out.c_str(), prev);
+  }
+  void ExpectStop(const char* text) {
+    ASSERT_EQ(1u, display_.messages.size());
+    EXPECT_EQ(text, display_.messages[0].text);
+    EXPECT_EQ(kMessageStop, display_.messages[0].type);
+  }
+  TempDir dir_;
+  RecordingDisplay display_;
+  std::string log_, prev_;
+};
+
+TEST_F(RunFailures, InputCannotBeOpened) {
+  const std::string kept = dir_.Write("report.txt", "old contents");
+  for (const std::string& in : {dir_.File("missing.log"), dir_.path(), std::string()}) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(0, Run(in, kept, nullptr));
+    ExpectStop("入力ファイルがオープンできませんでした");
+    EXPECT_EQ("old contents", dir_.Read("report.txt"));
+  }
+}
+
+TEST_F(RunFailures, ReadErrorOnTheLogStopsBeforeTheOutput) {
+  // Reading /proc/self/mem at offset 0 fails with an I/O error.
+  const std::string kept = dir_.Write("report.txt", "old contents");
+  EXPECT_EQ(0, Run("/proc/self/mem", kept, nullptr));
+  ExpectStop("入力ファイルが読み込めませんでした");
+  EXPECT_EQ("old contents", dir_.Read("report.txt"));
+}
+
+TEST_F(RunFailures, PreviousReportCannotBeOpened) {
+  const std::string kept = dir_.Write("report.txt", "old contents");
+  for (const std::string& prev : {dir_.File("missing.txt"), dir_.path(), std::string()}) {
+    SCOPED_TRACE(prev);
+    EXPECT_EQ(0, Run(log_, kept, prev.c_str()));
+    ExpectStop("比較用ファイルがオープンできませんでした");
+    EXPECT_EQ("old contents", dir_.Read("report.txt"));
+  }
+}
+
+TEST_F(RunFailures, ReadErrorOnThePreviousReport) {
+  const std::string kept = dir_.Write("report.txt", "old contents");
+  EXPECT_EQ(0, Run(log_, kept, "/proc/self/mem"));
+  ExpectStop("比較用ファイルが読み込めませんでした");
+  EXPECT_EQ("old contents", dir_.Read("report.txt"));
+}
+
+TEST_F(RunFailures, OutputCannotBeOpened) {
+  for (const std::string& out : {dir_.path(), dir_.File("no/such/dir/report.txt")}) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(0, Run(log_, out, prev_.c_str()));
+    ExpectStop("出力ファイルがオープンできませんでした");
+  }
+}
+
+TEST_F(RunFailures, OutputIsTheLogItself) {
+  const std::string original = dir_.Read("forum.log");
+  symlink(log_.c_str(), dir_.File("link.log").c_str());
+  for (const std::string& out : {log_, dir_.File("link.log"), dir_.path() + "/./forum.log"}) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(0, Run(log_, out, nullptr));
+    ExpectStop("入力ファイルと出力ファイルが同じです");
+    EXPECT_EQ(original, dir_.Read("forum.log"));
+  }
+}
+
+TEST_F(RunFailures, WriteErrorIsReported) {
+  EXPECT_EQ(0, Run(log_, "/dev/full", nullptr));
+  ExpectStop("出力ファイルに書き込めませんでした");
+}
+
+TEST_F(RunFailures, UnusablePreviousReportIsIgnoredSilently) {
+  EXPECT_EQ(1, Run(log_, dir_.File("report.txt"), prev_.c_str()));
+  ASSERT_EQ(1u, display_.messages.size());
+  EXPECT_EQ("解析が終了しました", display_.messages[0].text);
+  EXPECT_EQ(kMessageInformation, display_.messages[0].type);
+  std::vector<std::string> lines = ReportLines(dir_.Read("report.txt"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(0u, lines[1].find("No. ID "));  // no comparison columns
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The report file, byte for byte: line shapes, separators, cells,
+// placeholders and the totals line.
+#include <unistd.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine_fixture.h"
+
+namespace {
+
+// The worked example's log: bravo, はなこ and charlie.
+std::string ExampleLog() {
+  std::string log;
+  int n = 1;
+  for (int i = 0; i < 6; ++i) log += NumberedHeader(n++, "BBB00002", "bravo") + Body(90, 1);
+  for (int i = 0; i < 4; ++i) log += NumberedHeader(n++, "AAA00001", Sjis("はなこ")) + Body(75, 1);
+  for (int i = 0; i < 2; ++i) log += NumberedHeader(n++, "CCC00003", "charlie") + Body(55, 1);
+  return log;
+}
+
+const char kExamplePrevious[] =
+    "Dovi ver 1.30 (C:\\LOGS\\OLD.LOG)\n"
+    "No. ID       Handle           回数    字数  字／回 比率%\n"
+    "--------------------------------------------------------\n"
+    "  1 AAA00001 alpha               5     420    84.0  50.0\n"
+    "  2 BBB00002 bravo               3     260    86.7  30.0\n"
+    "  3 DDD00004 delta               2     150    75.0  20.0\n"
+    "--------------------------------------------------------\n"
+    "  3          total              10     830    83.0  100%\n";
+
+// Text with LF line ends, as the report's lines read in UTF-8, to the
+// bytes of the file.
+std::string ReportBytes(const std::string& utf8) {
+  std::string sjis = Sjis(utf8);
+  std::string out;
+  for (char c : sjis) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Runs in a directory holding the log under the name C:\LOGS\FORUM.LOG, so
+// that the version line matches the example's.
+std::string RunExample(const std::string* previous) {
+  TempDir dir;
+  dir.Write("C:\\LOGS\\FORUM.LOG", ExampleLog());
+  if (previous != nullptr) dir.Write("old.txt", *previous);
+  char cwd[4096];
+  EXPECT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  EXPECT_EQ(0, chdir(dir.path().c_str()));
+  RecordingDisplay display;
+  auto engine = MakeEngine(&display);
+  engine->m_settings = DefaultReportSettings();
+  int result = engine->Run("C:\\LOGS\\FORUM.LOG", "report.txt",
+                           previous != nullptr ? "old.txt" : nullptr);
+  EXPECT_EQ(0, chdir(cwd));
+  EXPECT_EQ(1, result);
+  return dir.Read("report.txt");
+}
+
+TEST(ReportWriter, WorkedExampleWithoutComparison) {
+  const char expected[] =
+      "Dovi ver 1.30 (C:\\LOGS\\FORUM.LOG)\n"
+      "No. ID       Handle           回数    字数  字／回 比率%\n"
+      "--------------------------------------------------------\n"
+      "  1 BBB00002 bravo               6     540    90.0  50.0\n"
+      "  2 AAA00001 はなこ              4     300    75.0  33.3\n"
+      "  3 CCC00003 charlie             2     110    55.0  16.7\n"
+      "--------------------------------------------------------\n"
+      "  3          total              12     950    79.2  100%\n";
+  EXPECT_EQ(ReportBytes(expected), RunExample(nullptr));
+}
+
+TEST(ReportWriter, WorkedExampleComparing) {
+  const char expected[] =
+      "Dovi ver 1.30 (C:\\LOGS\\FORUM.LOG)\n"
+      "No. Last(+/-) ID       Handle           回数          字数  字／回 比率%\n"
+      "------------------------------------------------------------------------\n"
+      "  1   2(  +1) BBB00002 bravo               6(   +3)    540    90.0  50.0\n"
+      "  2   1(  -1) AAA00001 はなこ              4(   -1)    300    75.0  33.3\n"
+      "  3 ---(----) CCC00003 charlie             2(-----)    110    55.0  16.7\n"
+      "------------------------------------------------------------------------\n"
+      "  3   3(  +0)          total              12(   +2)    950    79.2  100%\n";
+  std::string previous = ReportBytes(kExamplePrevious);
+  EXPECT_EQ(ReportBytes(expected), RunExample(&previous));
+}
+
+ReportSettings AllColumns() {
+  ReportSettings s = DefaultReportSettings();
+  for (const ReportSettingKey& k : kReportSettingKeys)
+    if (std::string(k.name).rfind("Out", 0) == 0) s.*k.field = 1;
+  return s;
+}
+
+TEST(ReportWriter, EveryColumnComparingIs101Bytes) {
+  std::string log = NumberedHeader(1, "AAA00001", "alpha") + Body(30, 2) +
+                    NumberedHeader(2, "BBB00002", "bravo") + Body(10, 1);
+  std::string previous = RunOnLog(log, AllColumns()).report;
+  RunOutcome out = RunOnLog(log + NumberedHeader(3, "AAA00001", "alpha") + Body(4, 1),
+                            AllColumns(), &previous);
+  std::vector<std::string> lines = ReportLines(out.report);
+  ASSERT_EQ(7u, lines.size());
+  EXPECT_EQ(Sjis("No. Last(+/-) ID       Handle           回数          字数          字／回   "
+                 "行数        行／回 比率%"),
+            lines[1]);
+  EXPECT_EQ(101u, lines[1].size());
+  EXPECT_EQ(std::string(101, '-'), lines[2]);
+  // The cell after a change column is joined to it: bytes per message
+  // follows the byte change without a blank.
+  EXPECT_EQ(
+      "  1   1(  +0) AAA00001 alpha               2(   +1)     34(     +4)   17.0      3(    "
+      "+1)   1.5  66.7",
+      lines[3]);
+  EXPECT_EQ(
+      "  2   2(  +0) BBB00002 bravo               1(   +0)     10(     +0)   10.0      1(    "
+      "+0)   1.0  33.3",
+      lines[4]);
+  EXPECT_EQ(lines[2], lines[5]);
+  EXPECT_EQ(
+      "  2   2(  +0)          total               3(   +1)     44(     +4)   14.7      4(    "
+      "+1)   1.3  100%",
+      lines[6]);
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(101u, lines[i].size()) << i;
+}
+
+TEST(ReportWriter, SeparatorRuleAroundJoinedColumns) {
+  std::string log = NumberedHeader(1, "AAA00001", "alpha") + Body(30, 2);
+  std::string previous = RunOnLog(log, AllColumns()).report;
+  struct Case {
+    const char* name;
+    void (*set)(ReportSettings&);
+    std::string header;
+  };
+  const Case cases[] = {
+      {"rank change without previous rank",
+       [](ReportSettings& s) { s.OutLast2 = 1; }, "No.t(+/-) ID       Handle          "},
+      {"message change without messages, then bytes",
+       [](ReportSettings& s) { s.OutTimes2 = 1; s.OutBytes1 = 1; },
+       "No. ID       Handle" + std::string(10 + 7, ' ') + Sjis("   字数")},
+      {"previous rank alone", [](ReportSettings& s) { s.OutLast1 = 1; },
+       "No. Las ID       Handle          "},
+      {"line change then lines per message",
+       [](ReportSettings& s) { s.OutLines1 = 1; s.OutLines2 = 1; s.OutLines3 = 1; },
+       "No. ID       Handle           " + Sjis("  行数        行／回")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportSettings s = NoColumns();
+    c.set(s);
+    RunOutcome out = RunOnLog(log, s, &previous);
+    std::vector<std::string> lines = ReportLines(out.report);
+    ASSERT_EQ(6u, lines.size());
+    EXPECT_EQ(c.header, lines[1]);
+    for (size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(c.header.size(), lines[i].size()) << i;
+  }
+  // Without a previous report none of the comparison columns is written,
+  // not even as blanks.
+  ReportSettings s = NoColumns();
+  s.OutLast1 = s.OutLast2 = s.OutTimes2 = s.OutTimes1 = s.OutBytes1 = 1;
+  std::vector<std::string> lines = ReportLines(RunOnLog(log, s).report);
+  ASSERT_EQ(6u, lines.size());
+  EXPECT_EQ("No. ID       Handle           " + Sjis("回数    字数"), lines[1]);
+  EXPECT_EQ("  1 AAA00001 alpha               1      30", lines[3]);
+}
+
+TEST(ReportWriter, EmptyLogAndZeroDivisors) {
+  ReportSettings s = AllColumns();
+  std::vector<std::string> lines = ReportLines(RunOnLog("", s).report);
+  ASSERT_EQ(5u, lines.size());
+  EXPECT_EQ(lines[2], lines[3]);
+  EXPECT_EQ(lines[1].size(), lines[2].size());
+  EXPECT_EQ("  0          total               0       0     0.0      0    0.0  100%", lines[4]);
+
+  // Ranking by bytes when no message has a body: every share divides by 0.
+  s.Sorttype = 1;
+  lines = ReportLines(RunOnLog(NumberedHeader(1, "AAA00001", "a") +
+                                   NumberedHeader(2, "BBB00002", "b"),
+                               s)
+                          .report);
+  ASSERT_EQ(7u, lines.size());
+  EXPECT_EQ("  1 BBB00002 b                   1       0     0.0      0    0.0   0.0", lines[3]);
+  EXPECT_EQ("  2 AAA00001 a                   1       0     0.0      0    0.0   0.0", lines[4]);
+}
+
+TEST(ReportWriter, CellsFillTheirWidth) {
+  // An ID shorter than 8 bytes cannot come from a header; write one
+  // directly to see it right-aligned, and a handle of exactly 16 bytes.
+  TempDir dir;
+  auto engine = MakeEngine();
+  engine->m_settings = NoColumns();
+  engine->m_settings.OutPer = 1;
+  engine->m_posterCount = 2;
+  std::strcpy(engine->m_posters[0].id, "AB");
+  std::strcpy(engine->m_posters[0].handle, "0123456789abcdef");
+  engine->m_posters[0].times = 3;
+  std::strcpy(engine->m_posters[1].id, "CD000002");
+  std::strcpy(engine->m_posters[1].handle, Sjis("はな").c_str());
+  engine->m_posters[1].times = 0;
+  engine->m_totalTimes = 3;
+  engine->SelectColumns();
+  ASSERT_TRUE(engine->m_outFile.Open(dir.File("r.txt").c_str()));
+  engine->WriteReport(0);
+  ASSERT_TRUE(engine->m_outFile.Close());
+  std::vector<std::string> lines = ReportLines(dir.Read("r.txt"));
+  ASSERT_EQ(6u, lines.size());
+  EXPECT_EQ("  1       AB 0123456789abcdef 100.0", lines[2]);
+  EXPECT_EQ("  2 CD000002 " + Sjis("はな") + std::string(12 + 1 + 2, ' ') + "0.0", lines[3]);
+  EXPECT_EQ("  2          total             100%", lines[5]);
+}
+
+TEST(ReportWriter, RankOf1000MovesTheRestOfTheRow) {
+  std::string log;
+  char id[16];
+  for (int i = 0; i < 1000; ++i) {
+    snprintf(id, sizeof id, "P%07d", i);
+    // Ranks follow the number of bytes: P0000000 writes most.
+    log += NumberedHeader(i, id, "p") + Body(1000 - i, (1000 - i) / 70 + 1);
+  }
+  ReportSettings s = NoColumns();
+  s.OutTimes1 = 1;
+  s.Sorttype = 1;
+  std::vector<std::string> lines = ReportLines(RunOnLog(log, s).report);
+  ASSERT_EQ(1005u, lines.size());
+  EXPECT_EQ("999 P0000998 p                   1", lines[1001]);
+  EXPECT_EQ("1000 P0000999 p                   1", lines[1002]);
+  EXPECT_EQ("1000          total            1000", lines[1004]);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The text-mode streams against a plain model of the text view: CR LF as
+// LF, 1A as the end, chunks as fgets cuts them, across buffer refills.
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "engine/text_stream.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+// The chunks fgets(buffer, size) would return on the text view of `raw`.
+std::vector<std::string> ModelChunks(const std::string& raw, int size) {
+  std::string text;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\x1A') break;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  std::vector<std::string> chunks;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t n = 0;
+    while (pos + n < text.size() && n < static_cast<size_t>(size - 1)) {
+      ++n;
+      if (text[pos + n - 1] == '\n') break;
+    }
+    chunks.push_back(text.substr(pos, n));
+    pos += n;
+  }
+  return chunks;
+}
+
+std::vector<std::string> StreamChunks(const std::string& path, int size) {
+  TextInputStream in;
+  EXPECT_TRUE(in.Open(path.c_str()));
+  std::vector<std::string> chunks;
+  std::vector<char> buffer(static_cast<size_t>(size) + 8, '\x55');
+  for (;;) {
+    int n = in.ReadChunk(buffer.data(), size);
+    if (n == 0) break;
+    EXPECT_EQ('\0', buffer[static_cast<size_t>(n)]);
+    chunks.emplace_back(buffer.data(), static_cast<size_t>(n));
+  }
+  EXPECT_FALSE(in.Failed());
+  return chunks;
+}
+
+TEST(TextInputStream, MatchesTheTextViewAcrossRefills) {
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\n', '\0', '\x81', 'x', 'y', 'z'};
+  TempDir dir;
+  for (int round = 0; round < 40; ++round) {
+    // Long enough to cross the stream's 64 KiB buffer several times, with
+    // line ends of every kind landing on the refill boundaries.
+    std::string raw;
+    size_t length = 150000 + rng() % 70000;
+    while (raw.size() < length) {
+      int kind = static_cast<int>(rng() % 4);
+      if (kind == 0) raw += "\r\n";
+      else if (kind == 1) raw += std::string(rng() % 200, 'L');
+      else raw += alphabet[rng() % sizeof alphabet];
+    }
+    if (round % 5 == 4) raw.insert(rng() % raw.size(), 1, '\x1A');
+    std::string path = dir.Write("f" + std::to_string(round), raw);
+    for (int size : {81, 200, 2}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
+      std::vector<std::string> want = ModelChunks(raw, size);
+      std::vector<std::string> got = StreamChunks(path, size);
+      ASSERT_EQ(want.size(), got.size());
+      for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(want[i], got[i]) << "chunk " << i;
+    }
+  }
+}
+
+TEST(TextInputStream, RefusesDirectories) {
+  TempDir dir;
+  TextInputStream in;
+  EXPECT_FALSE(in.Open(dir.path().c_str()));
+  EXPECT_FALSE(in.Open(dir.File("missing").c_str()));
+}
+
+TEST(TextOutputStream, WritesEveryLfAsCrLf) {
+  TempDir dir;
+  TextOutputStream out;
+  ASSERT_TRUE(out.Open(dir.File("o").c_str()));
+  std::string big(100000, 'q');
+  big[70000] = '\n';
+  out.Write("a\nb\r\n\n");
+  out.Write(big.data(), big.size());
+  out.Put('\n');
+  ASSERT_TRUE(out.Close());
+  std::string want = "a\r\nb\r\r\n\r\n" + big.substr(0, 70000) + "\r\n" + big.substr(70001) + "\r\n";
+  EXPECT_EQ(want, dir.Read("o"));
+}
+
+TEST(TextOutputStream, ReportsAFullDisk) {
+  TextOutputStream out;
+  ASSERT_TRUE(out.Open("/dev/full"));
+  out.Write("a line\n");
+  EXPECT_FALSE(out.Close());
+}
+
+}  // namespace
