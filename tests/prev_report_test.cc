@@ -2,10 +2,12 @@
 // report this system writes, and the reader's own rules on odd files.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include <gtest/gtest.h>
 
+#include "engine/report_layout.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -117,6 +119,36 @@ TEST(PreviousReport, RoundTripsEveryColumnSelection) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+TEST(PreviousReport, HeaderLineTellsTheColumns) {
+  // The reader learns an old report's columns from its header line; that
+  // only works if no two column sequences share a header line, trailing
+  // blanks aside.
+  auto engine = MakeEngine();
+  std::map<std::string, std::vector<int>> seen;
+  for (int withPrev = 0; withPrev <= 1; ++withPrev) {
+    for (int mask = 0; mask < 2048; ++mask) {
+      ColumnSpec active[kColumnSlots];
+      SelectColumnsFrom(engine->m_columns, FromMask(mask), active);
+      ReportLayout layout;
+      BuildReportLayout(active, withPrev, &layout);
+      std::vector<int> kinds;
+      for (int j = 0; j < layout.count; ++j) kinds.push_back(layout.columns[j]->kind);
+      // Blank-headed columns at the end differ only in trailing blanks.
+      while (!kinds.empty() && engine->m_columns[kinds.back()].header[0] == '\0')
+        kinds.pop_back();
+      std::string header(layout.header, layout.length);
+      header.erase(header.find_last_not_of(' ') + 1);
+      auto it = seen.find(header);
+      if (it == seen.end()) {
+        seen[header] = kinds;
+      } else {
+        ASSERT_EQ(it->second, kinds) << header;
+      }
+    }
+  }
+  EXPECT_GT(seen.size(), 500u);
 }
 
 struct ReadBack {
