@@ -1,0 +1,288 @@
+// Writes a large synthetic message log for the benchmark: CP932 text with
+// CR LF line ends, numbered and HP headers, posters of very different
+// activity, and Japanese-like body lines of varying length, some wider than
+// one 80-byte chunk. Deterministic for a given seed.
+//
+//   dovi-bench-log [--size-mib N] [--posters N] [--seed N] OUTPUT
+//
+// Prints what it wrote: bytes, lines, messages, posters that wrote.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  uint64_t Next() {
+    // xorshift64*: fast and good enough for text.
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
+  }
+  // Uniform in [0, n).
+  uint32_t Below(uint32_t n) { return static_cast<uint32_t>((Next() >> 32) * n >> 32); }
+  bool Chance(uint32_t percent) { return Below(100) < percent; }
+
+ private:
+  uint64_t state_;
+};
+
+// Double-byte characters by class, as lead and trail byte.
+void Hiragana(Rng& r, std::string& out) {
+  out += '\x82';
+  out += static_cast<char>(0x9F + r.Below(0xF1 - 0x9F + 1));
+}
+
+void Katakana(Rng& r, std::string& out) {
+  unsigned t = 0x40 + r.Below(0x96 - 0x40 + 1);
+  if (t == 0x7F) t = 0x80;  // 7F is no trail byte
+  out += '\x83';
+  out += static_cast<char>(t);
+}
+
+void Kanji(Rng& r, std::string& out) {
+  // Level-1 kanji rows 88 9F to 98 72.
+  unsigned lead = 0x89 + r.Below(0x97 - 0x89 + 1);
+  unsigned t = 0x40 + r.Below(0xFC - 0x40 + 1);
+  if (t == 0x7F) t = 0x80;
+  out += static_cast<char>(lead);
+  out += static_cast<char>(t);
+}
+
+const char* const kAsciiWords[] = {"OK", "PC", "CD", "No.", "FAX", "TEL", "RAM", "BBS", "etc"};
+
+// About `bytes` bytes of Japanese-like text: kana and kanji in runs,
+// punctuation, now and then an ASCII word or a number. Never starts with a
+// digit, so a body line is never taken for a header.
+void JapaneseText(Rng& r, size_t bytes, std::string& out) {
+  size_t start = out.size();
+  while (out.size() - start + 1 < bytes) {
+    uint32_t pick = r.Below(100);
+    if (pick < 45) {
+      Hiragana(r, out);
+    } else if (pick < 75) {
+      Kanji(r, out);
+    } else if (pick < 85) {
+      Katakana(r, out);
+    } else if (pick < 91) {
+      out += "\x81\x41";  // 、
+    } else if (pick < 95) {
+      out += "\x81\x42";  // 。
+    } else if (pick < 98 && out.size() > start) {
+      out += kAsciiWords[r.Below(sizeof kAsciiWords / sizeof kAsciiWords[0])];
+    } else if (out.size() > start) {
+      out += std::to_string(1 + r.Below(2000));
+    } else {
+      Hiragana(r, out);
+    }
+  }
+}
+
+struct Poster {
+  char id[9];
+  std::string handle;  // at most 14 bytes: fits every HP handle rule
+};
+
+std::vector<Poster> MakePosters(Rng& r, int count) {
+  std::vector<Poster> posters(count);
+  for (int i = 0; i < count; ++i) {
+    Poster& p = posters[i];
+    // Three letters and five digits, unique by the index.
+    std::snprintf(p.id, sizeof p.id, "%c%c%c%05d", 'A' + r.Below(26), 'A' + r.Below(26),
+                  'A' + r.Below(26), (i * 7919 + 13) % 100000);
+    if (r.Chance(55)) {
+      size_t chars = 2 + r.Below(6);
+      for (size_t c = 0; c < chars; ++c) {
+        if (r.Chance(60)) Hiragana(r, p.handle); else Kanji(r, p.handle);
+      }
+    } else {
+      size_t chars = 3 + r.Below(10);
+      for (size_t c = 0; c < chars; ++c) {
+        p.handle += static_cast<char>(c == 0 ? 'A' + r.Below(26) : 'a' + r.Below(26));
+      }
+      if (r.Chance(30)) p.handle += std::to_string(r.Below(100));
+    }
+  }
+  return posters;
+}
+
+// Picks posters with a Zipf-like weight so a few write a lot.
+class PosterPicker {
+ public:
+  explicit PosterPicker(int count) : cumulative_(count) {
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+      sum += 1.0 / std::pow(i + 1.0, 0.9);
+      cumulative_[i] = sum;
+    }
+  }
+  int Pick(Rng& r) {
+    double x = (r.Next() >> 11) * (1.0 / 9007199254740992.0) * cumulative_.back();
+    return static_cast<int>(std::upper_bound(cumulative_.begin(), cumulative_.end(), x) -
+                            cumulative_.begin());
+  }
+
+ private:
+  std::vector<double> cumulative_;
+};
+
+std::string Title(Rng& r) {
+  std::string t;
+  JapaneseText(r, 6 + r.Below(12), t);
+  // The title must not hold separators or a blank of its own.
+  return t;
+}
+
+void Date(Rng& r, long message, char* out, size_t size) {
+  long minutes = message * 7 + r.Below(7);
+  std::snprintf(out, size, "%02ld/%02ld/%02ld %02ld:%02ld", 90 + (minutes / 525600) % 10,
+                1 + (minutes / 43200) % 12, 1 + (minutes / 1440) % 28, (minutes / 60) % 24,
+                minutes % 60);
+}
+
+void NumberedHeader(Rng& r, long message, const Poster& p, std::string& out) {
+  char date[32];
+  Date(r, message, date, sizeof date);
+  char head[64];
+  std::snprintf(head, sizeof head, "%05ld/%05ld %s  ", message % 100000,
+                r.Chance(50) ? (message - 1 - r.Below(50) + 100000) % 100000 : 0L, p.id);
+  out += head;
+  out += p.handle;
+  out.append(16 - p.handle.size(), ' ');
+  out += ' ';
+  out += date;
+  out += "\r\n  \x8C\x8F\x96\xBC  ";  // 件名
+  out += Title(r);
+  out += "\r\n\r\n";
+}
+
+void HpHeader(Rng& r, long message, const Poster& p, std::string& out) {
+  char date[32];
+  Date(r, message, date, sizeof date);
+  char head[64];
+  std::snprintf(head, sizeof head, "%03ld  [%s]  %s(%3u) ", message % 1000, date, p.id,
+                1 + r.Below(20));
+  out += head;
+  static const char* const kPrefixes[] = {"", "", "", "RE:", "re:", "RE^2:", "RE:RE:", "#12 "};
+  const char* prefix = kPrefixes[r.Below(8)];
+  std::string title = Title(r);
+  switch (r.Below(5)) {
+    case 0:  // handle：title
+      out += prefix + p.handle + "\x81\x46" + title;
+      break;
+    case 1:  // handle:title
+      out += prefix + p.handle + ":" + title;
+      break;
+    case 2:  // title/handle
+      out += prefix + title + "/" + p.handle;
+      break;
+    case 3:  // title／handle
+      out += prefix + title + "\x81\x5E" + p.handle;
+      break;
+    default:  // handle title: the first word
+      out += p.handle + " " + title;
+      break;
+  }
+  out += "\r\n";
+}
+
+void BodyLine(Rng& r, std::string& out) {
+  uint32_t kind = r.Below(100);
+  size_t bytes;
+  if (kind < 8) {
+    bytes = 0;  // blank line
+  } else if (kind < 20) {
+    bytes = 2 + r.Below(20);  // short reply
+  } else if (kind < 88) {
+    bytes = 30 + r.Below(47);  // wrapped at the usual width
+  } else {
+    bytes = 81 + r.Below(160);  // a paragraph on one line
+  }
+  if (bytes > 0) {
+    if (r.Chance(5)) out += "> ";
+    JapaneseText(r, bytes, out);
+  }
+  out += "\r\n";
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: dovi-bench-log [--size-mib N] [--posters N] [--seed N] OUTPUT\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double sizeMib = 128;
+  int posterCount = 1000;
+  unsigned long seed = 1;
+  const char* output = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if ((arg == "--size-mib" || arg == "--posters" || arg == "--seed") && i + 1 < argc) {
+      const char* value = argv[++i];
+      if (arg == "--size-mib") sizeMib = std::atof(value);
+      else if (arg == "--posters") posterCount = std::atoi(value);
+      else seed = std::strtoul(value, nullptr, 10);
+    } else if (output == nullptr && !arg.empty() && arg[0] != '-') {
+      output = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  // More than the engine's 1025 slots would stop its counting.
+  if (output == nullptr || sizeMib <= 0 || posterCount < 1 || posterCount > 1025) return Usage();
+
+  std::FILE* f = std::fopen(output, "wb");
+  if (f == nullptr) {
+    std::perror(output);
+    return 1;
+  }
+  Rng r(seed);
+  std::vector<Poster> posters = MakePosters(r, posterCount);
+  PosterPicker picker(posterCount);
+  std::vector<char> wrote(posterCount, 0);
+
+  const uint64_t target = static_cast<uint64_t>(sizeMib * 1024 * 1024);
+  uint64_t bytes = 0, lines = 0;
+  long messages = 0;
+  std::string block;
+  block.reserve(1 << 20);
+  block += "\x81\x96\x81\x96 log \x81\x96\x81\x96\r\n\r\n";  // ＊＊ log ＊＊ before the first header
+  while (bytes + block.size() < target) {
+    ++messages;
+    int who = picker.Pick(r);
+    wrote[who] = 1;
+    if (r.Chance(50)) NumberedHeader(r, messages, posters[who], block);
+    else HpHeader(r, messages, posters[who], block);
+    int bodyLines = 1 + r.Below(10);
+    for (int i = 0; i < bodyLines; ++i) BodyLine(r, block);
+    block += "\r\n";
+    if (block.size() >= (1 << 20) - 4096) {
+      if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) break;
+      bytes += block.size();
+      lines += std::count(block.begin(), block.end(), '\n');
+      block.clear();
+    }
+  }
+  if (!block.empty() && std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    bytes += block.size();
+    lines += std::count(block.begin(), block.end(), '\n');
+  }
+  if (std::fclose(f) != 0 || bytes < target) {
+    std::fprintf(stderr, "dovi-bench-log: writing %s failed\n", output);
+    return 1;
+  }
+  std::printf("%llu bytes, %llu lines, %ld messages, %ld posters\n",
+              static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(lines),
+              messages, static_cast<long>(std::count(wrote.begin(), wrote.end(), 1)));
+  return 0;
+}
