@@ -1,0 +1,34 @@
+// The checks behind the fuzz targets. Each takes one input of arbitrary
+// bytes, drives the engine with it and aborts with a message on the first
+// broken invariant. The fuzz targets call them under libFuzzer; the replay
+// runner calls them on the committed corpus and regression inputs in the
+// normal build.
+#ifndef DOVI_TESTS_FUZZ_FUZZ_CHECKS_H
+#define DOVI_TESTS_FUZZ_FUZZ_CHECKS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dovi_fuzz {
+
+// Bytes 0 and 1 choose the settings (see SettingsFromBytes in the source);
+// the rest is the log. Runs the whole analysis, checks the poster table and
+// the report, checks the text-mode view of the log against a plain model,
+// and, when byte 1 has its top bit set, runs again comparing with the first
+// report and checks that it read back.
+void CheckReadingLoop(const uint8_t* data, size_t size);
+
+// Bytes 0 and 1 choose the settings; the rest is the previous report of a
+// run over a small fixed log.
+void CheckPrevReader(const uint8_t* data, size_t size);
+
+// A poster table, a previous table and settings built from the input,
+// written as a report and read back as a previous report.
+void CheckRoundTrip(const uint8_t* data, size_t size);
+
+// Shown with a failure, to tell which input failed.
+void SetInputName(const char* name);
+
+}  // namespace dovi_fuzz
+
+#endif  // DOVI_TESTS_FUZZ_FUZZ_CHECKS_H

@@ -1,0 +1,115 @@
+#!/bin/bash
+# Writes the seed corpus of the fuzz targets: small hand-made logs, reports
+# that dovi-cli makes of them under several column selections, and a few
+# round-trip inputs. Run from anywhere with a built dovi-cli:
+#   bash tests/fuzz/make_seeds.sh build/dovi-cli
+# Each seed starts with the two settings bytes the checks decode (see
+# SettingsFromBytes in fuzz_checks.cc).
+set -euo pipefail
+cli=$(realpath "${1:?usage: make_seeds.sh DOVI_CLI}")
+here=$(cd "$(dirname "$0")" && pwd)
+corpus=$here/corpus
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Bytes 0 and 1 as octal escapes for printf.
+seed() { # DIR NAME BYTE0 BYTE1 FILE
+  { printf "\\$(printf %03o "$3")\\$(printf %03o "$4")"; cat "$5"; } > "$corpus/$1/$2"
+}
+
+# A numbered header: NUMBER ID HANDLE (padded to 16 bytes).
+numbered() { printf '%05d/%05d %s  %-16s 2026/01/02 03:04\n' "$1" "$1" "$2" "$3"; }
+# An HP header: ID TEXT.
+hp() { printf '012  [26/01/02 03:05]  %s      %s\n' "$1" "$2"; }
+
+{
+  echo "text before the first header"
+  numbered 1 AAA00001 Tanuki; echo "(taken)"; echo "(taken)"
+  echo "hello"; echo "world"
+  hp BBB00002 "RE:Kitsune/sample title"
+  echo "one line"
+  numbered 2 CCC00003 Tanuki2; echo; echo
+  echo "body"
+  hp AAA00001 "#12 Tanuki:again"
+  printf 'a body line long enough to need two chunks of eighty bytes, and then some more\n'
+} > "$work/basic.log"
+
+# CR LF line ends, Shift-JIS handles with the full-width colon and slash,
+# title prefixes, ties in the ranking.
+{
+  hp DDD00004 $'\x82\xCD\x82\xC8\x82\xB1\x81\x46question'
+  echo "x"
+  hp EEE00005 $'RE^2:\x83\x5E\x83\x43\x83\x67\x83\x8B\x81\x5E\x82\xCD\x82\xC8\x82\xB1'
+  echo "x"
+  hp FFF00006 "RE:re:#3 Kitsune/hello"
+  echo "x"
+  hp GGG00007 "x/ABCDEFGHIJKLMNOPQRS"
+  echo "x"
+  hp HHH00008 "a/"
+  echo "y"
+  numbered 3 DDD00004 Tanuki
+  echo; echo; echo "z"
+} | sed 's/$/\r/' > "$work/crlf.log"
+
+# Text-mode oddities: a lone CR, a NUL inside a line, a header without a
+# line end at the very end, and a 1A after which nothing counts.
+{
+  numbered 4 III00009 nul
+  echo "-"; echo "-"
+  printf 'lone\rCR\n'
+  printf 'nul\0inside\n'
+  hp JJJ00010 "last"
+  printf 'no line end'
+  printf '\x1a'
+  numbered 5 KKK00011 hidden
+} > "$work/odd.log"
+
+: > "$work/empty.log"
+
+# Many posters: ranks of four digits and the full table.
+{
+  for i in $(seq 1 1030); do
+    printf '%03d  [26/01/02 03:05]  P%07d      poster%d/title\n' $((i % 1000)) "$i" "$i"
+    for j in $(seq 1 $((i % 3))); do echo "body $j"; done
+  done
+} > "$work/many.log"
+
+# The reading loop: each log under a few settings; 0x80 in byte 1 also
+# compares with the first report.
+seed reading_loop basic     0x5F 0xA4 "$work/basic.log"   # defaults, comparing
+seed reading_loop crlf      0xFF 0x8F "$work/crlf.log"    # all columns, Sorttype 1
+seed reading_loop crlf-ht   0x00 0x10 "$work/crlf.log"    # no columns, Sorttype 2, HP_T_H 0
+seed reading_loop odd       0xB5 0xBA "$work/odd.log"
+seed reading_loop empty     0x5F 0xA4 "$work/empty.log"
+seed reading_loop many      0x95 0x84 "$work/many.log"
+
+# The previous-report reader: reports of those logs.
+report() { # NAME LOG [OPTIONS...]
+  local name=$1 log=$2
+  shift 2
+  "$cli" "$@" "$log" "$work/$name.txt" 2>/dev/null
+}
+all_on=(--set OutBytes2=1 --set OutLines1=1 --set OutLines2=1 --set OutLines3=1)
+report basic "$work/basic.log"
+report basic-all "$work/basic.log" "${all_on[@]}"
+report crlf-cmp "$work/crlf.log" "${all_on[@]}" --compare "$work/basic-all.txt"
+report many "$work/many.log" --sort lines --set OutLines1=1
+report few "$work/basic.log" --set OutTimes1=0 --set OutBytes1=0 --set OutBytes3=0 --set OutPer=0
+seed prev_reader basic      0x5F 0x04 "$work/basic.txt"
+seed prev_reader basic-all  0xFF 0x07 "$work/basic-all.txt"
+seed prev_reader crlf-cmp   0xFF 0x07 "$work/crlf-cmp.txt"
+seed prev_reader many       0x5F 0x04 "$work/many.txt"
+seed prev_reader few        0xFF 0x07 "$work/few.txt"
+# A report cut short after its first dash line under the rows.
+head -c "$(( $(grep -b -a -m2 -e '^-----' "$work/basic-all.txt" | tail -1 | cut -d: -f1) + 20 ))" \
+  "$work/basic-all.txt" > "$work/cut.txt"
+seed prev_reader cut        0xFF 0x07 "$work/cut.txt"
+
+# The round trip: any bytes describe a table; a few to start from.
+printf 'small' > "$work/rt1"
+printf '\x02\x00\x04' > "$work/rt2"
+printf '\x01\xff\x03\x05\x05\x05\x05\x05\x05\x05\x05\x05' > "$work/rt3"
+seed round_trip all-cmp     0xFF 0x87 "$work/rt1"
+seed round_trip defaults    0x5F 0x04 "$work/rt2"
+seed round_trip none-cmp    0x00 0x80 "$work/rt3"
+seed round_trip many        0xFF 0x87 "$work/rt2"
