@@ -1,5 +1,7 @@
 #include "ui/rank_app.h"
 
+#include <QtGlobal>
+
 #include "ui/dovi_resources.h"
 #include "ui/rank_dlg.h"
 
@@ -7,7 +9,14 @@ BEGIN_MESSAGE_MAP(CRankApp, CWinApp)
   ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CRankApp::CRankApp() { AfxRegisterResources(&kDoviResources); }
+// The icon and the help page live in the program's embedded resources,
+// which a static library must register itself.
+static void InitDoviResources() { Q_INIT_RESOURCE(dovi); }
+
+CRankApp::CRankApp() {
+  InitDoviResources();
+  AfxRegisterResources(&kDoviResources);
+}
 
 BOOL CRankApp::InitInstance() {
   Enable3dControls();

@@ -1,0 +1,189 @@
+#include "gui_test_support.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTimer>
+
+#include "framework/dialog_units.h"
+#include "framework/types.h"
+
+namespace guitest {
+
+bool PinLookAndFeel() {
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  AfxPinDialogFont({QStringLiteral("IPAPGothic")});
+  QFont probe;
+  probe.setFamilies({QStringLiteral("IPAPGothic")});
+  return QFontInfo(probe).family() == QLatin1String("IPAPGothic");
+}
+
+TempProfile::TempProfile() { qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit()); }
+
+void TempProfile::write(const QByteArray& contents) const {
+  QFile file(path());
+  if (file.open(QIODevice::WriteOnly)) file.write(contents);
+}
+
+bool TempProfile::exists() const { return QFile::exists(path()); }
+
+QByteArray TempProfile::contents() const { return ReadFile(path()); }
+
+QMap<QString, QString> TempProfile::values() const {
+  QMap<QString, QString> result;
+  bool inSection = false;
+  for (const QByteArray& raw : contents().split('\n')) {
+    QByteArray line = raw.trimmed();
+    if (line.startsWith('[')) {
+      inSection = line == "[Dovi]";
+    } else if (inSection && line.contains('=')) {
+      int eq = line.indexOf('=');
+      result.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+  }
+  return result;
+}
+
+ModalRecorder::ModalRecorder() {
+  AfxSetFileDialogHook([this](const FileDialogRequest& request, QString* path) {
+    fileDialogs.push_back(request);
+    if (m_fileAnswers.empty()) return IDCANCEL;
+    FileAnswer answer = m_fileAnswers.front();
+    m_fileAnswers.pop_front();
+    *path = answer.path;
+    return answer.result;
+  });
+  AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
+    messages.push_back(request);
+    return IDOK;
+  });
+}
+
+ModalRecorder::~ModalRecorder() {
+  AfxSetFileDialogHook(nullptr);
+  AfxSetMessageBoxHook(nullptr);
+}
+
+namespace {
+std::vector<QPointer<QTimer>> g_pendingScripts;
+}
+
+void CancelModalScripts() {
+  for (const QPointer<QTimer>& timer : g_pendingScripts) delete timer.data();
+  g_pendingScripts.clear();
+}
+
+void WhenModal(std::function<void(QWidget*)> script, QWidget* current) {
+  QPointer<QWidget> previous(current);
+  auto* timer = new QTimer(qApp);
+  g_pendingScripts.emplace_back(timer);
+  auto waited = std::make_shared<int>(0);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, timer, [=]() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != previous.data() && modal->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      QPointer<QWidget> guard(modal);
+      script(modal);
+      // A script that failed half-way leaves its dialog open: close it
+      // after a while so the test reports instead of hanging.
+      QTimer::singleShot(5000, qApp, [guard]() {
+        if (guard && guard->isVisible()) {
+          qWarning("closing a dialog that the test left open");
+          if (auto* dialog = qobject_cast<QDialog*>(guard.data())) dialog->done(IDCANCEL);
+        }
+      });
+      return;
+    }
+    if (++*waited > 1000) {
+      timer->stop();
+      timer->deleteLater();
+      qWarning("no modal dialog appeared");
+    }
+  });
+  timer->start();
+}
+
+void Click(QWidget* dialog, int id) {
+  auto* button = Item<QAbstractButton>(dialog, id);
+  if (!button) {
+    qWarning("no button %d", id);
+    return;
+  }
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void Type(QWidget* dialog, int id, const QString& text) {
+  auto* edit = Item<QLineEdit>(dialog, id);
+  if (!edit) {
+    qWarning("no edit box %d", id);
+    return;
+  }
+  edit->setFocus();
+  edit->end(false);
+  // QTest's own typing knows only Latin-1 keys; paths here are Japanese
+  // too, so each character goes as a key event carrying its text.
+  for (QChar ch : text) {
+    QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+}
+
+void Backspace(QWidget* dialog, int id) {
+  auto* edit = Item<QLineEdit>(dialog, id);
+  if (!edit) return;
+  edit->setFocus();
+  edit->end(false);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+}
+
+bool Enabled(QWidget* dialog, int id) {
+  QWidget* w = Item<QWidget>(dialog, id);
+  return w && w->isEnabled();
+}
+
+bool Checked(QWidget* dialog, int id) {
+  auto* button = Item<QAbstractButton>(dialog, id);
+  return button && button->isChecked();
+}
+
+QString Text(QWidget* dialog, int id) {
+  auto* edit = Item<QLineEdit>(dialog, id);
+  return edit ? edit->text() : QString();
+}
+
+QString WriteSampleLog(const QString& dir, const QString& name) {
+  QString path = dir + QLatin1Char('/') + name;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QString();
+  file.write(
+      "00001/00000 AAA00001  alice            96/03/01 08:00\n"
+      "  subject\n"
+      "\n"
+      "hello world\n"
+      "second line\n"
+      "\n"
+      "00002/00000 BBB00002  bob              96/03/01 09:00\n"
+      "  subject\n"
+      "\n"
+      "hi\n"
+      "\n"
+      "00003/00001 AAA00001  alice            96/03/01 10:00\n"
+      "  subject\n"
+      "\n"
+      "again\n"
+      "\n");
+  return path;
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  return file.readAll();
+}
+
+}  // namespace guitest

@@ -1,0 +1,92 @@
+// Helpers of the GUI tests: a temporary profile, a pinned font, recorded
+// answers to file dialogs and message boxes, and scripts that run inside a
+// modal dialog's loop.
+#ifndef DOVI_TESTS_GUI_GUI_TEST_SUPPORT_H
+#define DOVI_TESTS_GUI_GUI_TEST_SUPPORT_H
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QByteArray>
+#include <QLineEdit>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "framework/modal_hooks.h"
+
+namespace guitest {
+
+// Pins the dialog font and the style, so that geometry is the same on
+// every machine. Returns false when the pinned font is not installed.
+bool PinLookAndFeel();
+
+// A fresh XDG_CONFIG_HOME for one test.
+class TempProfile {
+ public:
+  TempProfile();
+  QString dir() const { return m_dir.path(); }
+  QString path() const { return m_dir.path() + QStringLiteral("/Dovi.ini"); }
+  void write(const QByteArray& contents) const;
+  bool exists() const;
+  // The [Dovi] keys and values of the file.
+  QMap<QString, QString> values() const;
+  QByteArray contents() const;
+
+ private:
+  QTemporaryDir m_dir;
+};
+
+// Records every file dialog and message box, and answers them from queues.
+class ModalRecorder {
+ public:
+  struct FileAnswer {
+    int result;  // IDOK or IDCANCEL
+    QString path;
+  };
+  ModalRecorder();
+  ~ModalRecorder();
+
+  void answerFileDialog(int result, const QString& path = QString()) {
+    m_fileAnswers.push_back({result, path});
+  }
+
+  std::vector<FileDialogRequest> fileDialogs;
+  std::vector<MessageBoxRequest> messages;
+
+ private:
+  std::deque<FileAnswer> m_fileAnswers;
+};
+
+// Runs `script` on the next modal widget other than `current` once it is
+// shown. A script that leaves its dialog open has the dialog closed after
+// a few seconds, so that a failing test cannot hang.
+void WhenModal(std::function<void(QWidget*)> script, QWidget* current = nullptr);
+// Drops the scripts still waiting for a dialog; every test calls it at its
+// end, so that no script outlives the variables it refers to.
+void CancelModalScripts();
+
+// The control of a running dialog with id `id`.
+template <class T>
+T* Item(QWidget* dialog, int id) {
+  return dialog ? dialog->findChild<T*>(QString::number(id)) : nullptr;
+}
+
+void Click(QWidget* dialog, int id);
+void Type(QWidget* dialog, int id, const QString& text);
+void Backspace(QWidget* dialog, int id);
+bool Enabled(QWidget* dialog, int id);
+bool Checked(QWidget* dialog, int id);
+QString Text(QWidget* dialog, int id);
+
+// Writes a small Shift-JIS-compatible log with two posters.
+QString WriteSampleLog(const QString& dir, const QString& name = QStringLiteral("forum.log"));
+QByteArray ReadFile(const QString& path);
+
+}  // namespace guitest
+
+#endif  // DOVI_TESTS_GUI_GUI_TEST_SUPPORT_H
