@@ -103,6 +103,12 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& c) {
         push->setAutoDefault(true);
         button = push;
       }
+      if (type == BS_AUTOCHECKBOX || type == BS_AUTORADIOBUTTON) {
+        // Qt's indicators are a little wider than those the templates were
+        // drawn for; a label that would lose its last pixels gets them.
+        int need = button->sizeHint().width();
+        if (need > rect.width()) rect.setWidth(need);
+      }
       if (id != IDC_STATIC) {
         QObject::connect(button, &QAbstractButton::clicked, this,
                          [this, id] { m_owner->OnCommand(static_cast<UINT>(id), BN_CLICKED); });

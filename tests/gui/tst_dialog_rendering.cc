@@ -1,0 +1,151 @@
+// Renders the three dialogs to PNG files and checks what a person would
+// look for in the pictures: every text fits its control, and every
+// character has a glyph in the dialog font (no empty boxes).
+#include <QCheckBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTest>
+
+#include "gui_test_support.h"
+#include "ui/about_dlg.h"
+#include "ui/option_dlg.h"
+#include "ui/rank_app.h"
+#include "ui/rank_dlg.h"
+
+using namespace guitest;
+
+namespace {
+
+CRankApp& App() {
+  static CRankApp app;
+  return app;
+}
+
+QString Shown(const QString& text) {
+  // An access key's "&" is drawn as an underline, not as a character.
+  QString s = text;
+  s.replace(QLatin1String("&&"), QLatin1String("\x01"));
+  s.remove(QLatin1Char('&'));
+  s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return s;
+}
+
+// The problems a person would see in `dialog`.
+QStringList Problems(QWidget* dialog) {
+  QStringList problems;
+  auto check = [&](QWidget* w, const QString& text, int needWidth, int needHeight) {
+    QString name = QStringLiteral("\"%1\"").arg(text);
+    if (needWidth > w->width())
+      problems << QStringLiteral("%1 needs %2 px, has %3").arg(name).arg(needWidth).arg(w->width());
+    if (needHeight > w->height())
+      problems << QStringLiteral("%1 needs %2 px high, has %3").arg(name).arg(needHeight).arg(w->height());
+    QFontMetrics fm(w->font());
+    for (uint ch : text.toUcs4()) {
+      if (!fm.inFontUcs4(ch))
+        problems << QStringLiteral("%1: no glyph for U+%2").arg(name).arg(ch, 4, 16, QLatin1Char('0'));
+    }
+  };
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    QFontMetrics fm(label->font());
+    check(label, label->text(), fm.horizontalAdvance(label->text()), fm.height());
+  }
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+    QString text = Shown(button->text());
+    QFontMetrics fm(button->font());
+    int textWidth = fm.horizontalAdvance(text);
+    QStyle* style = button->style();
+    int need = textWidth + 4;
+    if (qobject_cast<QCheckBox*>(button)) {
+      need = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+             style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button) + textWidth;
+    } else if (qobject_cast<QRadioButton*>(button)) {
+      need = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+             style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button) + textWidth;
+    }
+    check(button, text, need, fm.height());
+  }
+  for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
+    QFontMetrics fm(box->font());
+    check(box, box->title(), fm.horizontalAdvance(box->title()) + 16, fm.height());
+  }
+  return problems;
+}
+
+QString OutputDir() {
+  QString dir = qEnvironmentVariable("DOVI_DIALOG_PNG_DIR");
+  if (dir.isEmpty()) dir = QDir::currentPath() + QStringLiteral("/dialogs");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+}  // namespace
+
+class DialogRenderingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    App();
+    QVERIFY2(PinLookAndFeel(), "IPAPGothic is not installed");
+  }
+  void cleanup() { CancelModalScripts(); }
+
+  void render_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("labels");
+    QTest::newRow("About box") << 0 << "about-box.png" << 3;
+    QTest::newRow("main window") << 1 << "main-window.png" << 2;
+    QTest::newRow("options dialog") << 2 << "options-dialog.png" << 0;
+  }
+  void render() {
+    QFETCH(int, which);
+    QFETCH(QString, file);
+    QFETCH(int, labels);
+    TempProfile profile;
+    QStringList problems;
+    QImage image;
+    int textLabels = -1;
+    bool iconShown = which != 0;
+    auto script = [&](QWidget* dlg) {
+      // Let the window lay itself out and paint once before the picture.
+      QTest::qWait(50);
+      image = dlg->grab().toImage();
+      problems = Problems(dlg);
+      textLabels = 0;
+      for (QLabel* label : dlg->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) ++textLabels;
+        if (!label->pixmap().isNull()) iconShown = label->pixmap().width() == 32;
+      }
+      QTest::keyClick(dlg, Qt::Key_Escape);
+    };
+    WhenModal(script);
+    if (which == 0) {
+      CAboutDlg dlg;
+      dlg.DoModal();
+    } else if (which == 1) {
+      CRankDlg dlg;
+      dlg.DoModal();
+    } else {
+      COptionDlg dlg;
+      dlg.SetSettings(DefaultReportSettings());
+      dlg.DoModal();
+    }
+    QVERIFY(!image.isNull());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
+    QCOMPARE(textLabels, labels);
+    QVERIFY(iconShown);
+    const QString path = OutputDir() + QLatin1Char('/') + file;
+    QVERIFY(image.save(path));
+    qInfo("wrote %s (%dx%d)", qPrintable(path), image.width(), image.height());
+  }
+};
+
+QTEST_MAIN(DialogRenderingTest)
+#include "tst_dialog_rendering.moc"
