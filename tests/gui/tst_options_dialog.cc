@@ -265,6 +265,26 @@ class OptionsDialogTest : public QObject {
     }
   }
 
+  // A flag other than 0 or 1 from the profile shows checked, as the engine
+  // reads it (non-zero is on), and OK stores it as 1; Cancel keeps it.
+  void oddFlagShowsChecked() {
+    ReportSettings in = DefaultReportSettings();
+    in.OutPer = 2;
+    in.OutLines3 = -1;
+    bool perShown = false, linesShown = false;
+    Outcome ok = RunOptions(in, [&](QWidget* dlg) {
+      perShown = Checked(dlg, IDC_OUT_PER);
+      linesShown = Checked(dlg, IDC_OUT_LINES3);
+      Click(dlg, IDOK);
+    });
+    QVERIFY(perShown);
+    QVERIFY(linesShown);
+    QCOMPARE(ok.settings.OutPer, 1);
+    QCOMPARE(ok.settings.OutLines3, 1);
+    Outcome cancel = RunOptions(in, [&](QWidget* dlg) { Click(dlg, IDCANCEL); });
+    QCOMPARE(cancel.settings.OutPer, 2);
+  }
+
   // Enter presses the default button, OK.
   void enterIsOk() {
     ReportSettings in = DefaultReportSettings();

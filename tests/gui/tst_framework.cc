@@ -1,0 +1,292 @@
+// The layer's own services where the shell tests cannot reach their edges:
+// the profile file, the profile's location, dialog units, the font
+// substitution, and the real file dialogs and message boxes.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "framework/dialog_units.h"
+#include "framework/file_dialog.h"
+#include "framework/message_box.h"
+#include "framework/profile.h"
+#include "framework/resources.h"
+#include "gui_test_support.h"
+#include "ui/rank_app.h"
+
+using namespace guitest;
+
+namespace {
+
+CRankApp& App() {
+  static CRankApp app;
+  return app;
+}
+
+void WriteFile(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(data);
+}
+
+}  // namespace
+
+class FrameworkTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    App();
+    QVERIFY2(PinLookAndFeel(), "IPAPGothic is not installed");
+  }
+  void cleanup() { CancelModalScripts(); }
+
+  void readProfileInt_data() {
+    QTest::addColumn<QByteArray>("contents");  // "-" for no file at all
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no file") << QByteArray("-") << 99;
+    QTest::newRow("empty file") << QByteArray("") << 99;
+    QTest::newRow("no section") << QByteArray("[Other]\nKey=5\n") << 99;
+    QTest::newRow("no key") << QByteArray("[Dovi]\nOther=5\n") << 99;
+    QTest::newRow("found") << QByteArray("[Dovi]\nKey=5\n") << 5;
+    QTest::newRow("blanks around") << QByteArray("  [ Dovi ]  \n  Key  =  -12  \n") << -12;
+    QTest::newRow("CR LF lines") << QByteArray("[Dovi]\r\nKey=7\r\n") << 7;
+    QTest::newRow("key of the next section") << QByteArray("[Dovi]\n[Next]\nKey=5\n") << 99;
+    QTest::newRow("letter case counts") << QByteArray("[Dovi]\nkey=5\n") << 99;
+    QTest::newRow("not an integer") << QByteArray("[Dovi]\nKey=five\n") << 99;
+    QTest::newRow("trailing text") << QByteArray("[Dovi]\nKey=5x\n") << 99;
+    QTest::newRow("out of range") << QByteArray("[Dovi]\nKey=4294967296\n") << 99;
+    QTest::newRow("smallest") << QByteArray("[Dovi]\nKey=-2147483648\n") << INT_MIN;
+    QTest::newRow("no line end") << QByteArray("[Dovi]\nKey=3") << 3;
+  }
+  void readProfileInt() {
+    QFETCH(QByteArray, contents);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QString path = dir.path() + QStringLiteral("/Dovi.ini");
+    if (contents != "-") WriteFile(path, contents);
+    QCOMPARE(AfxReadProfileInt(path, QStringLiteral("Dovi"), QStringLiteral("Key"), 99), expected);
+  }
+
+  void writeProfileIntKeepsTheRest() {
+    QTemporaryDir dir;
+    QString path = dir.path() + QStringLiteral("/sub/dir/Dovi.ini");
+    // Creates the folders and the file.
+    QVERIFY(AfxWriteProfileInt(path, QStringLiteral("Dovi"), QStringLiteral("A"), 1));
+    QCOMPARE(ReadFile(path), QByteArray("[Dovi]\nA=1\n"));
+
+    WriteFile(path, "; comment\n[Dovi]\nA=1\n\n[Other]\nA=9\nB=2\n");
+    QVERIFY(AfxWriteProfileInt(path, QStringLiteral("Dovi"), QStringLiteral("A"), -5));
+    QVERIFY(AfxWriteProfileInt(path, QStringLiteral("Dovi"), QStringLiteral("C"), 3));
+    QVERIFY(AfxWriteProfileInt(path, QStringLiteral("Third"), QStringLiteral("D"), 4));
+    QCOMPARE(ReadFile(path),
+             QByteArray("; comment\n[Dovi]\nA=-5\nC=3\n\n[Other]\nA=9\nB=2\n[Third]\nD=4\n"));
+    for (const char* key : {"A", "C"})
+      QVERIFY(AfxReadProfileInt(path, QStringLiteral("Dovi"), QString::fromLatin1(key), 0) != 0);
+    // Only the profile is left in the folder: the temporary file was
+    // renamed over it.
+    QCOMPARE(QDir(dir.path() + QStringLiteral("/sub/dir")).entryList(QDir::Files),
+             QStringList({QStringLiteral("Dovi.ini")}));
+  }
+
+  // A profile that cannot be read is not replaced by one that has lost
+  // its other entries, and a write that cannot happen reports failure.
+  void writeProfileIntFailures() {
+    QTemporaryDir dir;
+    QString unreadable = dir.path() + QStringLiteral("/Dovi.ini");
+    QVERIFY(QDir().mkpath(unreadable));  // a folder where the file should be
+    QVERIFY(!AfxWriteProfileInt(unreadable, QStringLiteral("Dovi"), QStringLiteral("A"), 1));
+    QCOMPARE(AfxReadProfileInt(unreadable, QStringLiteral("Dovi"), QStringLiteral("A"), 42), 42);
+    QVERIFY(QFileInfo(unreadable).isDir());
+
+    QString underAFile = dir.path() + QStringLiteral("/plain");
+    WriteFile(underAFile, "x");
+    QVERIFY(!AfxWriteProfileInt(underAFile + QStringLiteral("/Dovi.ini"), QStringLiteral("Dovi"),
+                                QStringLiteral("A"), 1));
+    QCOMPARE(ReadFile(underAFile), QByteArray("x"));
+  }
+
+  void profileLocation() {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const QString home = QDir::homePath();
+    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
+    QCOMPARE(AfxProfilePath(QStringLiteral("Dovi")), QStringLiteral("/somewhere/config/Dovi.ini"));
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    QCOMPARE(AfxProfilePath(QStringLiteral("Dovi")), home + QStringLiteral("/.config/Dovi.ini"));
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(AfxProfilePath(QStringLiteral("Dovi")), home + QStringLiteral("/.config/Dovi.ini"));
+    QCOMPARE(App().ProfilePath(), home + QStringLiteral("/.config/Dovi.ini"));
+    qputenv("XDG_CONFIG_HOME", saved);
+  }
+
+  // Corners are rounded to the nearest pixel, so that neighbouring
+  // controls stay neighbours whatever the base units.
+  void dialogUnits_data() {
+    QTest::addColumn<int>("baseX");
+    QTest::addColumn<int>("baseY");
+    QTest::addColumn<QRect>("dlu");
+    QTest::addColumn<QRect>("pixels");
+    QTest::newRow("6x12") << 6 << 12 << QRect(5, 15, 90, 14) << QRect(8, 23, 135, 21);
+    QTest::newRow("7x13") << 7 << 13 << QRect(5, 15, 90, 14) << QRect(9, 24, 157, 23);
+    QTest::newRow("7x13 neighbour") << 7 << 13 << QRect(95, 15, 5, 14) << QRect(166, 24, 9, 23);
+    QTest::newRow("origin") << 5 << 11 << QRect(0, 0, 187, 99) << QRect(0, 0, 234, 136);
+  }
+  void dialogUnits() {
+    QFETCH(int, baseX);
+    QFETCH(int, baseY);
+    QFETCH(QRect, dlu);
+    QFETCH(QRect, pixels);
+    QRect got = AfxMapDialogRect({baseX, baseY}, dlu.x(), dlu.y(), dlu.width(), dlu.height());
+    QCOMPARE(got, pixels);
+  }
+
+  // The template's face is not installed here; a Japanese gothic takes
+  // its place and its base units follow that font.
+  void fontSubstitution() {
+    AfxPinDialogFont({});
+    DialogTemplate dialog{};
+    dialog.fontFace = "ＭＳ Ｐゴシック";
+    dialog.pointSize = 9;
+    QFont font = AfxDialogFont(dialog);
+    QFontInfo info(font);
+    PinLookAndFeel();
+    QVERIFY2(info.family() == QLatin1String("IPAPGothic") ||
+                 info.family() == QLatin1String("Noto Sans CJK JP"),
+             qPrintable(info.family()));
+    QCOMPARE(info.pointSize(), 9);
+    DialogBaseUnits units = AfxDialogBaseUnits(font);
+    QFontMetrics fm(font);
+    QCOMPARE(units.y, fm.height());
+    QVERIFY(units.x * 52 <= fm.horizontalAdvance(QStringLiteral(
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26);
+  }
+
+  void nameFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("qt");
+    QTest::newRow("all files") << "All Files (*.*)|*.*||" << QStringList{"All Files (*.*) (*)"};
+    QTest::newRow("two") << "Logs (*.log;*.txt)|*.log;*.txt|All Files (*.*)|*.*||"
+                         << QStringList{"Logs (*.log;*.txt) (*.log *.txt)", "All Files (*.*) (*)"};
+    QTest::newRow("none") << "" << QStringList{};
+  }
+  void nameFilters() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, qt);
+    QCOMPARE(CFileDialog::QtNameFilters(filter.toUtf8().constData()), qt);
+  }
+
+  // The real open dialog: the caller's title, the filter's name as given,
+  // files without a dot listed under "All Files (*.*)", the initial file
+  // name, and the mode in which a file must exist.
+  void realOpenDialog() {
+    QTemporaryDir dir;
+    WriteFile(dir.path() + QStringLiteral("/README"), "x");
+    WriteFile(dir.path() + QStringLiteral("/log.txt"), "x");
+    CFileDialog dlg(TRUE, nullptr, (dir.path() + QStringLiteral("/log.txt")).toUtf8().constData(),
+                    OFN_FILEMUSTEXIST, "All Files (*.*)|*.*||", nullptr);
+    dlg.m_ofn.lpstrTitle = "入力ﾌｧｲﾙの選択";
+    QString title, filterShown, initialName;
+    bool dotlessListed = false, refusedMissing = false;
+    WhenModal([&](QWidget* w) {
+      auto* fd = qobject_cast<QFileDialog*>(w);
+      if (!fd) return;
+      title = fd->windowTitle();
+      if (auto* combo = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        filterShown = combo->currentText();
+      auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* list = fd->findChild<QListView*>(QStringLiteral("listView"));
+      if (edit) initialName = edit->text();
+      dotlessListed = QTest::qWaitFor([&] {
+        if (!list || !list->model()) return false;
+        QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r)
+          if (list->model()->index(r, 0, root).data().toString() == QLatin1String("README"))
+            return true;
+        return false;
+      }, 3000);
+      // Qt's dialog refuses a name that does not exist in this mode.
+      refusedMissing = fd->fileMode() == QFileDialog::ExistingFile &&
+                       fd->acceptMode() == QFileDialog::AcceptOpen;
+      if (edit) {
+        // Let the folder's listing settle its own selection first.
+        QTest::qWait(100);
+        edit->setText(QStringLiteral("README"));
+        QTest::keyClick(edit, Qt::Key_Return);
+      }
+    });
+    INT_PTR result = dlg.DoModal();
+    QCOMPARE(title, QStringLiteral("入力ﾌｧｲﾙの選択"));
+    QCOMPARE(filterShown, QStringLiteral("All Files (*.*)"));
+    QCOMPARE(initialName, QStringLiteral("log.txt"));
+    QVERIFY(dotlessListed);
+    QVERIFY(refusedMissing);
+    QCOMPARE(result, INT_PTR(IDOK));
+    QCOMPARE(QString::fromStdString(dlg.GetPathName().str()), dir.path() + QStringLiteral("/README"));
+  }
+
+  // The real save dialog asks before it overwrites; cancelling gives
+  // IDCANCEL.
+  void realSaveDialog() {
+    QTemporaryDir dir;
+    const QString existing = dir.path() + QStringLiteral("/report.txt");
+    WriteFile(existing, "old");
+    CFileDialog dlg(FALSE, nullptr, existing.toUtf8().constData(),
+                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "All Files (*.*)|*.*||", nullptr);
+    bool asked = false;
+    WhenModal([&](QWidget* w) {
+      auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!edit) return;
+      WhenModal(
+          [&](QWidget* box) {
+            asked = qobject_cast<QMessageBox*>(box) != nullptr;
+            if (auto* mb = qobject_cast<QMessageBox*>(box)) mb->button(QMessageBox::Yes)->click();
+          },
+          w);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QCOMPARE(dlg.DoModal(), INT_PTR(IDOK));
+    QVERIFY(asked);
+    QCOMPARE(QString::fromStdString(dlg.GetPathName().str()), existing);
+
+    CFileDialog cancelled(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, "All Files (*.*)|*.*||");
+    WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    QCOMPARE(cancelled.DoModal(), INT_PTR(IDCANCEL));
+  }
+
+  void realMessageBox_data() {
+    QTest::addColumn<unsigned>("type");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("stop") << 16u << int(QMessageBox::Critical);
+    QTest::newRow("information") << 64u << int(QMessageBox::Information);
+  }
+  void realMessageBox() {
+    QFETCH(unsigned, type);
+    QFETCH(int, icon);
+    QString title, text;
+    int shownIcon = -1, buttons = -1;
+    WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      shownIcon = box->icon();
+      buttons = box->buttons().size();
+      box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(AfxMessageBox("解析が終了しました", type), IDOK);
+    QCOMPARE(title, QStringLiteral("Dovi"));
+    QCOMPARE(text, QStringLiteral("解析が終了しました"));
+    QCOMPARE(shownIcon, icon);
+    QCOMPARE(buttons, 1);
+  }
+};
+
+QTEST_MAIN(FrameworkTest)
+#include "tst_framework.moc"
