@@ -26,6 +26,8 @@ int TakeHandle(const char* text, size_t n, char* handle) {
 // positions 1 to 16 of `text`.
 int HandleBefore(const char* text, char single, unsigned char lead, unsigned char trail,
                  char* handle) {
+  // An empty text has no position 1: the byte there is not part of it.
+  if (text[0] == '\0') return 0;
   for (size_t n = 1; n <= static_cast<size_t>(kHandleMax); ++n) {
     if (text[n] == '\0') break;
     if (text[n] == single) return TakeHandle(text, n, handle);
