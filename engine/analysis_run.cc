@@ -25,8 +25,11 @@ const size_t kMaxPath = 4096;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int32_t AddCount(int32_t a, int32_t b) {
-  int64_t sum = static_cast<int64_t>(a) + b;
+// Both header layouts need this many bytes and a digit first.
+const size_t kHeaderMinLength = 38;
+
+int32_t AddCount(int32_t a, int64_t b) {
+  int64_t sum = a + b;
   return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
 }
 
@@ -92,13 +95,18 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   char handle[17];
   int current = -1;
   for (;;) {
+    // Body lines in bulk, straight from the stream's buffer; every chunk
+    // that may be a header, or needs a closer look, comes through m_line.
+    int64_t lines = 0, bytes = 0;
+    m_inFile.SkipPlainChunks(kLineBufferSize, kHeaderMinLength, &lines, &bytes);
+    m_msgLines = AddCount(m_msgLines, lines);
+    m_msgBytes = AddCount(m_msgBytes, bytes);
     int got = m_inFile.ReadChunk(m_line, kLineBufferSize);
     if (got == 0) break;
     // A chunk's counted length ends at its first NUL.
     size_t length = std::strlen(m_line);
-    // Both header layouts need 38 bytes and a digit first; testing that
-    // here keeps the common body line cheap.
-    if (length >= 38 && IsDigit(m_line[0]) && IsHeaderLine(m_line, id, handle)) {
+    // Only a long enough chunk with a digit first can be a header.
+    if (length >= kHeaderMinLength && IsDigit(m_line[0]) && IsHeaderLine(m_line, id, handle)) {
       if (current != -1) EndMessage(current);
       m_msgBytes = 0;
       m_msgLines = 0;

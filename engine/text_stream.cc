@@ -7,9 +7,68 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char kEndOfText = 0x1A;
+
+// Finds the LFs of a stretch of the buffer in order, 64 bytes at a time,
+// so that a short line costs a bit scan rather than a memchr call.
+class LfScanner {
+ public:
+  LfScanner(const char* from, const char* limit) : base_(from), limit_(limit) {
+    bits_ = Mask(base_);
+  }
+
+  // The next LF before limit, or null.
+  const char* Next() {
+    while (bits_ == 0) {
+      base_ += 64;
+      if (base_ >= limit_) return nullptr;
+      bits_ = Mask(base_);
+    }
+    int i = __builtin_ctzll(bits_);
+    bits_ &= bits_ - 1;
+    return base_ + i;
+  }
+
+ private:
+  // One bit per LF in the 64 bytes from `at`, none at or past limit.
+  uint64_t Mask(const char* at) const {
+    size_t left = static_cast<size_t>(limit_ - at);
+    if (left < 64) {
+      // Never read past the stretch: the buffer may end right behind it.
+      char tail[64] = {};
+      std::memcpy(tail, at, left);
+      return Mask64(tail) & ((uint64_t{1} << left) - 1);
+    }
+    return Mask64(at);
+  }
+
+  static uint64_t Mask64(const char* at) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+      m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+           << (16 * k);
+    }
+    return m;
+#else
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(at[k] == '\n') << k;
+    return m;
+#endif
+  }
+
+  const char* base_;
+  const char* limit_;
+  uint64_t bits_;
+};
 
 bool SameInode(int fd, const char* path) {
   struct stat a, b;
@@ -34,7 +93,7 @@ bool TextInputStream::Open(const char* path) {
   fd_ = fd;
   atEnd_ = false;
   failed_ = false;
-  pos_ = end_ = 0;
+  pos_ = end_ = clean_ = 0;
   return true;
 }
 
@@ -52,6 +111,7 @@ void TextInputStream::Fill(size_t want) {
   if (pos_ > 0) {
     std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
     end_ -= pos_;
+    clean_ = clean_ > pos_ ? clean_ - pos_ : 0;
     pos_ = 0;
   }
   while (end_ < want && !atEnd_) {
@@ -112,6 +172,51 @@ int TextInputStream::ReadChunk(char* out, int size) {
   out[produced] = '\0';
   pos_ += consumed;
   return static_cast<int>(produced);
+}
+
+size_t TextInputStream::CleanEnd() {
+  if (clean_ < pos_) clean_ = pos_;
+  // Bytes read in since the last look, unless a NUL already stops it.
+  if (clean_ < end_ && buffer_[clean_] != '\0') {
+    const void* nul = std::memchr(buffer_ + clean_, '\0', end_ - clean_);
+    clean_ = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - buffer_) : end_;
+  }
+  return clean_;
+}
+
+void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes) {
+  if (fd_ < 0 || size < 2) return;
+  const size_t max = static_cast<size_t>(size - 1);
+  const char* p = buffer_ + pos_;
+  const char* const limit = buffer_ + CleanEnd();
+  int64_t count = 0, total = 0;
+  // Line by line; a line's chunks are cut from its text view, where only
+  // the CR right before its LF is gone, so the raw and the text offsets of
+  // every chunk start agree.
+  if (p >= limit) return;
+  LfScanner scanner(p, limit);
+  for (;;) {
+    const char* lf = scanner.Next();
+    if (lf == nullptr) break;
+    size_t raw = static_cast<size_t>(lf - p) + 1;
+    size_t text = raw >= 2 && lf[-1] == '\r' ? raw - 1 : raw;
+    size_t off = 0;
+    while (off < text) {
+      size_t len = text - off < max ? text - off : max;
+      if (len >= keep && p[off] >= '0' && p[off] <= '9') break;
+      ++count;
+      total += static_cast<int64_t>(len);
+      off += len;
+    }
+    if (off < text) {
+      p += off;
+      break;
+    }
+    p = lf + 1;
+  }
+  pos_ = static_cast<size_t>(p - buffer_);
+  *chunks += count;
+  *bytes += total;
 }
 
 TextOutputStream::~TextOutputStream() {

@@ -7,6 +7,7 @@
 #define DOVI_ENGINE_TEXT_STREAM_H
 
 #include <cstddef>
+#include <cstdint>
 
 class TextInputStream {
  public:
@@ -27,6 +28,13 @@ class TextInputStream {
   // a read error). size must be between 2 and kMaxChunk + 1.
   int ReadChunk(char* buffer, int size);
 
+  // Consumes the chunks that ReadChunk(buffer, size) would return next for
+  // as long as each can be counted unseen: it holds no NUL, its line ends
+  // within the buffer, and it is shorter than `keep` bytes or does not
+  // begin with a digit. Adds their number to *chunks and their lengths to
+  // *bytes. Stops at the first chunk in doubt, which ReadChunk then reads.
+  void SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes);
+
   // True once a read error has ended the input.
   bool Failed() const { return failed_; }
 
@@ -40,12 +48,16 @@ class TextInputStream {
   // ends first.
   void Fill(size_t want);
 
+  // Offset where the bytes from pos_ on stop being known free of NUL.
+  size_t CleanEnd();
+
   static constexpr size_t kBufferSize = 64 * 1024;
   int fd_ = -1;
   bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
   size_t pos_ = 0;
   size_t end_ = 0;
+  size_t clean_ = 0;  // no NUL in [pos_, clean_) once clean_ > pos_
   char buffer_[kBufferSize];
 };
 
