@@ -62,8 +62,10 @@ void CWinApp::OnHelp() {
   QString html = QString::fromUtf8(file.readAll());
 
   // The dialogs are modal, so the help is shown as a modal window of its
-  // own, closed like any other.
-  QDialog viewer(QApplication::activeModalWidget());
+  // own, closed like any other, and without a parent like the dialogs:
+  // without a window manager a child window leaves its parent inactive
+  // when it closes, and the parent's access keys dead.
+  QDialog viewer;
   viewer.setObjectName(QStringLiteral("helpViewer"));
   auto* layout = new QVBoxLayout(&viewer);
   auto* browser = new QTextBrowser(&viewer);

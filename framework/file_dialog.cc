@@ -1,6 +1,5 @@
 #include "framework/file_dialog.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -48,7 +47,8 @@ INT_PTR CFileDialog::DoModal() {
     return IDOK;
   }
 
-  QFileDialog dialog(QApplication::activeModalWidget());
+  // Parentless like the dialogs (see CWinApp::OnHelp).
+  QFileDialog dialog;
   dialog.setObjectName(QStringLiteral("fileDialog"));
   // Qt's own dialog honours the filter and options the same everywhere.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);

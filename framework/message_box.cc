@@ -1,6 +1,6 @@
 #include "framework/message_box.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include "framework/app.h"
@@ -25,8 +25,8 @@ int AfxMessageBox(const char* lpszText, UINT nType, UINT /*nIDHelp*/) {
     default:
       break;
   }
-  QMessageBox box(icon, request.title, request.text, QMessageBox::Ok,
-                  QApplication::activeModalWidget());
+  // Parentless like the dialogs (see CWinApp::OnHelp).
+  QMessageBox box(icon, request.title, request.text, QMessageBox::Ok);
   box.exec();
   return IDOK;
 }
