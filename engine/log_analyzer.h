@@ -121,6 +121,12 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // The chunk buffer of the reading loop; the numbered header reads its
   // two following chunks into it too.
   char m_line[kLineBufferSize];
+  // Slot + 1 of the known IDs by hash, 0 where free, so that a lookup
+  // compares with a few IDs rather than every poster. Only a hint: every
+  // hit is checked against m_posters, and a miss searches the table.
+  static constexpr int kPosterIndexSize = 4096;
+  int16_t m_posterIndex[kPosterIndexSize] = {};
+  int m_posterIndexUsed = 0;
 };
 
 // The version text of the report's first line.

@@ -25,25 +25,52 @@ SortKeys KeysOf(const PosterRecord& r, int32_t sorttype) {
   return {r.lines, r.bytes};
 }
 
+// The first 8 bytes of the ID, as far as its NUL, hashed.
+uint32_t IdHash(const char* id) {
+  uint64_t key = 0;
+  std::memcpy(&key, id, strnlen(id, 8));
+  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
+}
+
 }  // namespace
 
 int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
-  // A known poster is always found, also once the table is full; only a new
-  // ID finds no room.
+  const uint32_t mask = kPosterIndexSize - 1;
+  uint32_t h = IdHash(id) & mask;
   int index = -1;
-  for (int i = 0; i < m_posterCount; ++i) {
-    if (std::strcmp(m_posters[i].id, id) == 0) {
+  for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
+    int i = m_posterIndex[h] - 1;
+    if (i < m_posterCount && std::strcmp(m_posters[i].id, id) == 0) {
       index = i;
       break;
     }
   }
   if (index < 0) {
-    if (m_posterCount >= kPosterSlots) return -1;
-    index = m_posterCount++;
-    PosterRecord& slot = m_posters[index];
-    std::strncpy(slot.id, id, sizeof slot.id - 1);
-    slot.id[sizeof slot.id - 1] = '\0';
-    slot.times = slot.bytes = slot.lines = 0;
+    // A known poster is always found, also once the table is full; only a
+    // new ID finds no room.
+    for (int i = 0; i < m_posterCount; ++i) {
+      if (std::strcmp(m_posters[i].id, id) == 0) {
+        index = i;
+        break;
+      }
+    }
+    if (index < 0) {
+      if (m_posterCount >= kPosterSlots) return -1;
+      index = m_posterCount++;
+      PosterRecord& slot = m_posters[index];
+      std::strncpy(slot.id, id, sizeof slot.id - 1);
+      slot.id[sizeof slot.id - 1] = '\0';
+      slot.times = slot.bytes = slot.lines = 0;
+    }
+    // Entries gone stale (the table sorted or set from outside) only add
+    // up; start afresh before the probes grow long.
+    if (m_posterIndexUsed >= kPosterIndexSize / 2) {
+      std::memset(m_posterIndex, 0, sizeof m_posterIndex);
+      m_posterIndexUsed = 0;
+      h = IdHash(id) & mask;
+    }
+    m_posterIndex[h] = static_cast<int16_t>(index + 1);
+    ++m_posterIndexUsed;
   }
   PosterRecord& slot = m_posters[index];
   std::strncpy(slot.handle, handle, sizeof slot.handle - 1);
