@@ -2,6 +2,7 @@
 // compare box, Execute on the real engine, Options, About, Help, the
 // system menu, the settings in the profile and every way of closing.
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QDir>
@@ -53,8 +54,9 @@ bool WithNestedDialog(QWidget* outer, const std::function<void()>& trigger,
 }
 
 // Chooses the system-menu item whose text is `text`, opening the menu with
-// Alt+Space. Returns the texts the menu held.
-QStringList ChooseFromSystemMenu(QWidget* dlg, const QString& text) {
+// Alt+Space, or with `open` when given. Returns the texts the menu held.
+QStringList ChooseFromSystemMenu(QWidget* dlg, const QString& text,
+                                 const std::function<void()>& open = nullptr) {
   QStringList items;
   auto* timer = new QTimer(dlg);
   timer->setInterval(5);
@@ -74,7 +76,11 @@ QStringList ChooseFromSystemMenu(QWidget* dlg, const QString& text) {
     }
   });
   timer->start();
-  QTest::keyClick(dlg, Qt::Key_Space, Qt::AltModifier);
+  if (open) {
+    open();
+  } else {
+    QTest::keyClick(dlg, Qt::Key_Space, Qt::AltModifier);
+  }
   delete timer;
   return items;
 }
@@ -459,6 +465,42 @@ class MainWindowTest : public QObject {
     QCOMPARE(items.size(), 7);
     QCOMPARE(items.mid(4), QStringList({QStringLiteral("閉じる(&C)"), QStringLiteral("-"),
                                         QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Dovi) (&A)...")}));
+  }
+
+  // A right click in an empty part of the window opens the same menu; on
+  // a control it does not.
+  void rightClickOpensTheSystemMenu() {
+    TempProfile profile;
+    QStringList onEmpty, onButton;
+    RunMainWindow([&](QWidget* dlg) {
+      auto rightClick = [](QWidget* target, QPoint pos) {
+        return [target, pos] {
+          QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+          QApplication::sendEvent(target, &event);
+        };
+      };
+      onEmpty = ChooseFromSystemMenu(dlg, QString(), rightClick(dlg, QPoint(2, 2)));
+      QWidget* options = Item<QWidget>(dlg, IDC_OPTIONS);
+      onButton = ChooseFromSystemMenu(dlg, QString(), rightClick(options, QPoint(3, 3)));
+    });
+    QCOMPARE(onEmpty.size(), 7);
+    QCOMPARE(onEmpty.last(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Dovi) (&A)..."));
+    QVERIFY(onButton.isEmpty());
+  }
+
+  // Tab goes through the tab stops in template order, skipping the
+  // disabled ones.
+  void tabOrderIsTemplateOrder() {
+    TempProfile profile;
+    QStringList order;
+    RunMainWindow([&](QWidget* dlg) {
+      for (int i = 0; i < 8; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        order << (focus ? focus->objectName() : QStringLiteral("none"));
+        QTest::keyClick(focus ? focus : dlg, Qt::Key_Tab);
+      }
+    });
+    QCOMPARE(order.join(QLatin1Char(' ')), QStringLiteral("1000 1001 1002 1003 1013 2 1014 1010"));
   }
 
   // System commands 0x0010 to 0x001F open the About box; others go to the
