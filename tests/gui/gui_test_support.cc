@@ -10,6 +10,7 @@
 
 #include "framework/dialog_units.h"
 #include "framework/types.h"
+#include "ui/rank_app.h"
 
 namespace guitest {
 
@@ -19,6 +20,11 @@ bool PinLookAndFeel() {
   QFont probe;
   probe.setFamilies({QStringLiteral("IPAPGothic")});
   return QFontInfo(probe).family() == QLatin1String("IPAPGothic");
+}
+
+bool StartShellTests() {
+  static CRankApp app;
+  return PinLookAndFeel();
 }
 
 TempProfile::TempProfile() { qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit()); }

@@ -25,6 +25,10 @@ namespace guitest {
 // every machine. Returns false when the pinned font is not installed.
 bool PinLookAndFeel();
 
+// The tests' one application object, made on first use, and the pinned
+// look; false when the pinned font is missing.
+bool StartShellTests();
+
 // A fresh XDG_CONFIG_HOME for one test.
 class TempProfile {
  public:

@@ -21,11 +21,6 @@ using namespace guitest;
 
 namespace {
 
-CRankApp& App() {
-  static CRankApp app;
-  return app;
-}
-
 QString Shown(const QString& text) {
   // An access key's "&" is drawn as an underline, not as a character.
   QString s = text;
@@ -91,8 +86,7 @@ class DialogRenderingTest : public QObject {
 
  private slots:
   void initTestCase() {
-    App();
-    QVERIFY2(PinLookAndFeel(), "IPAPGothic is not installed");
+    QVERIFY2(StartShellTests(), "IPAPGothic is not installed");
   }
   void cleanup() { CancelModalScripts(); }
 

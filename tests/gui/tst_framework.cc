@@ -26,11 +26,6 @@ using namespace guitest;
 
 namespace {
 
-CRankApp& App() {
-  static CRankApp app;
-  return app;
-}
-
 void WriteFile(const QString& path, const QByteArray& data) {
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write(data);
@@ -43,8 +38,7 @@ class FrameworkTest : public QObject {
 
  private slots:
   void initTestCase() {
-    App();
-    QVERIFY2(PinLookAndFeel(), "IPAPGothic is not installed");
+    QVERIFY2(StartShellTests(), "IPAPGothic is not installed");
   }
   void cleanup() { CancelModalScripts(); }
 
@@ -122,7 +116,7 @@ class FrameworkTest : public QObject {
     QCOMPARE(AfxProfilePath(QStringLiteral("Dovi")), home + QStringLiteral("/.config/Dovi.ini"));
     qunsetenv("XDG_CONFIG_HOME");
     QCOMPARE(AfxProfilePath(QStringLiteral("Dovi")), home + QStringLiteral("/.config/Dovi.ini"));
-    QCOMPARE(App().ProfilePath(), home + QStringLiteral("/.config/Dovi.ini"));
+    QCOMPARE(AfxGetApp()->ProfilePath(), home + QStringLiteral("/.config/Dovi.ini"));
     qputenv("XDG_CONFIG_HOME", saved);
   }
 

@@ -23,11 +23,6 @@ using namespace guitest;
 
 namespace {
 
-CRankApp& App() {
-  static CRankApp app;
-  return app;
-}
-
 // Opens a main window, runs `script` in it, and makes sure it closes.
 void RunMainWindow(const std::function<void(QWidget*)>& script) {
   CRankDlg dlg;
@@ -92,8 +87,7 @@ class MainWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    App();
-    QVERIFY2(PinLookAndFeel(), "IPAPGothic is not installed");
+    QVERIFY2(StartShellTests(), "IPAPGothic is not installed");
   }
   void cleanup() { CancelModalScripts(); }
 
@@ -587,10 +581,10 @@ class MainWindowTest : public QObject {
     TempProfile profile;
     bool mainWindowSet = false;
     WhenModal([&](QWidget* w) {
-      mainWindowSet = App().m_pMainWnd != nullptr;
+      mainWindowSet = AfxGetApp()->m_pMainWnd != nullptr;
       Click(w, IDCANCEL);
     });
-    QCOMPARE(App().InitInstance(), FALSE);
+    QCOMPARE(static_cast<CRankApp*>(AfxGetApp())->InitInstance(), FALSE);
     QVERIFY(mainWindowSet);
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(profile.exists());

@@ -13,11 +13,6 @@ using namespace guitest;
 
 namespace {
 
-CRankApp& App() {
-  static CRankApp app;
-  return app;
-}
-
 struct Outcome {
   INT_PTR result = -1;
   ReportSettings settings{};
@@ -48,8 +43,7 @@ class OptionsDialogTest : public QObject {
 
  private slots:
   void initTestCase() {
-    App();
-    QVERIFY2(PinLookAndFeel(), "IPAPGothic is not installed");
+    QVERIFY2(StartShellTests(), "IPAPGothic is not installed");
   }
   void cleanup() { CancelModalScripts(); }
 
