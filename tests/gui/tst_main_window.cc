@@ -359,6 +359,45 @@ class MainWindowTest : public QObject {
     QVERIFY(!perShown);
   }
 
+  // A previous report without the messages column makes the engine drop
+  // the messages-change column for that run; the window keeps its own
+  // value for the next Execute and the profile.
+  void engineSwitchOffStaysInTheEngine() {
+    TempProfile profile;
+    ModalRecorder modal;
+    const QString log = WriteSampleLog(profile.dir());
+    const QString prev = profile.dir() + QStringLiteral("/prev.txt");
+    const QString report = profile.dir() + QStringLiteral("/report.txt");
+    const QByteArray timesHeader("\x89\xF1\x90\x94");  // the messages column's title
+    profile.write("[Dovi]\nOutTimes1=0\n");
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_INPUT_PATH, log);
+      Type(dlg, IDC_OUTPUT_PATH, prev);
+      Click(dlg, IDC_EXECUTE);
+    });
+    QVERIFY(!ReadFile(prev).isEmpty());
+    QVERIFY(!ReadFile(prev).contains(timesHeader));
+
+    profile.write("[Dovi]\n");
+    QByteArray compared, plain;
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_INPUT_PATH, log);
+      Type(dlg, IDC_OUTPUT_PATH, report);
+      Click(dlg, IDC_COMPARE);
+      Type(dlg, IDC_PREV_PATH, prev);
+      Click(dlg, IDC_EXECUTE);
+      compared = ReadFile(report);
+      Click(dlg, IDC_COMPARE);
+      Click(dlg, IDC_EXECUTE);
+      plain = ReadFile(report);
+    });
+    QCOMPARE(modal.messages.size(), size_t(3));
+    for (const MessageBoxRequest& m : modal.messages) QCOMPARE(m.type, 64u);
+    QVERIFY(compared.contains(timesHeader));
+    QVERIFY(compared != plain);
+    QCOMPARE(profile.values().value(QStringLiteral("OutTimes2")), QStringLiteral("1"));
+  }
+
   void firstStartSavesTheDefaults() {
     TempProfile profile;
     QVERIFY(!profile.exists());
