@@ -25,22 +25,40 @@ SortKeys KeysOf(const PosterRecord& r, int32_t sorttype) {
   return {r.lines, r.bytes};
 }
 
-// The first 8 bytes of the ID, as far as its NUL, hashed.
-uint32_t IdHash(const char* id) {
+// The ID's bytes before its NUL, zero-filled to 8: for IDs of at most 8
+// bytes, equal numbers mean equal strings.
+uint64_t IdKey(const char* id, size_t length) {
   uint64_t key = 0;
-  std::memcpy(&key, id, strnlen(id, 8));
+  std::memcpy(&key, id, length);
+  return key;
+}
+
+uint32_t IdHash(uint64_t key) {
   return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
+}
+
+// True when the record's ID is the string with this key; may say false for
+// a record whose array holds stray bytes behind its NUL.
+bool HoldsKey(const PosterRecord& r, uint64_t key) {
+  uint64_t bytes;
+  std::memcpy(&bytes, r.id, 8);
+  return bytes == key && r.id[8] == '\0';
 }
 
 }  // namespace
 
 int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
+  size_t length = 0;
+  while (length < 9 && id[length] != '\0') ++length;
+  // No record holds an ID of more than 8 bytes; such an ID skips the index.
+  const bool indexed = length <= 8;
+  const uint64_t key = IdKey(id, indexed ? length : 8);
   const uint32_t mask = kPosterIndexSize - 1;
-  uint32_t h = IdHash(id) & mask;
+  uint32_t h = IdHash(key) & mask;
   int index = -1;
-  for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
+  for (; indexed && m_posterIndex[h] != 0; h = (h + 1) & mask) {
     int i = m_posterIndex[h] - 1;
-    if (i < m_posterCount && std::strcmp(m_posters[i].id, id) == 0) {
+    if (i < m_posterCount && HoldsKey(m_posters[i], key)) {
       index = i;
       break;
     }
@@ -67,10 +85,12 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
     if (m_posterIndexUsed >= kPosterIndexSize / 2) {
       std::memset(m_posterIndex, 0, sizeof m_posterIndex);
       m_posterIndexUsed = 0;
-      h = IdHash(id) & mask;
+      h = IdHash(key) & mask;
     }
-    m_posterIndex[h] = static_cast<int16_t>(index + 1);
-    ++m_posterIndexUsed;
+    if (indexed) {
+      m_posterIndex[h] = static_cast<int16_t>(index + 1);
+      ++m_posterIndexUsed;
+    }
   }
   PosterRecord& slot = m_posters[index];
   std::strncpy(slot.handle, handle, sizeof slot.handle - 1);

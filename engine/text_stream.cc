@@ -15,60 +15,92 @@ namespace {
 
 const char kEndOfText = 0x1A;
 
-// Finds the LFs of a stretch of the buffer in order, 64 bytes at a time,
-// so that a short line costs a bit scan rather than a memchr call.
-class LfScanner {
- public:
-  LfScanner(const char* from, const char* limit) : base_(from), limit_(limit) {
-    bits_ = Mask(base_);
-  }
-
-  // The next LF before limit, or null.
-  const char* Next() {
-    while (bits_ == 0) {
-      base_ += 64;
-      if (base_ >= limit_) return nullptr;
-      bits_ = Mask(base_);
-    }
-    int i = __builtin_ctzll(bits_);
-    bits_ &= bits_ - 1;
-    return base_ + i;
-  }
-
- private:
-  // One bit per LF in the 64 bytes from `at`, none at or past limit.
-  uint64_t Mask(const char* at) const {
-    size_t left = static_cast<size_t>(limit_ - at);
-    if (left < 64) {
-      // Never read past the stretch: the buffer may end right behind it.
-      char tail[64] = {};
-      std::memcpy(tail, at, left);
-      return Mask64(tail) & ((uint64_t{1} << left) - 1);
-    }
-    return Mask64(at);
-  }
-
-  static uint64_t Mask64(const char* at) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    uint64_t m = 0;
-    for (int k = 0; k < 4; ++k) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-      m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
-           << (16 * k);
-    }
-    return m;
-#else
-    uint64_t m = 0;
-    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(at[k] == '\n') << k;
-    return m;
-#endif
-  }
-
-  const char* base_;
-  const char* limit_;
-  uint64_t bits_;
+// Bit masks of 64 bytes of the buffer: one bit per LF, per CR and per
+// digit, bit i for byte i. Lines are found by these bits, so a short body
+// line costs a few bit operations instead of a search.
+struct ByteMasks {
+  uint64_t lf, cr, digit, nul;
 };
+
+// Inlined: returned through memory, the masks would cost more than the
+// compares.
+inline __attribute__((always_inline)) ByteMasks Masks64(const char* at) {
+  ByteMasks m = {0, 0, 0, 0};
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  // '0' to '9' moved to the 10 lowest signed byte values.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i ten = _mm_set1_epi8(static_cast<char>(-128 + 10));
+  for (int k = 0; k < 4; ++k) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+    auto bits = [](__m128i x) {
+      return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(x)));
+    };
+    m.lf |= bits(_mm_cmpeq_epi8(v, lf)) << (16 * k);
+    m.cr |= bits(_mm_cmpeq_epi8(v, cr)) << (16 * k);
+    m.digit |= bits(_mm_cmplt_epi8(_mm_add_epi8(v, shift), ten)) << (16 * k);
+    m.nul |= bits(_mm_cmpeq_epi8(v, zero)) << (16 * k);
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    uint64_t bit = uint64_t{1} << k;
+    if (at[k] == '\n') m.lf |= bit;
+    if (at[k] == '\r') m.cr |= bit;
+    if (at[k] >= '0' && at[k] <= '9') m.digit |= bit;
+    if (at[k] == '\0') m.nul |= bit;
+  }
+#endif
+  return m;
+}
+
+// The same for the `left` bytes (fewer than 64) before the end of a
+// stretch; never reads past it, as the buffer may end right behind it.
+ByteMasks MasksTail(const char* at, size_t left) {
+  char tail[64] = {};
+  std::memcpy(tail, at, left);
+  ByteMasks m = Masks64(tail);
+  uint64_t keep = (uint64_t{1} << left) - 1;
+  m.lf &= keep;
+  m.cr &= keep;
+  m.digit &= keep;
+  m.nul &= keep;
+  return m;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// memchr for a chunk's short window: the library's call costs more than
+// the search.
+const char* FindLf(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, lf));
+    if (m != 0) return p + i + __builtin_ctz(static_cast<unsigned>(m));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n') return p + i;
+  }
+  return nullptr;
+}
+
+// Without a popcount instruction in the baseline, the compiler would call
+// a library function for every block.
+int PopCount(uint64_t x) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
 
 bool SameInode(int fd, const char* path) {
   struct stat a, b;
@@ -93,7 +125,7 @@ bool TextInputStream::Open(const char* path) {
   fd_ = fd;
   atEnd_ = false;
   failed_ = false;
-  pos_ = end_ = clean_ = 0;
+  pos_ = end_ = 0;
   return true;
 }
 
@@ -111,7 +143,6 @@ void TextInputStream::Fill(size_t want) {
   if (pos_ > 0) {
     std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
     end_ -= pos_;
-    clean_ = clean_ > pos_ ? clean_ - pos_ : 0;
     pos_ = 0;
   }
   while (end_ < want && !atEnd_) {
@@ -147,7 +178,7 @@ int TextInputStream::ReadChunk(char* out, int size) {
   if (avail == 0) return 0;
   const char* raw = buffer_ + pos_;
   size_t window = avail < max + 1 ? avail : max + 1;
-  const char* lf = static_cast<const char*>(std::memchr(raw, '\n', window));
+  const char* lf = FindLf(raw, window);
   size_t produced, consumed;
   if (lf != nullptr) {
     size_t k = static_cast<size_t>(lf - raw);  // LF's offset
@@ -174,46 +205,82 @@ int TextInputStream::ReadChunk(char* out, int size) {
   return static_cast<int>(produced);
 }
 
-size_t TextInputStream::CleanEnd() {
-  if (clean_ < pos_) clean_ = pos_;
-  // Bytes read in since the last look, unless a NUL already stops it.
-  if (clean_ < end_ && buffer_[clean_] != '\0') {
-    const void* nul = std::memchr(buffer_ + clean_, '\0', end_ - clean_);
-    clean_ = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - buffer_) : end_;
-  }
-  return clean_;
-}
-
 void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes) {
   if (fd_ < 0 || size < 2) return;
   const size_t max = static_cast<size_t>(size - 1);
-  const char* p = buffer_ + pos_;
-  const char* const limit = buffer_ + CleanEnd();
+  const char* p = buffer_ + pos_;  // the next chunk's start
+  const char* const limit = buffer_ + end_;
   int64_t count = 0, total = 0;
-  // Line by line; a line's chunks are cut from its text view, where only
-  // the CR right before its LF is gone, so the raw and the text offsets of
-  // every chunk start agree.
-  if (p >= limit) return;
-  LfScanner scanner(p, limit);
-  for (;;) {
-    const char* lf = scanner.Next();
-    if (lf == nullptr) break;
+
+  // Counts the chunks of the line from p to the LF at `lf`, one by one,
+  // and moves p behind it. False, with p at that chunk, where a chunk may
+  // be a header. The chunks are cut from the line's text view, where only
+  // the CR right before the LF is gone, so raw and text offsets agree.
+  auto line = [&](const char* lf) {
     size_t raw = static_cast<size_t>(lf - p) + 1;
     size_t text = raw >= 2 && lf[-1] == '\r' ? raw - 1 : raw;
-    size_t off = 0;
-    while (off < text) {
+    for (size_t off = 0; off < text;) {
       size_t len = text - off < max ? text - off : max;
-      if (len >= keep && p[off] >= '0' && p[off] <= '9') break;
+      if (len >= keep && IsDigit(p[off])) {
+        p += off;
+        return false;
+      }
       ++count;
       total += static_cast<int64_t>(len);
       off += len;
     }
-    if (off < text) {
-      p += off;
-      break;
-    }
     p = lf + 1;
+    return true;
+  };
+  // One line after another at every LF of a mask of 64 bytes from `at`.
+  auto lines = [&](const char* at, uint64_t lf) {
+    for (; lf != 0; lf &= lf - 1) {
+      if (!line(at + __builtin_ctzll(lf))) return false;
+    }
+    return true;
+  };
+
+  // Whole blocks of 64 bytes. Where every line that ends in a block is one
+  // short chunk that cannot be a header, the block is counted by its bits
+  // alone; any other block goes line by line. A NUL cuts a chunk's counted
+  // length, so the line that holds one is left to ReadChunk.
+  const char* b = p;
+  uint64_t crBefore = 0;  // bit 0: the byte before b is a CR
+  bool stopped = false;
+  if (max >= 64) {
+    for (; limit - b >= 64; b += 64) {
+      ByteMasks m = Masks64(b);
+      if (m.nul != 0) {
+        lines(b, m.lf & ((m.nul & -m.nul) - 1));
+        stopped = true;
+        break;
+      }
+      uint64_t prevCr = crBefore;
+      crBefore = m.cr >> 63;
+      if (m.lf == 0) continue;
+      int first = __builtin_ctzll(m.lf);
+      int last = 63 - __builtin_clzll(m.lf);
+      // Lines after the first that end here are shorter than 64 bytes.
+      uint64_t innerStarts = (m.lf & ~(uint64_t{1} << last)) << 1;
+      bool plain = static_cast<size_t>(b + first + 1 - p) <= max && !IsDigit(*p) &&
+                   (innerStarts & m.digit) == 0;
+      if (plain) {
+        uint64_t pairs = m.lf & ((m.cr << 1) | prevCr);
+        count += PopCount(m.lf);
+        total += (b + last + 1 - p) - PopCount(pairs);
+        p = b + last + 1;
+      } else if (!lines(b, m.lf)) {
+        stopped = true;
+        break;
+      }
+    }
   }
+  // The rest, fewer than 64 bytes from b on, line by line.
+  if (!stopped && b < limit) {
+    ByteMasks m = MasksTail(b, static_cast<size_t>(limit - b));
+    lines(b, m.nul != 0 ? m.lf & ((m.nul & -m.nul) - 1) : m.lf);
+  }
+
   pos_ = static_cast<size_t>(p - buffer_);
   *chunks += count;
   *bytes += total;

@@ -48,16 +48,12 @@ class TextInputStream {
   // ends first.
   void Fill(size_t want);
 
-  // Offset where the bytes from pos_ on stop being known free of NUL.
-  size_t CleanEnd();
-
   static constexpr size_t kBufferSize = 64 * 1024;
   int fd_ = -1;
   bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
   size_t pos_ = 0;
   size_t end_ = 0;
-  size_t clean_ = 0;  // no NUL in [pos_, clean_) once clean_ > pos_
   char buffer_[kBufferSize];
 };
 
