@@ -3,8 +3,8 @@
 #  1. the engine, the command line and the whole unit test suite built with
 #     AddressSanitizer and UndefinedBehaviorSanitizer (clang), and ctest;
 #  2. the fuzz targets built with libFuzzer, the committed corpus and
-#     regression inputs replayed, then each target fuzzed for a bounded
-#     time. Any sanitizer report, failed check, crash, leak or hang fails.
+#     regression inputs replayed (under the sanitizers and under valgrind),
+#     then each target fuzzed for a bounded time. Any sanitizer report, failed check, crash, leak or hang fails.
 # Knobs: DOVI_FUZZ_SECONDS (per target, default 60), DOVI_FUZZ_JOBS
 # (parallel fuzzing processes per target, default: cores, at most 4).
 set -euo pipefail
@@ -31,9 +31,15 @@ echo "== fuzz targets"
 CXX=clang++ cmake -S tests/fuzz -B build-fuzz >/dev/null
 cmake --build build-fuzz -j"$jobs"
 
+# The committed inputs: under the sanitizers, and uninstrumented under
+# valgrind, which also sees reads of memory that was never written.
+cmake -S tests/fuzz -B build-fuzz-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDOVI_FUZZ_PLAIN=ON >/dev/null
+cmake --build build-fuzz-plain -j"$jobs"
 for target in reading_loop prev_reader round_trip; do
-  ./build-fuzz/dovi_fuzz_replay "$target" \
-    tests/fuzz/corpus/"$target" tests/fuzz/regressions/"$target"
+  inputs=(tests/fuzz/corpus/"$target" tests/fuzz/regressions/"$target")
+  ./build-fuzz/dovi_fuzz_replay "$target" "${inputs[@]}"
+  valgrind -q --error-exitcode=1 ./build-fuzz-plain/dovi_fuzz_replay "$target" "${inputs[@]}"
 done
 
 status=0

@@ -486,6 +486,21 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
   CheckTextView(log, raw, kLineBufferSize);
   CheckTextView(log, raw, kPrevLineBufferSize);
   CheckTextView(log, raw, 2 + static_cast<int>((data[0] * 7u + size) % TextInputStream::kMaxChunk));
+  // The same bytes behind a filler that puts them across the stream's
+  // first buffer refill (64 KiB), at an offset the input chooses; for one
+  // input in eight, as it costs more than the rest of the check.
+  if ((data[0] ^ size) % 8 == 0) {
+    static const char kFill[] = "filler line, CR LF ended, thirty-one bytes or so\r\n";
+    std::string padded;
+    const size_t fill = 65536 - 300 + (data[1] * 31u + size) % 600;
+    while (padded.size() < fill) padded += kFill;
+    padded.resize(fill);
+    padded += raw;
+    const std::string paddedLog = scratch.File("padded.log");
+    WriteFile(paddedLog, padded.data(), padded.size());
+    CheckTextView(paddedLog, padded, kLineBufferSize);
+    CheckTextView(paddedLog, padded, kPrevLineBufferSize);
+  }
 
   if (!compare) return;
   // The same log again, compared with the first report: the same table,
@@ -498,7 +513,12 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
   EXPECT(second->m_posterCount == first->m_posterCount, "poster counts %d and %d",
          second->m_posterCount, first->m_posterCount);
   for (int i = 0; i < first->m_posterCount; ++i)
-    EXPECT(SameRecord(first->m_posters[i], second->m_posters[i]), "rank %d differs", i + 1);
+    EXPECT(SameRecord(first->m_posters[i], second->m_posters[i]),
+           "rank %d differs: [%s] [%s] %d %d %d, then [%s] [%s] %d %d %d", i + 1,
+           first->m_posters[i].id, first->m_posters[i].handle, first->m_posters[i].times,
+           first->m_posters[i].bytes, first->m_posters[i].lines, second->m_posters[i].id,
+           second->m_posters[i].handle, second->m_posters[i].times, second->m_posters[i].bytes,
+           second->m_posters[i].lines);
   CheckReadBack(*second, *first, settings, false);
   int highestWhole = 0;
   for (int i = 0; i < first->m_posterCount && i < 1023; ++i)
