@@ -46,7 +46,8 @@ int CLogAnalyzer::IsHeaderLine(const char* line, char* id, char* handle) {
 }
 
 int CLogAnalyzer::ParseNumberedHeader(const char* line, char* id, char* handle) {
-  if (std::strlen(line) < kNumberedMinLength) return 0;
+  // The fixed bytes first, in order, so that the line's NUL stops the test
+  // and an HP header is turned down before its length is measured.
   for (int i = 0; i <= 10; ++i) {
     if (i == 5) {
       if (line[i] != '/') return 0;
@@ -54,7 +55,9 @@ int CLogAnalyzer::ParseNumberedHeader(const char* line, char* id, char* handle) 
       return 0;
     }
   }
-  if (line[11] != ' ' || line[21] != ' ') return 0;
+  if (line[11] != ' ') return 0;
+  if (std::strlen(line) < kNumberedMinLength) return 0;
+  if (line[21] != ' ') return 0;
   std::memcpy(id, line + 12, 8);
   id[8] = '\0';
   std::memcpy(handle, line + 22, 16);

@@ -67,7 +67,7 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
     // A known poster is always found, also once the table is full; only a
     // new ID finds no room.
     for (int i = 0; i < m_posterCount; ++i) {
-      if (std::strcmp(m_posters[i].id, id) == 0) {
+      if (m_posters[i].id[0] == id[0] && std::strcmp(m_posters[i].id, id) == 0) {
         index = i;
         break;
       }

@@ -33,15 +33,20 @@ inline __attribute__((always_inline)) ByteMasks Masks64(const char* at) {
   // '0' to '9' moved to the 10 lowest signed byte values.
   const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
   const __m128i ten = _mm_set1_epi8(static_cast<char>(-128 + 10));
+  auto bits = [](__m128i x) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(x)));
+  };
+  __m128i v[4];
   for (int k = 0; k < 4; ++k) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-    auto bits = [](__m128i x) {
-      return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(x)));
-    };
-    m.lf |= bits(_mm_cmpeq_epi8(v, lf)) << (16 * k);
-    m.cr |= bits(_mm_cmpeq_epi8(v, cr)) << (16 * k);
-    m.digit |= bits(_mm_cmplt_epi8(_mm_add_epi8(v, shift), ten)) << (16 * k);
-    m.nul |= bits(_mm_cmpeq_epi8(v, zero)) << (16 * k);
+    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+    m.lf |= bits(_mm_cmpeq_epi8(v[k], lf)) << (16 * k);
+    m.cr |= bits(_mm_cmpeq_epi8(v[k], cr)) << (16 * k);
+    m.digit |= bits(_mm_cmplt_epi8(_mm_add_epi8(v[k], shift), ten)) << (16 * k);
+  }
+  // NULs are rare: one test for the block, their places only when needed.
+  __m128i low = _mm_min_epu8(_mm_min_epu8(v[0], v[1]), _mm_min_epu8(v[2], v[3]));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)) != 0) {
+    for (int k = 0; k < 4; ++k) m.nul |= bits(_mm_cmpeq_epi8(v[k], zero)) << (16 * k);
   }
 #else
   for (int k = 0; k < 64; ++k) {
