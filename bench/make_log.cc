@@ -3,7 +3,10 @@
 // activity, and Japanese-like body lines of varying length, some wider than
 // one 80-byte chunk. Deterministic for a given seed.
 //
-//   dovi-bench-log [--size-mib N] [--posters N] [--seed N] OUTPUT
+//   dovi-bench-log [--size-mib N] [--posters N] [--body-lines N] [--seed N] OUTPUT
+//
+// A message has 1 to --body-lines body lines (default 10), then a blank
+// line.
 //
 // Prints what it wrote: bytes, lines, messages, posters that wrote.
 #include <algorithm>
@@ -214,7 +217,9 @@ void BodyLine(Rng& r, std::string& out) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: dovi-bench-log [--size-mib N] [--posters N] [--seed N] OUTPUT\n");
+  std::fprintf(stderr,
+               "usage: dovi-bench-log [--size-mib N] [--posters N] [--body-lines N] [--seed N] "
+               "OUTPUT\n");
   return 2;
 }
 
@@ -223,14 +228,17 @@ int Usage() {
 int main(int argc, char** argv) {
   double sizeMib = 128;
   int posterCount = 1000;
+  int maxBodyLines = 10;
   unsigned long seed = 1;
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--size-mib" || arg == "--posters" || arg == "--seed") && i + 1 < argc) {
+    if ((arg == "--size-mib" || arg == "--posters" || arg == "--body-lines" || arg == "--seed") &&
+        i + 1 < argc) {
       const char* value = argv[++i];
       if (arg == "--size-mib") sizeMib = std::atof(value);
       else if (arg == "--posters") posterCount = std::atoi(value);
+      else if (arg == "--body-lines") maxBodyLines = std::atoi(value);
       else seed = std::strtoul(value, nullptr, 10);
     } else if (output == nullptr && !arg.empty() && arg[0] != '-') {
       output = argv[i];
@@ -239,7 +247,9 @@ int main(int argc, char** argv) {
     }
   }
   // More than the engine's 1025 slots would stop its counting.
-  if (output == nullptr || sizeMib <= 0 || posterCount < 1 || posterCount > 1025) return Usage();
+  if (output == nullptr || sizeMib <= 0 || posterCount < 1 || posterCount > 1025 ||
+      maxBodyLines < 1)
+    return Usage();
 
   std::FILE* f = std::fopen(output, "wb");
   if (f == nullptr) {
@@ -263,7 +273,7 @@ int main(int argc, char** argv) {
     wrote[who] = 1;
     if (r.Chance(50)) NumberedHeader(r, messages, posters[who], block);
     else HpHeader(r, messages, posters[who], block);
-    int bodyLines = 1 + r.Below(10);
+    int bodyLines = 1 + static_cast<int>(r.Below(static_cast<uint32_t>(maxBodyLines)));
     for (int i = 0; i < bodyLines; ++i) BodyLine(r, block);
     block += "\r\n";
     if (block.size() >= (1 << 20) - 4096) {

@@ -2,9 +2,10 @@
 # Times dovi-cli against wc -l on one large generated log and prints both
 # medians, their ratio and dovi-cli's peak memory. See bench/README.md.
 #
-# Usage: bench/run.sh [-s SIZE_MIB] [-r RUNS] [-b BUILD_DIR] [-k]
+# Usage: bench/run.sh [-s SIZE_MIB] [-r RUNS] [-l BODY_LINES] [-b BUILD_DIR] [-k]
 #   -s  size of the generated log in MiB (default 128)
 #   -r  timed runs of each command (default 9)
+#   -l  most body lines per message (default 10)
 #   -b  build directory (default build-bench; configured if missing)
 #   -k  keep the temporary directory with the log and the report
 set -eu
@@ -12,15 +13,17 @@ cd "$(dirname "$0")/.."
 
 size=128
 runs=9
+body=10
 build=build-bench
 keep=0
-while getopts s:r:b:k opt; do
+while getopts s:r:l:b:k opt; do
   case $opt in
     s) size=$OPTARG ;;
     r) runs=$OPTARG ;;
+    l) body=$OPTARG ;;
     b) build=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '5,9p' "$0" >&2; exit 2 ;;
+    *) sed -n '5,10p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -42,7 +45,7 @@ else
 fi
 log=$tmp/forum.log
 
-echo "generating: $("$gen" --size-mib "$size" "$log")"
+echo "generating: $("$gen" --size-mib "$size" --body-lines "$body" "$log")"
 
 # Warm-up: both commands then read the log from the page cache.
 cat "$log" >/dev/null
