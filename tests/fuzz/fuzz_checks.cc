@@ -457,6 +457,34 @@ const char kFixedLog[] =
     "013  [26/01/02 03:07]  AAA00001      #12 Tanuki:again\n"
     "a longer line of the body, long enough to count as more than one chunk of eighty bytes\n";
 
+// The reading loop in its plain form, one chunk at a time through the
+// engine's own header recognition and booking, without Run's shortcuts
+// for body lines: Run must give the same table.
+void PlainReadingLoop(CLogAnalyzer& e, const std::string& log) {
+  const char* kCheck = "plain reading loop";
+  EXPECT(e.m_inFile.Open(log.c_str()), "cannot open %s", log.c_str());
+  char line[kLineBufferSize];
+  char id[9];
+  char handle[17];
+  int current = -1;
+  while (e.m_inFile.ReadChunk(line, sizeof line) > 0) {
+    // A chunk's counted length ends at its first NUL.
+    const int32_t length = static_cast<int32_t>(std::strlen(line));
+    if (e.IsHeaderLine(line, id, handle)) {
+      if (current != -1) e.EndMessage(current);
+      e.m_msgBytes = 0;
+      e.m_msgLines = 0;
+      current = e.FindOrAddPoster(id, handle);
+    } else {
+      e.m_msgLines = SaturatedSum(static_cast<int64_t>(e.m_msgLines) + 1);
+      e.m_msgBytes = SaturatedSum(static_cast<int64_t>(e.m_msgBytes) + length);
+    }
+  }
+  if (current != -1) e.EndMessage(current);
+  e.m_inFile.Close();
+  e.SortPosters();
+}
+
 }  // namespace
 
 void SetInputName(const char* name) { g_inputName = name != nullptr ? name : ""; }
@@ -480,6 +508,23 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
   ExpectCompleted(display, result, kCheck);
   CheckPosterTable(*first);
   CheckReportShape(ReadFile(out1), first->m_posterCount, true);
+
+  auto plain = std::make_unique<CLogAnalyzer>();
+  plain->m_settings = settings;
+  PlainReadingLoop(*plain, log);
+  EXPECT(plain->m_posterCount == first->m_posterCount, "Run found %d posters, the plain loop %d",
+         first->m_posterCount, plain->m_posterCount);
+  for (int i = 0; i < first->m_posterCount; ++i)
+    EXPECT(SameRecord(first->m_posters[i], plain->m_posters[i]),
+           "rank %d: Run [%s] [%s] %d %d %d, the plain loop [%s] [%s] %d %d %d", i + 1,
+           first->m_posters[i].id, first->m_posters[i].handle, first->m_posters[i].times,
+           first->m_posters[i].bytes, first->m_posters[i].lines, plain->m_posters[i].id,
+           plain->m_posters[i].handle, plain->m_posters[i].times, plain->m_posters[i].bytes,
+           plain->m_posters[i].lines);
+  EXPECT(plain->m_totalTimes == first->m_totalTimes && plain->m_totalBytes == first->m_totalBytes &&
+             plain->m_totalLines == first->m_totalLines,
+         "totals: Run %d %d %d, the plain loop %d %d %d", first->m_totalTimes, first->m_totalBytes,
+         first->m_totalLines, plain->m_totalTimes, plain->m_totalBytes, plain->m_totalLines);
 
   // The reading loop's view of the log, at its own buffer size, the
   // previous report's, and one more that the input chooses.
