@@ -485,6 +485,54 @@ void PlainReadingLoop(CLogAnalyzer& e, const std::string& log) {
   e.SortPosters();
 }
 
+// A few messages booked on top of the table, through the engine's lookup
+// and booking, with bodies up to the 32-bit limit: the counts saturate
+// there, and the totals stay the sums over the posters, saturated.
+void BookMessages(CLogAnalyzer& e, ByteSource& src) {
+  const char* kCheck = "booking";
+  const int bookings = src.Byte() % 8;
+  for (int b = 0; b < bookings; ++b) {
+    char id[9];
+    char handle[17];
+    int expected;
+    const int n = e.m_posterCount;
+    if (n > 0 && (src.Byte() & 1)) {
+      std::memcpy(id, e.m_posters[src.U16() % n].id, sizeof id);
+    } else {
+      MakeId(src, id);
+    }
+    MakeHandle(src, handle);
+    expected = n < kPosterSlots ? n : -1;
+    for (int i = 0; i < n; ++i) {
+      if (std::strcmp(e.m_posters[i].id, id) == 0) {
+        expected = i;
+        break;
+      }
+    }
+    const int index = e.FindOrAddPoster(id, handle);
+    EXPECT(index == expected, "FindOrAddPoster(%s) gave %d, the first slot with it is %d", id,
+           index, expected);
+    if (index < 0) continue;
+    EXPECT(std::strcmp(e.m_posters[index].id, id) == 0 &&
+               std::strcmp(e.m_posters[index].handle, handle) == 0,
+           "slot %d after FindOrAddPoster(%s)", index, id);
+    e.m_msgBytes = src.Count();
+    e.m_msgLines = src.Count();
+    e.EndMessage(index);
+  }
+  int64_t times = 0, bytes = 0, lines = 0;
+  for (int i = 0; i < e.m_posterCount; ++i) {
+    times += e.m_posters[i].times;
+    bytes += e.m_posters[i].bytes;
+    lines += e.m_posters[i].lines;
+  }
+  EXPECT(e.m_totalTimes == SaturatedSum(times) && e.m_totalBytes == SaturatedSum(bytes) &&
+             e.m_totalLines == SaturatedSum(lines),
+         "totals %d %d %d, sums %lld %lld %lld", e.m_totalTimes, e.m_totalBytes, e.m_totalLines,
+         static_cast<long long>(times), static_cast<long long>(bytes),
+         static_cast<long long>(lines));
+}
+
 }  // namespace
 
 void SetInputName(const char* name) { g_inputName = name != nullptr ? name : ""; }
@@ -634,7 +682,7 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
 
   auto writer = std::make_unique<CLogAnalyzer>();
   writer->m_settings = settings;
-  const int n = PosterCount(src);
+  int n = PosterCount(src);
   int64_t times = 0, bytes = 0, lines = 0;
   for (int i = 0; i < n; ++i) {
     PosterRecord& p = writer->m_posters[i];
@@ -651,6 +699,8 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
   writer->m_totalTimes = SaturatedSum(times);
   writer->m_totalBytes = SaturatedSum(bytes);
   writer->m_totalLines = SaturatedSum(lines);
+  BookMessages(*writer, src);
+  n = writer->m_posterCount;
   if (withPrev) {
     // A previous table as a reader may have left it: ranks up to 1023,
     // missing ranks, IDs of current posters and others, any counts.
