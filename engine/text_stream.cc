@@ -49,12 +49,24 @@ inline __attribute__((always_inline)) ByteMasks Masks64(const char* at) {
     for (int k = 0; k < 4; ++k) m.nul |= bits(_mm_cmpeq_epi8(v[k], zero)) << (16 * k);
   }
 #else
-  for (int k = 0; k < 64; ++k) {
-    uint64_t bit = uint64_t{1} << k;
-    if (at[k] == '\n') m.lf |= bit;
-    if (at[k] == '\r') m.cr |= bit;
-    if (at[k] >= '0' && at[k] <= '9') m.digit |= bit;
-    if (at[k] == '\0') m.nul |= bit;
+  // Eight bytes at a time: the high bit of each byte that matches, exact,
+  // then gathered into one bit per byte.
+  const uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
+  auto zeros = [&](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
+  auto gather = [](uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; };
+  for (int k = 0; k < 8; ++k) {
+    uint64_t x;
+    std::memcpy(&x, at + 8 * k, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    x = __builtin_bswap64(x);  // byte i of the block is bit i of a mask
+#endif
+    m.lf |= gather(zeros(x ^ (ones * '\n'))) << (8 * k);
+    m.cr |= gather(zeros(x ^ (ones * '\r'))) << (8 * k);
+    m.nul |= gather(zeros(x)) << (8 * k);
+    // High nibble 3 and low nibble at most 9.
+    uint64_t high3 = zeros((x & (ones * 0xF0)) ^ (ones * 0x30));
+    uint64_t lowOk = ~((x & (ones * 0x0F)) + ones * 0x76) & (ones * 0x80);
+    m.digit |= gather(high3 & lowOk) << (8 * k);
   }
 #endif
   return m;
