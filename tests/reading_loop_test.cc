@@ -2,6 +2,9 @@
 // lines, what a header swallows, and how each failure ends a run.
 #include <sys/stat.h>
 
+#include <cstring>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "tests/engine_fixture.h"
@@ -149,6 +152,77 @@ TEST(ReadingLoop, EmptyLogAndLogWithoutHeaders) {
     EXPECT_EQ(std::string(29, '-'), lines[2]);
     EXPECT_EQ(lines[2], lines[3]);
     EXPECT_EQ("  0          total           ", lines[4]);
+  }
+}
+
+// The reading loop done the plain way, one chunk at a time through the
+// stream, with the engine's own header and booking operations.
+std::unique_ptr<CLogAnalyzer> ReferenceRun(const std::string& path, const ReportSettings& s) {
+  auto e = MakeEngine();
+  e->m_settings = s;
+  EXPECT_TRUE(e->m_inFile.Open(path.c_str()));
+  char line[kLineBufferSize], id[9], handle[17];
+  int current = -1;
+  while (e->m_inFile.ReadChunk(line, kLineBufferSize) > 0) {
+    if (e->IsHeaderLine(line, id, handle)) {
+      if (current != -1) e->EndMessage(current);
+      e->m_msgBytes = 0;
+      e->m_msgLines = 0;
+      current = e->FindOrAddPoster(id, handle);
+    } else {
+      e->m_msgLines += 1;
+      e->m_msgBytes += static_cast<int32_t>(std::strlen(line));
+    }
+  }
+  if (current != -1) e->EndMessage(current);
+  e->SortPosters();
+  return e;
+}
+
+TEST(ReadingLoop, AgreesWithThePlainLoopOnRandomLogs) {
+  std::mt19937 rng(1220);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* ids[] = {"AAA00001", "BBB00002", "CCC00003", "DDD 0004", "12345678"};
+  TempDir dir;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string log;
+    const size_t size = 20000 + static_cast<size_t>(pick(250000));
+    while (log.size() < size) {
+      std::string piece;
+      switch (pick(12)) {
+        case 0: piece = NumberedHeader(pick(99999), ids[pick(5)], "h" + std::to_string(pick(9)), pick(2)); break;
+        case 1: piece = HpHeader(ids[pick(5)], pick(2) ? "RE:t/x" : "a:b"); break;
+        case 2: piece = std::string(static_cast<size_t>(pick(300)), 'w') + "\n"; break;
+        case 3: piece = std::to_string(pick(1000)) + std::string(static_cast<size_t>(pick(90)), '7') + "\n"; break;
+        case 4: piece = std::string(static_cast<size_t>(80 * (1 + pick(2))), 'z') + HpHeader(ids[pick(5)], "k/v"); break;
+        case 5: piece = pick(3) ? "\r" : std::string(1, '\0'); break;
+        case 6: piece = std::string(static_cast<size_t>(pick(200)), '\x82') + "\r\n"; break;
+        default: piece = std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n"); break;
+      }
+      log += piece;
+    }
+    if (round % 7 == 6) log.insert(static_cast<size_t>(pick(static_cast<int>(log.size()))), 1, '\x1A');
+    std::string path = dir.Write("forum.log", log);
+    ReportSettings s = NoColumns();
+    s.HP_T_H = pick(2);
+    auto fast = MakeEngine();
+    fast->m_settings = s;
+    ASSERT_EQ(1, fast->Run(path.c_str(), dir.File("report.txt").c_str(), nullptr));
+    auto plain = ReferenceRun(path, s);
+    ASSERT_EQ(plain->m_posterCount, fast->m_posterCount);
+    EXPECT_EQ(plain->m_totalTimes, fast->m_totalTimes);
+    EXPECT_EQ(plain->m_totalBytes, fast->m_totalBytes);
+    EXPECT_EQ(plain->m_totalLines, fast->m_totalLines);
+    for (int i = 0; i < plain->m_posterCount; ++i) {
+      const PosterRecord& a = plain->m_posters[i];
+      const PosterRecord& b = fast->m_posters[i];
+      EXPECT_STREQ(a.id, b.id);
+      EXPECT_STREQ(a.handle, b.handle);
+      EXPECT_EQ(a.times, b.times);
+      EXPECT_EQ(a.bytes, b.bytes);
+      EXPECT_EQ(a.lines, b.lines);
+    }
   }
 }
 
