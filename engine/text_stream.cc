@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define DOVI_HAVE_AVX2_PATH 1
+#endif
 
 namespace {
 
@@ -85,6 +89,35 @@ ByteMasks MasksTail(const char* at, size_t left) {
   m.nul &= keep;
   return m;
 }
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+// The same masks 32 bytes at a time, for processors that have AVX2; chosen
+// at run time, so the build stays portable.
+__attribute__((target("avx2"), always_inline)) inline ByteMasks Masks64Avx2(const char* at) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m256i ten = _mm256_set1_epi8(static_cast<char>(-128 + 10));
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+  auto bits = [](__m256i lo, __m256i hi) __attribute__((target("avx2"), always_inline)) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+  };
+  ByteMasks m;
+  m.lf = bits(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
+  m.cr = bits(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
+  m.digit = bits(_mm256_cmpgt_epi8(ten, _mm256_add_epi8(a, shift)),
+                 _mm256_cmpgt_epi8(ten, _mm256_add_epi8(b, shift)));
+  const __m256i zero = _mm256_setzero_si256();
+  m.nul = 0;
+  if (!_mm256_testz_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(a, b), zero),
+                          _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), zero))) {
+    m.nul = bits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
+  }
+  return m;
+}
+#endif
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -222,18 +255,40 @@ int TextInputStream::ReadChunk(char* out, int size) {
   return static_cast<int>(produced);
 }
 
-void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes) {
-  if (fd_ < 0 || size < 2) return;
-  const size_t max = static_cast<size_t>(size - 1);
-  const char* p = buffer_ + pos_;  // the next chunk's start
-  const char* const limit = buffer_ + end_;
-  int64_t count = 0, total = 0;
+namespace {
 
+// The mask builders the body-line skipper is compiled with.
+struct BaselineMasks {
+  static inline __attribute__((always_inline)) ByteMasks Block(const char* at) {
+    return Masks64(at);
+  }
+  static inline __attribute__((always_inline)) int Count(uint64_t x) { return PopCount(x); }
+};
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+struct Avx2Masks {
+  static inline __attribute__((target("avx2,popcnt"))) ByteMasks Block(
+      const char* at) {
+    return Masks64Avx2(at);
+  }
+  static inline __attribute__((target("avx2,popcnt"))) int Count(uint64_t x) {
+    return __builtin_popcountll(x);
+  }
+};
+#endif
+
+// The body-line skipper from p to limit: see SkipPlainChunks. Returns the
+// next chunk's start; adds to *count and *total.
+template <class M>
+inline const char* SkipPlain(const char* p,
+                                                            const char* const limit,
+                                                            const size_t max, const size_t keep,
+                                                            int64_t& count, int64_t& total) {
   // Counts the chunks of the line from p to the LF at `lf`, one by one,
   // and moves p behind it. False, with p at that chunk, where a chunk may
   // be a header. The chunks are cut from the line's text view, where only
   // the CR right before the LF is gone, so raw and text offsets agree.
-  auto line = [&](const char* lf) {
+  auto line = [&](const char* lf) __attribute__((always_inline)) {
     size_t raw = static_cast<size_t>(lf - p) + 1;
     size_t text = raw >= 2 && lf[-1] == '\r' ? raw - 1 : raw;
     for (size_t off = 0; off < text;) {
@@ -250,7 +305,7 @@ void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, in
     return true;
   };
   // One line after another at every LF of a mask of 64 bytes from `at`.
-  auto lines = [&](const char* at, uint64_t lf) {
+  auto lines = [&](const char* at, uint64_t lf) __attribute__((always_inline)) {
     for (; lf != 0; lf &= lf - 1) {
       if (!line(at + __builtin_ctzll(lf))) return false;
     }
@@ -263,14 +318,12 @@ void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, in
   // length, so the line that holds one is left to ReadChunk.
   const char* b = p;
   uint64_t crBefore = 0;  // bit 0: the byte before b is a CR
-  bool stopped = false;
   if (max >= 64) {
     for (; limit - b >= 64; b += 64) {
-      ByteMasks m = Masks64(b);
+      ByteMasks m = M::Block(b);
       if (m.nul != 0) {
         lines(b, m.lf & ((m.nul & -m.nul) - 1));
-        stopped = true;
-        break;
+        return p;
       }
       uint64_t prevCr = crBefore;
       crBefore = m.cr >> 63;
@@ -283,21 +336,63 @@ void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, in
                    (innerStarts & m.digit) == 0;
       if (plain) {
         uint64_t pairs = m.lf & ((m.cr << 1) | prevCr);
-        count += PopCount(m.lf);
-        total += (b + last + 1 - p) - PopCount(pairs);
+        count += M::Count(m.lf);
+        total += (b + last + 1 - p) - M::Count(pairs);
         p = b + last + 1;
       } else if (!lines(b, m.lf)) {
-        stopped = true;
-        break;
+        return p;
       }
     }
   }
   // The rest, fewer than 64 bytes from b on, line by line.
-  if (!stopped && b < limit) {
+  if (b < limit) {
     ByteMasks m = MasksTail(b, static_cast<size_t>(limit - b));
     lines(b, m.nul != 0 ? m.lf & ((m.nul & -m.nul) - 1) : m.lf);
   }
+  return p;
+}
 
+const char* SkipPlainBaseline(const char* p, const char* limit, size_t max, size_t keep,
+                              int64_t& count, int64_t& total) {
+  return SkipPlain<BaselineMasks>(p, limit, max, keep, count, total);
+}
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+// Flattened: the AVX2 builders can only be inlined once the skipper is in
+// a function compiled for AVX2.
+__attribute__((target("avx2,popcnt"), flatten)) const char* SkipPlainAvx2(const char* p,
+                                                                  const char* limit, size_t max,
+                                                                  size_t keep, int64_t& count,
+                                                                  int64_t& total) {
+  return SkipPlain<Avx2Masks>(p, limit, max, keep, count, total);
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  }();
+  return has;
+}
+#endif
+
+}  // namespace
+
+void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes) {
+  if (fd_ < 0 || size < 2) return;
+  const size_t max = static_cast<size_t>(size - 1);
+  const char* p = buffer_ + pos_;  // the next chunk's start
+  const char* const limit = buffer_ + end_;
+  int64_t count = 0, total = 0;
+#if defined(DOVI_HAVE_AVX2_PATH)
+  if (HasAvx2()) {
+    p = SkipPlainAvx2(p, limit, max, keep, count, total);
+  } else {
+    p = SkipPlainBaseline(p, limit, max, keep, count, total);
+  }
+#else
+  p = SkipPlainBaseline(p, limit, max, keep, count, total);
+#endif
   pos_ = static_cast<size_t>(p - buffer_);
   *chunks += count;
   *bytes += total;
