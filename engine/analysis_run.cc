@@ -106,11 +106,11 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     // A chunk's counted length ends at its first NUL.
     size_t length = std::strlen(m_line);
     // Only a long enough chunk with a digit first can be a header.
-    if (length >= kHeaderMinLength && IsDigit(m_line[0]) && IsHeaderLine(m_line, id, handle)) {
+    if (length >= kHeaderMinLength && IsDigit(m_line[0]) && RecognizeChunk(length, id, handle)) {
       if (current != -1) EndMessage(current);
       m_msgBytes = 0;
       m_msgLines = 0;
-      current = FindOrAddPoster(id, handle);
+      current = FindOrAddHeaderPoster(id, handle);
     } else {
       m_msgLines = AddCount(m_msgLines, 1);
       m_msgBytes = AddCount(m_msgBytes, static_cast<int32_t>(length));

@@ -118,9 +118,18 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   void ShowMessage(const char* text, int type);
 
   MessageDisplay* m_display;
+  // Run's own header test: decides as IsHeaderLine does for the chunk in
+  // m_line, whose counted length is `length`, and consumes the chunks a
+  // numbered header takes with it. On a header the ID is in `id` (8 bytes
+  // and a NUL) and the handle in `handle`, zero-filled to 17 bytes.
+  bool RecognizeChunk(size_t length, char* id, char* handle);
+  // FindOrAddPoster for such an ID and handle, cheaper for a known ID.
+  int FindOrAddHeaderPoster(const char* id, const char* handle);
+
   // The chunk buffer of the reading loop; the numbered header reads its
-  // two following chunks into it too.
-  char m_line[kLineBufferSize];
+  // two following chunks into it too. The bytes after the chunk let Run's
+  // header test read the text behind position 37 in 16-byte blocks.
+  char m_line[kLineBufferSize + 15];
   // Slot + 1 of the known IDs by hash, 0 where free, so that a lookup
   // compares with a few IDs rather than every poster. Only a hint: every
   // hit is checked against m_posters, and a miss searches the table.

@@ -128,3 +128,19 @@ void CLogAnalyzer::SortPosters() {
     }
   }
 }
+
+int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
+  // A header's ID has 8 bytes and no NUL, and its handle is zero-filled,
+  // so a hit in the index books as FindOrAddPoster would with two copies.
+  uint64_t key;
+  std::memcpy(&key, id, 8);
+  const uint32_t mask = kPosterIndexSize - 1;
+  for (uint32_t h = IdHash(key) & mask; m_posterIndex[h] != 0; h = (h + 1) & mask) {
+    int i = m_posterIndex[h] - 1;
+    if (i < m_posterCount && HoldsKey(m_posters[i], key)) {
+      std::memcpy(m_posters[i].handle, handle, sizeof m_posters[i].handle);
+      return i;
+    }
+  }
+  return FindOrAddPoster(id, handle);
+}

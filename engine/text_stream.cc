@@ -218,41 +218,60 @@ void TextInputStream::Fill(size_t want) {
   }
 }
 
-int TextInputStream::ReadChunk(char* out, int size) {
-  if (fd_ < 0 || size < 2) return 0;
-  const size_t max = static_cast<size_t>(size - 1);
+// Where the next chunk of at most `max` bytes of text lies: `produced` text
+// bytes from pos_, taking `consumed` raw bytes; `crlf` when it ends in a
+// CR LF, whose CR the text drops. False at the end of the input.
+inline bool TextInputStream::NextChunk(size_t max, size_t* produced, size_t* consumed,
+                                       bool* crlf) {
   // One raw byte more than the chunk may hold: a CR LF that ends a full
   // chunk takes max + 1 raw bytes for max bytes of text.
   Fill(max + 1);
   size_t avail = end_ - pos_;
-  if (avail == 0) return 0;
+  if (avail == 0) return false;
   const char* raw = buffer_ + pos_;
   size_t window = avail < max + 1 ? avail : max + 1;
   const char* lf = FindLf(raw, window);
-  size_t produced, consumed;
+  *crlf = false;
   if (lf != nullptr) {
     size_t k = static_cast<size_t>(lf - raw);  // LF's offset
     if (k >= 1 && raw[k - 1] == '\r') {
       // CR LF: the CR vanishes, the chunk is the text up to the LF.
-      std::memcpy(out, raw, k - 1);
-      out[k - 1] = '\n';
-      produced = k;
-      consumed = k + 1;
+      *crlf = true;
+      *produced = k;
+      *consumed = k + 1;
     } else if (k < max) {
-      std::memcpy(out, raw, k + 1);
-      produced = consumed = k + 1;
+      *produced = *consumed = k + 1;
     } else {
       // The LF is one byte beyond a full chunk.
-      std::memcpy(out, raw, max);
-      produced = consumed = max;
+      *produced = *consumed = max;
     }
   } else {
-    produced = consumed = avail < max ? avail : max;
-    std::memcpy(out, raw, produced);
+    *produced = *consumed = avail < max ? avail : max;
+  }
+  return true;
+}
+
+int TextInputStream::ReadChunk(char* out, int size) {
+  if (fd_ < 0 || size < 2) return 0;
+  size_t produced, consumed;
+  bool crlf;
+  if (!NextChunk(static_cast<size_t>(size - 1), &produced, &consumed, &crlf)) return 0;
+  if (crlf) {
+    std::memcpy(out, buffer_ + pos_, produced - 1);
+    out[produced - 1] = '\n';
+  } else {
+    std::memcpy(out, buffer_ + pos_, produced);
   }
   out[produced] = '\0';
   pos_ += consumed;
   return static_cast<int>(produced);
+}
+
+void TextInputStream::SkipChunk(int size) {
+  if (fd_ < 0 || size < 2) return;
+  size_t produced, consumed;
+  bool crlf;
+  if (NextChunk(static_cast<size_t>(size - 1), &produced, &consumed, &crlf)) pos_ += consumed;
 }
 
 namespace {

@@ -28,6 +28,10 @@ class TextInputStream {
   // a read error). size must be between 2 and kMaxChunk + 1.
   int ReadChunk(char* buffer, int size);
 
+  // Consumes the chunk that ReadChunk(buffer, size) would return, without
+  // storing it.
+  void SkipChunk(int size);
+
   // Consumes the chunks that ReadChunk(buffer, size) would return next for
   // as long as each can be counted unseen: it holds no NUL, its line ends
   // within the buffer, and it is shorter than `keep` bytes or does not
@@ -47,6 +51,7 @@ class TextInputStream {
   // Makes at least `want` raw bytes available after pos_, unless the input
   // ends first.
   void Fill(size_t want);
+  bool NextChunk(size_t max, size_t* produced, size_t* consumed, bool* crlf);
 
   static constexpr size_t kBufferSize = 64 * 1024;
   int fd_ = -1;

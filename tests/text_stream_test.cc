@@ -73,6 +73,38 @@ TEST(TextInputStream, MatchesTheTextViewAcrossRefills) {
   }
 }
 
+// SkipChunk passes over exactly the chunk ReadChunk would return: reading
+// every other chunk gives every other chunk of the model.
+TEST(TextInputStream, SkipChunkPassesOverOneChunk) {
+  std::mt19937 rng(11);
+  const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', 'x'};
+  TempDir dir;
+  for (int round = 0; round < 10; ++round) {
+    std::string raw;
+    size_t length = 140000 + rng() % 10000;
+    while (raw.size() < length) {
+      int kind = static_cast<int>(rng() % 4);
+      if (kind == 0) raw += "\r\n";
+      else if (kind == 1) raw += std::string(rng() % 200, 'L');
+      else raw += alphabet[rng() % sizeof alphabet];
+    }
+    std::string path = dir.Write("f" + std::to_string(round), raw);
+    for (int size : {81, 2}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
+      std::vector<std::string> want = ModelChunks(raw, size);
+      TextInputStream in;
+      ASSERT_TRUE(in.Open(path.c_str()));
+      std::vector<char> buffer(static_cast<size_t>(size));
+      for (size_t i = 0; i < want.size(); i += 2) {
+        int n = in.ReadChunk(buffer.data(), size);
+        ASSERT_EQ(want[i], std::string(buffer.data(), static_cast<size_t>(n))) << "chunk " << i;
+        in.SkipChunk(size);
+      }
+      EXPECT_EQ(0, in.ReadChunk(buffer.data(), size));
+    }
+  }
+}
+
 TEST(TextInputStream, RefusesDirectories) {
   TempDir dir;
   TextInputStream in;
