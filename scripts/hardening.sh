@@ -59,9 +59,9 @@ for target in reading_loop prev_reader round_trip; do
     status=1
   fi
   found=$(find "$work/artifacts" -type f | wc -l)
-  for log in "$work"/fuzz-*.log; do
-    grep -h -E '^(Done|stat::number_of_executed_units)' "$log" | tail -1 | sed "s|^|  $(basename "$log"): |"
-  done
+  executions=$(cat "$work"/fuzz-*.log 2>/dev/null |
+    awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }')
+  echo "  $target: $executions executions"
   if [ "$found" -ne 0 ] || grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|FAILED ' \
        "$work"/fuzz-*.log "$work/main.log"; then
     status=1
