@@ -113,20 +113,39 @@ void CLogAnalyzer::EndMessage(int index) {
 
 void CLogAnalyzer::SortPosters() {
   // The exact exchange sort: records equal in both keys are exchanged
-  // whenever compared, and the report shows the order this produces.
+  // whenever compared, and the report shows the order this produces. It
+  // runs on the two keys packed into one number, each slot's key with its
+  // record number, and moves the records once at the end.
   const int32_t sorttype = m_settings.Sorttype;
   const int n = m_posterCount;
+  uint64_t keys[kPosterSlots];
+  int16_t from[kPosterSlots];
+  for (int i = 0; i < n; ++i) {
+    SortKeys k = KeysOf(m_posters[i], sorttype);
+    // Signed order as unsigned: the sign bit flipped.
+    keys[i] = static_cast<uint64_t>(static_cast<uint32_t>(k.first) ^ 0x80000000u) << 32 |
+              (static_cast<uint32_t>(k.second) ^ 0x80000000u);
+    from[i] = static_cast<int16_t>(i);
+  }
   for (int i = 0; i + 1 < n; ++i) {
+    uint64_t key = keys[i];
+    int16_t record = from[i];
     for (int k = i + 1; k < n; ++k) {
-      SortKeys a = KeysOf(m_posters[i], sorttype);
-      SortKeys b = KeysOf(m_posters[k], sorttype);
-      if (b.first > a.first || (b.first == a.first && b.second >= a.second)) {
-        PosterRecord t = m_posters[i];
-        m_posters[i] = m_posters[k];
-        m_posters[k] = t;
+      if (keys[k] >= key) {
+        uint64_t t = keys[k];
+        keys[k] = key;
+        key = t;
+        int16_t r = from[k];
+        from[k] = record;
+        record = r;
       }
     }
+    keys[i] = key;
+    from[i] = record;
   }
+  PosterRecord sorted[kPosterSlots];
+  for (int i = 0; i < n; ++i) sorted[i] = m_posters[from[i]];
+  for (int i = 0; i < n; ++i) m_posters[i] = sorted[i];
 }
 
 int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
