@@ -101,10 +101,10 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     m_inFile.SkipPlainChunks(kLineBufferSize, kHeaderMinLength, &lines, &bytes);
     m_msgLines = AddCount(m_msgLines, lines);
     m_msgBytes = AddCount(m_msgBytes, bytes);
-    int got = m_inFile.ReadChunk(m_line, kLineBufferSize);
-    if (got == 0) break;
     // A chunk's counted length ends at its first NUL.
-    size_t length = std::strlen(m_line);
+    size_t length;
+    int got = m_inFile.ReadChunk(m_line, kLineBufferSize, &length);
+    if (got == 0) break;
     // Only a long enough chunk with a digit first can be a header.
     if (length >= kHeaderMinLength && IsDigit(m_line[0]) && RecognizeChunk(length, id, handle)) {
       if (current != -1) EndMessage(current);

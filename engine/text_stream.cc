@@ -122,18 +122,27 @@ __attribute__((target("avx2"), always_inline)) inline ByteMasks Masks64Avx2(cons
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // memchr for a chunk's short window: the library's call costs more than
-// the search.
-const char* FindLf(const char* p, size_t n) {
+// the search. With `nul`, also the offset of the first NUL seen before the
+// search stops (n when none), from the same loads.
+inline __attribute__((always_inline)) const char* FindLf(const char* p, size_t n,
+                                                         size_t* nul = nullptr) {
   size_t i = 0;
+  if (nul != nullptr) *nul = n;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (nul != nullptr && *nul == n) {
+      int z = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
+      if (z != 0) *nul = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(z)));
+    }
     int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, lf));
     if (m != 0) return p + i + __builtin_ctz(static_cast<unsigned>(m));
   }
 #endif
   for (; i < n; ++i) {
+    if (nul != nullptr && p[i] == '\0' && *nul == n) *nul = i;
     if (p[i] == '\n') return p + i;
   }
   return nullptr;
@@ -188,8 +197,7 @@ bool TextInputStream::IsSameFile(const char* path) const {
   return fd_ >= 0 && SameInode(fd_, path);
 }
 
-void TextInputStream::Fill(size_t want) {
-  if (end_ - pos_ >= want || atEnd_) return;
+void TextInputStream::Refill(size_t want) {
   if (pos_ > 0) {
     std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
     end_ -= pos_;
@@ -222,7 +230,7 @@ void TextInputStream::Fill(size_t want) {
 // bytes from pos_, taking `consumed` raw bytes; `crlf` when it ends in a
 // CR LF, whose CR the text drops. False at the end of the input.
 inline bool TextInputStream::NextChunk(size_t max, size_t* produced, size_t* consumed,
-                                       bool* crlf) {
+                                       bool* crlf, size_t* nul) {
   // One raw byte more than the chunk may hold: a CR LF that ends a full
   // chunk takes max + 1 raw bytes for max bytes of text.
   Fill(max + 1);
@@ -230,7 +238,7 @@ inline bool TextInputStream::NextChunk(size_t max, size_t* produced, size_t* con
   if (avail == 0) return false;
   const char* raw = buffer_ + pos_;
   size_t window = avail < max + 1 ? avail : max + 1;
-  const char* lf = FindLf(raw, window);
+  const char* lf = FindLf(raw, window, nul);
   *crlf = false;
   if (lf != nullptr) {
     size_t k = static_cast<size_t>(lf - raw);  // LF's offset
@@ -252,18 +260,31 @@ inline bool TextInputStream::NextChunk(size_t max, size_t* produced, size_t* con
 }
 
 int TextInputStream::ReadChunk(char* out, int size) {
+  size_t counted;
+  return ReadChunk(out, size, &counted);
+}
+
+int TextInputStream::ReadChunk(char* out, int size, size_t* counted) {
+  *counted = 0;
   if (fd_ < 0 || size < 2) return 0;
-  size_t produced, consumed;
+  size_t produced, consumed, nul;
   bool crlf;
-  if (!NextChunk(static_cast<size_t>(size - 1), &produced, &consumed, &crlf)) return 0;
-  if (crlf) {
-    std::memcpy(out, buffer_ + pos_, produced - 1);
-    out[produced - 1] = '\n';
+  if (!NextChunk(static_cast<size_t>(size - 1), &produced, &consumed, &crlf, &nul)) return 0;
+  // A copy of fixed length is a few vector moves, where the library's copy
+  // of any length is a call; it needs that many valid bytes and room.
+  const size_t kFixed = 80;
+  if (produced <= kFixed && end_ - pos_ >= kFixed && static_cast<size_t>(size) > kFixed) {
+    std::memcpy(out, buffer_ + pos_, kFixed);
   } else {
     std::memcpy(out, buffer_ + pos_, produced);
   }
+  // The CR of a CR LF, at produced - 1, reads as the LF.
+  if (crlf) out[produced - 1] = '\n';
   out[produced] = '\0';
   pos_ += consumed;
+  // The raw window holds no NUL where the text has none: the CR that
+  // became an LF is no NUL either.
+  *counted = nul < produced ? nul : produced;
   return static_cast<int>(produced);
 }
 

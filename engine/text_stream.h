@@ -28,6 +28,11 @@ class TextInputStream {
   // a read error). size must be between 2 and kMaxChunk + 1.
   int ReadChunk(char* buffer, int size);
 
+  // The same, and stores the chunk's counted length, which ends at its
+  // first NUL, in *counted: found while the line end is searched, so the
+  // caller need not measure the copy.
+  int ReadChunk(char* buffer, int size, size_t* counted);
+
   // Consumes the chunk that ReadChunk(buffer, size) would return, without
   // storing it.
   void SkipChunk(int size);
@@ -50,8 +55,14 @@ class TextInputStream {
  private:
   // Makes at least `want` raw bytes available after pos_, unless the input
   // ends first.
-  void Fill(size_t want);
-  bool NextChunk(size_t max, size_t* produced, size_t* consumed, bool* crlf);
+  void Fill(size_t want) {
+    if (end_ - pos_ < want && !atEnd_) Refill(want);
+  }
+  void Refill(size_t want);
+  // `nul`, when given, receives the offset of the first NUL in the raw
+  // window searched, or a value no smaller than the chunk's length.
+  bool NextChunk(size_t max, size_t* produced, size_t* consumed, bool* crlf,
+                 size_t* nul = nullptr);
 
   static constexpr size_t kBufferSize = 64 * 1024;
   int fd_ = -1;
