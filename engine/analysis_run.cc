@@ -98,12 +98,12 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     // Body lines in bulk, straight from the stream's buffer; every chunk
     // that may be a header, or needs a closer look, comes through m_line.
     int64_t lines = 0, bytes = 0;
-    m_inFile.SkipPlainChunks(kLineBufferSize, kHeaderMinLength, &lines, &bytes);
-    m_msgLines = AddCount(m_msgLines, lines);
-    m_msgBytes = AddCount(m_msgBytes, bytes);
     // A chunk's counted length ends at its first NUL.
     size_t length;
-    int got = m_inFile.ReadChunk(m_line, kLineBufferSize, &length);
+    int got = m_inFile.SkipPlainThenReadChunk(m_line, kLineBufferSize, kHeaderMinLength, &lines,
+                                              &bytes, &length);
+    m_msgLines = AddCount(m_msgLines, lines);
+    m_msgBytes = AddCount(m_msgBytes, bytes);
     if (got == 0) break;
     // Only a long enough chunk with a digit first can be a header.
     if (length >= kHeaderMinLength && IsDigit(m_line[0]) && RecognizeChunk(length, id, handle)) {

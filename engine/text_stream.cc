@@ -270,6 +270,15 @@ int TextInputStream::ReadChunk(char* out, int size, size_t* counted) {
   size_t produced, consumed, nul;
   bool crlf;
   if (!NextChunk(static_cast<size_t>(size - 1), &produced, &consumed, &crlf, &nul)) return 0;
+  TakeChunk(out, size, produced, consumed, crlf);
+  // The raw window holds no NUL where the text has none: the CR that
+  // became an LF is no NUL either.
+  *counted = nul < produced ? nul : produced;
+  return static_cast<int>(produced);
+}
+
+inline void TextInputStream::TakeChunk(char* out, int size, size_t produced, size_t consumed,
+                                       bool crlf) {
   // A copy of fixed length is a few vector moves, where the library's copy
   // of any length is a call; it needs that many valid bytes and room.
   const size_t kFixed = 80;
@@ -282,10 +291,6 @@ int TextInputStream::ReadChunk(char* out, int size, size_t* counted) {
   if (crlf) out[produced - 1] = '\n';
   out[produced] = '\0';
   pos_ += consumed;
-  // The raw window holds no NUL where the text has none: the CR that
-  // became an LF is no NUL either.
-  *counted = nul < produced ? nul : produced;
-  return static_cast<int>(produced);
 }
 
 void TextInputStream::SkipChunk(int size) {
@@ -317,13 +322,22 @@ struct Avx2Masks {
 };
 #endif
 
+// The extent of the chunk the skipper stopped at, where it knows it: the
+// chunk lies wholly in the buffer and holds no NUL.
+struct KnownChunk {
+  bool known;
+  bool crlf;
+  size_t produced, consumed;
+};
+
 // The body-line skipper from p to limit: see SkipPlainChunks. Returns the
 // next chunk's start; adds to *count and *total.
 template <class M>
 inline const char* SkipPlain(const char* p,
                                                             const char* const limit,
                                                             const size_t max, const size_t keep,
-                                                            int64_t& count, int64_t& total) {
+                                                            int64_t& count, int64_t& total,
+                                                            KnownChunk& stop) {
   // Counts the chunks of the line from p to the LF at `lf`, one by one,
   // and moves p behind it. False, with p at that chunk, where a chunk may
   // be a header. The chunks are cut from the line's text view, where only
@@ -334,6 +348,13 @@ inline const char* SkipPlain(const char* p,
     for (size_t off = 0; off < text;) {
       size_t len = text - off < max ? text - off : max;
       if (len >= keep && IsDigit(p[off])) {
+        // Cut as NextChunk would cut it: the last chunk of the line takes
+        // the dropped CR with it.
+        const bool last = off + len == text;
+        stop.known = true;
+        stop.crlf = last && raw != text;
+        stop.produced = len;
+        stop.consumed = last ? raw - off : len;
         p += off;
         return false;
       }
@@ -393,8 +414,8 @@ inline const char* SkipPlain(const char* p,
 }
 
 const char* SkipPlainBaseline(const char* p, const char* limit, size_t max, size_t keep,
-                              int64_t& count, int64_t& total) {
-  return SkipPlain<BaselineMasks>(p, limit, max, keep, count, total);
+                              int64_t& count, int64_t& total, KnownChunk& stop) {
+  return SkipPlain<BaselineMasks>(p, limit, max, keep, count, total, stop);
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
@@ -403,8 +424,9 @@ const char* SkipPlainBaseline(const char* p, const char* limit, size_t max, size
 __attribute__((target("avx2,popcnt"), flatten)) const char* SkipPlainAvx2(const char* p,
                                                                   const char* limit, size_t max,
                                                                   size_t keep, int64_t& count,
-                                                                  int64_t& total) {
-  return SkipPlain<Avx2Masks>(p, limit, max, keep, count, total);
+                                                                  int64_t& total,
+                                                                  KnownChunk& stop) {
+  return SkipPlain<Avx2Masks>(p, limit, max, keep, count, total, stop);
 }
 
 bool HasAvx2() {
@@ -419,23 +441,48 @@ bool HasAvx2() {
 }  // namespace
 
 void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes) {
-  if (fd_ < 0 || size < 2) return;
+  size_t produced, consumed;
+  bool crlf;
+  SkipPlainFound(size, keep, chunks, bytes, &produced, &consumed, &crlf);
+}
+
+bool TextInputStream::SkipPlainFound(int size, size_t keep, int64_t* chunks, int64_t* bytes,
+                                     size_t* produced, size_t* consumed, bool* crlf) {
+  if (fd_ < 0 || size < 2) return false;
   const size_t max = static_cast<size_t>(size - 1);
   const char* p = buffer_ + pos_;  // the next chunk's start
   const char* const limit = buffer_ + end_;
   int64_t count = 0, total = 0;
+  KnownChunk stop = {false, false, 0, 0};
 #if defined(DOVI_HAVE_AVX2_PATH)
   if (HasAvx2()) {
-    p = SkipPlainAvx2(p, limit, max, keep, count, total);
+    p = SkipPlainAvx2(p, limit, max, keep, count, total, stop);
   } else {
-    p = SkipPlainBaseline(p, limit, max, keep, count, total);
+    p = SkipPlainBaseline(p, limit, max, keep, count, total, stop);
   }
 #else
-  p = SkipPlainBaseline(p, limit, max, keep, count, total);
+  p = SkipPlainBaseline(p, limit, max, keep, count, total, stop);
 #endif
   pos_ = static_cast<size_t>(p - buffer_);
   *chunks += count;
   *bytes += total;
+  *produced = stop.produced;
+  *consumed = stop.consumed;
+  *crlf = stop.crlf;
+  return stop.known;
+}
+
+int TextInputStream::SkipPlainThenReadChunk(char* out, int size, size_t keep, int64_t* chunks,
+                                            int64_t* bytes, size_t* counted) {
+  size_t produced, consumed;
+  bool crlf;
+  if (!SkipPlainFound(size, keep, chunks, bytes, &produced, &consumed, &crlf)) {
+    return ReadChunk(out, size, counted);
+  }
+  TakeChunk(out, size, produced, consumed, crlf);
+  // A chunk the skipper cut holds no NUL.
+  *counted = produced;
+  return static_cast<int>(produced);
 }
 
 TextOutputStream::~TextOutputStream() {

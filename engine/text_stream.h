@@ -44,6 +44,12 @@ class TextInputStream {
   // *bytes. Stops at the first chunk in doubt, which ReadChunk then reads.
   void SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes);
 
+  // SkipPlainChunks, then ReadChunk(buffer, size, counted) on the chunk it
+  // stopped at. Where the skipper has already found that chunk's end, the
+  // chunk is taken from there without a second search.
+  int SkipPlainThenReadChunk(char* buffer, int size, size_t keep, int64_t* chunks,
+                             int64_t* bytes, size_t* counted);
+
   // True once a read error has ended the input.
   bool Failed() const { return failed_; }
 
@@ -63,6 +69,13 @@ class TextInputStream {
   // window searched, or a value no smaller than the chunk's length.
   bool NextChunk(size_t max, size_t* produced, size_t* consumed, bool* crlf,
                  size_t* nul = nullptr);
+  // SkipPlainChunks; true when it stopped at a chunk whose extent it found,
+  // given in the three outputs as NextChunk gives them.
+  bool SkipPlainFound(int size, size_t keep, int64_t* chunks, int64_t* bytes, size_t* produced,
+                      size_t* consumed, bool* crlf);
+  // Copies the chunk of `produced` text bytes at pos_ to `out` and moves
+  // past its `consumed` raw bytes.
+  void TakeChunk(char* out, int size, size_t produced, size_t consumed, bool crlf);
 
   static constexpr size_t kBufferSize = 64 * 1024;
   int fd_ = -1;

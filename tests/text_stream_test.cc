@@ -1,5 +1,6 @@
 // The text-mode streams against a plain model of the text view: CR LF as
 // LF, 1A as the end, chunks as fgets cuts them, across buffer refills.
+#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,57 @@ TEST(TextInputStream, SkipChunkPassesOverOneChunk) {
         in.SkipChunk(size);
       }
       EXPECT_EQ(0, in.ReadChunk(buffer.data(), size));
+    }
+  }
+}
+
+// SkipPlainThenReadChunk passes over whole chunks of the model, counting
+// them and their counted lengths, and then returns the next chunk of the
+// model with its counted length, which ends at its first NUL.
+TEST(TextInputStream, SkipPlainThenReadChunkFollowsTheModel) {
+  std::mt19937 rng(13);
+  const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', '4', '7', 'x'};
+  TempDir dir;
+  for (int round = 0; round < 10; ++round) {
+    std::string raw;
+    size_t length = 140000 + rng() % 10000;
+    while (raw.size() < length) {
+      int kind = static_cast<int>(rng() % 5);
+      if (kind == 0) raw += "\r\n";
+      else if (kind == 1) raw += std::string(rng() % 200, 'L');
+      else if (kind == 2) raw += "1" + std::string(30 + rng() % 60, 'D');
+      else raw += alphabet[rng() % sizeof alphabet];
+    }
+    std::string path = dir.Write("f" + std::to_string(round), raw);
+    for (size_t keep : {38, 3}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " keep " + std::to_string(keep));
+      const int size = 81;
+      std::vector<std::string> want = ModelChunks(raw, size);
+      TextInputStream in;
+      ASSERT_TRUE(in.Open(path.c_str()));
+      std::vector<char> buffer(static_cast<size_t>(size) + 15);
+      size_t i = 0;
+      int stops = 0;
+      for (;;) {
+        int64_t chunks = 0, bytes = 0;
+        size_t counted = 99;
+        int n = in.SkipPlainThenReadChunk(buffer.data(), size, keep, &chunks, &bytes, &counted);
+        int64_t wantBytes = 0;
+        for (int64_t k = 0; k < chunks; ++k, ++i) {
+          ASSERT_LT(i, want.size());
+          wantBytes += static_cast<int64_t>(std::strlen(want[i].c_str()));
+        }
+        ASSERT_EQ(wantBytes, bytes) << "before chunk " << i;
+        if (n == 0) break;
+        ASSERT_LT(i, want.size());
+        ASSERT_EQ(want[i], std::string(buffer.data(), static_cast<size_t>(n))) << "chunk " << i;
+        EXPECT_EQ('\0', buffer[static_cast<size_t>(n)]);
+        EXPECT_EQ(std::strlen(want[i].c_str()), counted) << "chunk " << i;
+        ++i;
+        ++stops;
+      }
+      EXPECT_EQ(want.size(), i);
+      EXPECT_GT(stops, 100);
     }
   }
 }
