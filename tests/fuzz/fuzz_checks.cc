@@ -457,9 +457,27 @@ const char kFixedLog[] =
     "013  [26/01/02 03:07]  AAA00001      #12 Tanuki:again\n"
     "a longer line of the body, long enough to count as more than one chunk of eighty bytes\n";
 
+// The ranking as a plain exchange sort: slot k is exchanged with slot i
+// when its first key is greater, or equal with a second key greater or
+// equal. Ties end in the order this exact procedure gives.
+void ExchangeSort(PosterRecord* posters, int n, int32_t sorttype) {
+  for (int i = 0; i + 1 < n; ++i) {
+    for (int k = i + 1; k < n; ++k) {
+      Keys a = RankingKeys(posters[i], sorttype);
+      Keys b = RankingKeys(posters[k], sorttype);
+      if (b.first > a.first || (b.first == a.first && b.second >= a.second)) {
+        PosterRecord t = posters[i];
+        posters[i] = posters[k];
+        posters[k] = t;
+      }
+    }
+  }
+}
+
 // The reading loop in its plain form, one chunk at a time through the
 // engine's own header recognition and booking, without Run's shortcuts
-// for body lines: Run must give the same table.
+// for body lines, and ranked by the plain exchange sort: Run must give the
+// same table.
 void PlainReadingLoop(CLogAnalyzer& e, const std::string& log) {
   const char* kCheck = "plain reading loop";
   EXPECT(e.m_inFile.Open(log.c_str()), "cannot open %s", log.c_str());
@@ -482,7 +500,7 @@ void PlainReadingLoop(CLogAnalyzer& e, const std::string& log) {
   }
   if (current != -1) e.EndMessage(current);
   e.m_inFile.Close();
-  e.SortPosters();
+  ExchangeSort(e.m_posters, e.m_posterCount, e.m_settings.Sorttype);
 }
 
 // A few messages booked on top of the table, through the engine's lookup
@@ -701,6 +719,18 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
   writer->m_totalLines = SaturatedSum(lines);
   BookMessages(*writer, src);
   n = writer->m_posterCount;
+  // Every other table is ranked; counts from few values make many ties.
+  if (src.Byte() & 1) {
+    std::vector<PosterRecord> expected(writer->m_posters, writer->m_posters + n);
+    ExchangeSort(expected.data(), n, settings.Sorttype);
+    writer->SortPosters();
+    for (int i = 0; i < n; ++i)
+      EXPECT(SameRecord(writer->m_posters[i], expected[i]),
+             "Sorttype %d, rank %d: [%s] %d %d %d, the exchange sort [%s] %d %d %d",
+             settings.Sorttype, i + 1, writer->m_posters[i].id, writer->m_posters[i].times,
+             writer->m_posters[i].bytes, writer->m_posters[i].lines, expected[i].id,
+             expected[i].times, expected[i].bytes, expected[i].lines);
+  }
   if (withPrev) {
     // A previous table as a reader may have left it: ranks up to 1023,
     // missing ranks, IDs of current posters and others, any counts.
