@@ -90,7 +90,12 @@ void WhenModal(std::function<void(QWidget*)> script, QWidget* current) {
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, timer, [=]() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != previous.data() && modal->isVisible()) {
+    // Wait for the window to be activated too: focus and keyboard input
+    // arrive only then, and on a loaded machine that takes a while. Should
+    // activation never come, go on after two seconds all the same.
+    ++*waited;
+    if (modal && modal != previous.data() && modal->isVisible() &&
+        (modal->isActiveWindow() || *waited > 400)) {
       timer->stop();
       timer->deleteLater();
       QPointer<QWidget> guard(modal);
@@ -105,7 +110,7 @@ void WhenModal(std::function<void(QWidget*)> script, QWidget* current) {
       });
       return;
     }
-    if (++*waited > 1000) {
+    if (*waited > 1000) {
       timer->stop();
       timer->deleteLater();
       qWarning("no modal dialog appeared");
