@@ -230,3 +230,31 @@ TEST(ReportWriter, RankOf1000MovesTheRestOfTheRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportWriter, VersionLineCarriesThePathInShiftJis) {
+  struct Case {
+    std::string name;      // file name as the system holds it
+    std::string expected;  // as the version line shows it
+  };
+  const Case cases[] = {
+      {"順位表.log", Sjis("順位表.log")},
+      {"caf\xC3\xA9.log", "caf\xC3\xA9.log"},       // é has no CP932 form
+      {"bad\xFF\xFE.log", "bad\xFF\xFE.log"},       // no UTF-8 at all
+      {"plain.log", "plain.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string in = dir.Write(c.name, NumberedHeader(1, "AAA00001", "a") + "x\n");
+    auto engine = MakeEngine();
+    engine->m_settings = NoColumns();
+    ASSERT_EQ(1, engine->Run(in.c_str(), dir.File("r.txt").c_str(), nullptr));
+    std::vector<std::string> lines = ReportLines(dir.Read("r.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("Dovi ver 1.30 (" + dir.path() + "/" + c.expected + ")", lines[0]);
+  }
+}
+
+}  // namespace
