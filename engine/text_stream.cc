@@ -438,7 +438,12 @@ bool HasAvx2() {
 }
 #endif
 
+// Set by tests so that the baseline scan runs on machines with AVX2 too.
+bool g_baselineScanOnly = false;
+
 }  // namespace
+
+void TextInputStream::UseBaselineScanOnly(bool on) { g_baselineScanOnly = on; }
 
 void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes) {
   size_t produced, consumed;
@@ -455,7 +460,7 @@ bool TextInputStream::SkipPlainFound(int size, size_t keep, int64_t* chunks, int
   int64_t count = 0, total = 0;
   KnownChunk stop = {false, false, 0, 0};
 #if defined(DOVI_HAVE_AVX2_PATH)
-  if (HasAvx2()) {
+  if (!g_baselineScanOnly && HasAvx2()) {
     p = SkipPlainAvx2(p, limit, max, keep, count, total, stop);
   } else {
     p = SkipPlainBaseline(p, limit, max, keep, count, total, stop);

@@ -58,6 +58,10 @@ class TextInputStream {
 
   static constexpr int kMaxChunk = 256;
 
+  // Makes every stream scan without the processor-specific fast path, so
+  // that tests cover the path other processors take.
+  static void UseBaselineScanOnly(bool on);
+
  private:
   // Makes at least `want` raw bytes available after pos_, unless the input
   // ends first.

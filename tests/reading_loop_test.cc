@@ -179,7 +179,18 @@ std::unique_ptr<CLogAnalyzer> ReferenceRun(const std::string& path, const Report
   return e;
 }
 
-TEST(ReadingLoop, AgreesWithThePlainLoopOnRandomLogs) {
+class ReadingLoopScan : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { TextInputStream::UseBaselineScanOnly(GetParam()); }
+  void TearDown() override { TextInputStream::UseBaselineScanOnly(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothScans, ReadingLoopScan, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Baseline" : "Fastest";
+                         });
+
+TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
   std::mt19937 rng(1220);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const char* ids[] = {"AAA00001", "BBB00002", "CCC00003", "DDD 0004", "12345678"};
