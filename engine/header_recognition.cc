@@ -43,6 +43,35 @@ int HandleBefore(const char* text, char single, unsigned char lead, unsigned cha
   return 0;
 }
 
+// Skips the title prefixes at the start of an HP header's text: "RE:",
+// "re:", "RE^n", "re^n" and "#n", each with the byte after it, in any
+// chain. Returns where the text proper begins, at most `length`.
+size_t SkipTitlePrefixes(const char* line, size_t length) {
+  size_t p = kHpTextStart;
+  for (;;) {
+    if ((line[p] == 'R' && line[p + 1] == 'E') || (line[p] == 'r' && line[p + 1] == 'e')) {
+      if (line[p + 2] == ':') {
+        p += 3;
+      } else if (line[p + 2] == '^') {
+        p += 3;
+        while (p < length && IsDigit(line[p])) ++p;
+        ++p;
+      } else {
+        break;
+      }
+    } else if (line[p] == '#') {
+      if (p + 1 >= length || !IsDigit(line[p + 1])) break;
+      ++p;
+      for (int digits = 0; digits < 3 && p < length && IsDigit(line[p]); ++digits) ++p;
+      ++p;
+    } else {
+      break;
+    }
+    if (p >= length) return length;
+  }
+  return p;
+}
+
 }  // namespace
 
 int CLogAnalyzer::IsHeaderLine(const char* line, char* id, char* handle) {
@@ -81,33 +110,7 @@ int CLogAnalyzer::ParseHpHeader(const char* line, char* id, char* handle) {
   std::memcpy(id, line + 23, 8);
   id[8] = '\0';
 
-  // Skip title prefixes: "RE:", "re:", "RE^n", "re^n" and "#n", each with
-  // the byte after it, in any chain.
-  size_t p = kHpTextStart;
-  for (;;) {
-    if ((line[p] == 'R' && line[p + 1] == 'E') || (line[p] == 'r' && line[p + 1] == 'e')) {
-      if (line[p + 2] == ':') {
-        p += 3;
-      } else if (line[p + 2] == '^') {
-        p += 3;
-        while (p < length && IsDigit(line[p])) ++p;
-        ++p;
-      } else {
-        break;
-      }
-    } else if (line[p] == '#') {
-      if (p + 1 >= length || !IsDigit(line[p + 1])) break;
-      ++p;
-      for (int digits = 0; digits < 3 && p < length && IsDigit(line[p]); ++digits) ++p;
-      ++p;
-    } else {
-      break;
-    }
-    if (p >= length) {
-      p = length;
-      break;
-    }
-  }
+  size_t p = SkipTitlePrefixes(line, length);
 
   // A chunk holds at most 80 bytes, so the text has at most 43.
   char text[44];
@@ -237,32 +240,7 @@ bool CLogAnalyzer::RecognizeChunk(size_t length, char* id, char* handle) {
   std::memcpy(id, line + 23, 8);
   id[8] = '\0';
 
-  // Title prefixes, exactly as ParseHpHeader skips them.
-  size_t p = kHpTextStart;
-  for (;;) {
-    if ((line[p] == 'R' && line[p + 1] == 'E') || (line[p] == 'r' && line[p + 1] == 'e')) {
-      if (line[p + 2] == ':') {
-        p += 3;
-      } else if (line[p + 2] == '^') {
-        p += 3;
-        while (p < length && IsDigit(line[p])) ++p;
-        ++p;
-      } else {
-        break;
-      }
-    } else if (line[p] == '#') {
-      if (p + 1 >= length || !IsDigit(line[p + 1])) break;
-      ++p;
-      for (int digits = 0; digits < 3 && p < length && IsDigit(line[p]); ++digits) ++p;
-      ++p;
-    } else {
-      break;
-    }
-    if (p >= length) {
-      p = length;
-      break;
-    }
-  }
+  size_t p = SkipTitlePrefixes(line, length);
 
   // Bit j stands for position 37 + j; the text runs from bit t to bit end,
   // where the chunk's NUL is (end is at most 43).
