@@ -97,8 +97,8 @@ int CLogAnalyzer::ParseNumberedHeader(const char* line, char* id, char* handle) 
   std::memcpy(handle, line + 22, 16);
   handle[16] = '\0';
   // The two lines after a numbered header belong to it.
-  m_inFile.ReadChunk(m_line, kLineBufferSize);
-  m_inFile.ReadChunk(m_line, kLineBufferSize);
+  m_inFile.SkipChunk(kLineBufferSize);
+  m_inFile.SkipChunk(kLineBufferSize);
   return 1;
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool IsVisible(const ColumnSpec& c, int withPrev) { return IsVisibleColumn(c, withPrev); }
-
 // Whether a blank goes before column `c`, given the prevMode of the column
 // written just before it (-1 before the first column).
 bool NeedsBlank(const ColumnSpec& c, int lastPrevMode) {
@@ -94,7 +92,7 @@ void BuildReportLayout(const ColumnSpec* active, int withPrev, ReportLayout* lay
   layout->length = 0;
   int last = -1;
   for (const ColumnSpec* c = active; c->width > 0; ++c) {
-    if (!IsVisible(*c, withPrev)) continue;
+    if (!IsVisibleColumn(*c, withPrev)) continue;
     // Every selection of the fourteen columns fits; stop rather than
     // overrun should a table ever be longer.
     if (layout->count == kColumnSlots ||

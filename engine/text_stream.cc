@@ -330,7 +330,7 @@ struct KnownChunk {
   size_t produced, consumed;
 };
 
-// The body-line skipper from p to limit: see SkipPlainChunks. Returns the
+// The body-line skipper from p to limit: see SkipPlainThenReadChunk. Returns the
 // next chunk's start; adds to *count and *total.
 template <class M>
 inline const char* SkipPlain(const char* p,
@@ -444,12 +444,6 @@ bool g_baselineScanOnly = false;
 }  // namespace
 
 void TextInputStream::UseBaselineScanOnly(bool on) { g_baselineScanOnly = on; }
-
-void TextInputStream::SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes) {
-  size_t produced, consumed;
-  bool crlf;
-  SkipPlainFound(size, keep, chunks, bytes, &produced, &consumed, &crlf);
-}
 
 bool TextInputStream::SkipPlainFound(int size, size_t keep, int64_t* chunks, int64_t* bytes,
                                      size_t* produced, size_t* consumed, bool* crlf) {

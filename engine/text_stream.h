@@ -41,12 +41,9 @@ class TextInputStream {
   // as long as each can be counted unseen: it holds no NUL, its line ends
   // within the buffer, and it is shorter than `keep` bytes or does not
   // begin with a digit. Adds their number to *chunks and their lengths to
-  // *bytes. Stops at the first chunk in doubt, which ReadChunk then reads.
-  void SkipPlainChunks(int size, size_t keep, int64_t* chunks, int64_t* bytes);
-
-  // SkipPlainChunks, then ReadChunk(buffer, size, counted) on the chunk it
-  // stopped at. Where the skipper has already found that chunk's end, the
-  // chunk is taken from there without a second search.
+  // *bytes. Then reads the first chunk in doubt as ReadChunk(buffer, size,
+  // counted) does; where the skipper has already found that chunk's end,
+  // the chunk is taken from there without a second search.
   int SkipPlainThenReadChunk(char* buffer, int size, size_t keep, int64_t* chunks,
                              int64_t* bytes, size_t* counted);
 
@@ -73,8 +70,9 @@ class TextInputStream {
   // window searched, or a value no smaller than the chunk's length.
   bool NextChunk(size_t max, size_t* produced, size_t* consumed, bool* crlf,
                  size_t* nul = nullptr);
-  // SkipPlainChunks; true when it stopped at a chunk whose extent it found,
-  // given in the three outputs as NextChunk gives them.
+  // The skipping part of SkipPlainThenReadChunk; true when it stopped at a
+  // chunk whose extent it found, given in the three outputs as NextChunk
+  // gives them.
   bool SkipPlainFound(int size, size_t keep, int64_t* chunks, int64_t* bytes, size_t* produced,
                       size_t* consumed, bool* crlf);
   // Copies the chunk of `produced` text bytes at pos_ to `out` and moves
