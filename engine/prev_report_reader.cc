@@ -159,39 +159,51 @@ int CLogAnalyzer::ReadPrevReport() {
     if (headerLength > 0 && line[headerLength - 1] == '\n') --headerLength;
     size_t trimmedLength = headerLength;
     while (trimmedLength > 0 && line[trimmedLength - 1] == ' ') --trimmedLength;
-    // Exact matches first; then matches that ignore trailing blanks, which
-    // editors like to strip.
-    for (int pass = 0; pass < 2 && !layoutKnown; ++pass) {
-      for (int withPrev = 0; withPrev <= 1 && !layoutKnown; ++withPrev) {
-        for (int mask = 0; mask < (1 << 11) && !layoutKnown; ++mask) {
-          ReportSettings s{};
-          int32_t* flags[11] = {&s.OutLast1,  &s.OutLast2,  &s.OutTimes1, &s.OutTimes2,
-                                &s.OutBytes1, &s.OutBytes2, &s.OutBytes3, &s.OutLines1,
-                                &s.OutLines2, &s.OutLines3, &s.OutPer};
-          for (int b = 0; b < 11; ++b) *flags[b] = (mask >> b) & 1;
-          // Without comparison the comparison flags change nothing.
-          if (withPrev == 0 && (s.OutLast1 || s.OutLast2 || s.OutTimes2 || s.OutBytes2 ||
-                                s.OutLines2))
-            continue;
-          ColumnSpec active[kColumnSlots];
-          SelectColumnsFrom(m_columns, s, active);
-          BuildReportLayout(active, withPrev, &layout);
-          size_t candidateLength = layout.length;
-          size_t lineLength = headerLength;
-          if (pass == 1) {
-            while (candidateLength > 0 && layout.header[candidateLength - 1] == ' ')
-              --candidateLength;
-            lineLength = trimmedLength;
-          }
-          if (candidateLength == lineLength &&
-              std::memcmp(layout.header, line, lineLength) == 0) {
-            layoutKnown = true;
-            // The layout points into `active`; keep the columns alive.
-            for (int j = 0; j < layout.count; ++j)
-              layout.columns[j] = &m_columns[layout.columns[j]->kind];
+    // An exact match wins; failing that, the first match that ignores
+    // trailing blanks, which editors like to strip.
+    ReportLayout trimmedMatch;
+    bool trimmedKnown = false;
+    static int32_t ReportSettings::*const kFlags[11] = {
+        &ReportSettings::OutLast1,  &ReportSettings::OutLast2,  &ReportSettings::OutTimes1,
+        &ReportSettings::OutTimes2, &ReportSettings::OutBytes1, &ReportSettings::OutBytes2,
+        &ReportSettings::OutBytes3, &ReportSettings::OutLines1, &ReportSettings::OutLines2,
+        &ReportSettings::OutLines3, &ReportSettings::OutPer};
+    ReportLayout candidate;
+    // The layout points into a local table; keep its columns in m_columns.
+    auto keep = [this](const ReportLayout& from, ReportLayout* to) {
+      *to = from;
+      for (int j = 0; j < to->count; ++j) to->columns[j] = &m_columns[from.columns[j]->kind];
+    };
+    for (int withPrev = 0; withPrev <= 1 && !layoutKnown; ++withPrev) {
+      for (int mask = 0; mask < (1 << 11) && !layoutKnown; ++mask) {
+        ReportSettings s{};
+        for (int b = 0; b < 11; ++b) s.*kFlags[b] = (mask >> b) & 1;
+        // Without comparison the comparison flags change nothing.
+        if (withPrev == 0 &&
+            (s.OutLast1 || s.OutLast2 || s.OutTimes2 || s.OutBytes2 || s.OutLines2))
+          continue;
+        ColumnSpec active[kColumnSlots];
+        SelectColumnsFrom(m_columns, s, active);
+        BuildReportLayout(active, withPrev, &candidate);
+        if (candidate.length == headerLength &&
+            std::memcmp(candidate.header, line, headerLength) == 0) {
+          keep(candidate, &layout);
+          layoutKnown = true;
+        } else if (!trimmedKnown) {
+          size_t candidateLength = candidate.length;
+          while (candidateLength > 0 && candidate.header[candidateLength - 1] == ' ')
+            --candidateLength;
+          if (candidateLength == trimmedLength &&
+              std::memcmp(candidate.header, line, trimmedLength) == 0) {
+            keep(candidate, &trimmedMatch);
+            trimmedKnown = true;
           }
         }
       }
+    }
+    if (!layoutKnown && trimmedKnown) {
+      layout = trimmedMatch;
+      layoutKnown = true;
     }
   }
   if (layoutKnown) {
