@@ -284,6 +284,19 @@ void CheckTextView(const std::string& path, const std::string& raw, int bufferSi
          "input goes on after its end");
 }
 
+// Two runs' poster tables, slot by slot; `a` and `b` name them in a report.
+void ExpectSameTable(const CLogAnalyzer& x, const CLogAnalyzer& y, const char* a, const char* b,
+                     const char* kCheck) {
+  EXPECT(x.m_posterCount == y.m_posterCount, "%s found %d posters, %s %d", a, x.m_posterCount, b,
+         y.m_posterCount);
+  for (int i = 0; i < x.m_posterCount; ++i)
+    EXPECT(SameRecord(x.m_posters[i], y.m_posters[i]),
+           "rank %d: %s [%s] [%s] %d %d %d, %s [%s] [%s] %d %d %d", i + 1, a, x.m_posters[i].id,
+           x.m_posters[i].handle, x.m_posters[i].times, x.m_posters[i].bytes,
+           x.m_posters[i].lines, b, y.m_posters[i].id, y.m_posters[i].handle,
+           y.m_posters[i].times, y.m_posters[i].bytes, y.m_posters[i].lines);
+}
+
 void ExpectCompleted(const RecordingDisplay& display, int result, const char* kCheck) {
   EXPECT(result == 1, "Run returned %d (%s)", result,
          display.texts.empty() ? "no message" : display.texts.back().c_str());
@@ -578,15 +591,7 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
   auto plain = std::make_unique<CLogAnalyzer>();
   plain->m_settings = settings;
   PlainReadingLoop(*plain, log);
-  EXPECT(plain->m_posterCount == first->m_posterCount, "Run found %d posters, the plain loop %d",
-         first->m_posterCount, plain->m_posterCount);
-  for (int i = 0; i < first->m_posterCount; ++i)
-    EXPECT(SameRecord(first->m_posters[i], plain->m_posters[i]),
-           "rank %d: Run [%s] [%s] %d %d %d, the plain loop [%s] [%s] %d %d %d", i + 1,
-           first->m_posters[i].id, first->m_posters[i].handle, first->m_posters[i].times,
-           first->m_posters[i].bytes, first->m_posters[i].lines, plain->m_posters[i].id,
-           plain->m_posters[i].handle, plain->m_posters[i].times, plain->m_posters[i].bytes,
-           plain->m_posters[i].lines);
+  ExpectSameTable(*first, *plain, "Run", "the plain loop", kCheck);
   EXPECT(plain->m_totalTimes == first->m_totalTimes && plain->m_totalBytes == first->m_totalBytes &&
              plain->m_totalLines == first->m_totalLines,
          "totals: Run %d %d %d, the plain loop %d %d %d", first->m_totalTimes, first->m_totalBytes,
@@ -621,15 +626,7 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
   second->m_settings = settings;
   result = second->Run(log.c_str(), out2.c_str(), out1.c_str());
   ExpectCompleted(display2, result, kCheck);
-  EXPECT(second->m_posterCount == first->m_posterCount, "poster counts %d and %d",
-         second->m_posterCount, first->m_posterCount);
-  for (int i = 0; i < first->m_posterCount; ++i)
-    EXPECT(SameRecord(first->m_posters[i], second->m_posters[i]),
-           "rank %d differs: [%s] [%s] %d %d %d, then [%s] [%s] %d %d %d", i + 1,
-           first->m_posters[i].id, first->m_posters[i].handle, first->m_posters[i].times,
-           first->m_posters[i].bytes, first->m_posters[i].lines, second->m_posters[i].id,
-           second->m_posters[i].handle, second->m_posters[i].times, second->m_posters[i].bytes,
-           second->m_posters[i].lines);
+  ExpectSameTable(*first, *second, "the first run", "the comparing run", kCheck);
   CheckReadBack(*second, *first, settings, false);
   int highestWhole = 0;
   for (int i = 0; i < first->m_posterCount && i < 1023; ++i)
