@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/log_analyzer.h"
+#include "engine/reading_loop.h"
 
 const char kDoviVersion[] = "1.30";
 
@@ -22,11 +23,6 @@ const char kOutputWriteFailed[] = "出力ファイルに書き込めませんで
 const char kFinished[] = "解析が終了しました";
 
 const size_t kMaxPath = 4096;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Both header layouts need this many bytes and a digit first.
-const size_t kHeaderMinLength = 38;
 
 int32_t AddCount(int32_t a, int64_t b) {
   int64_t sum = a + b;
@@ -85,38 +81,43 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
   return out;
 }
 
+// Books each message into the poster table as its header comes.
+class CLogAnalyzer::TableSink {
+ public:
+  TableSink(CLogAnalyzer& engine, int current) : e_(engine), current_(current) {}
+  void Body(int64_t chunks, int64_t bytes) {
+    e_.m_msgLines = AddCount(e_.m_msgLines, chunks);
+    e_.m_msgBytes = AddCount(e_.m_msgBytes, bytes);
+  }
+  void Header(const char* id, const char* handle) {
+    if (current_ != -1) e_.EndMessage(current_);
+    e_.m_msgBytes = 0;
+    e_.m_msgLines = 0;
+    current_ = e_.FindOrAddHeaderPoster(id, handle);
+  }
+  int current() const { return current_; }
+
+ private:
+  CLogAnalyzer& e_;
+  int current_;
+};
+
+void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
+  TableSink sink(*this, *current);
+  ScanChunks(in, m_line, m_settings.HP_T_H, sink);
+  *current = sink.current();
+}
+
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
   if (!m_inFile.Open(inputPath)) {
     ShowMessage(kInputOpenFailed, kMessageStop);
     return 0;
   }
 
-  char id[9];
-  char handle[17];
   int current = -1;
-  for (;;) {
-    // Body lines in bulk, straight from the stream's buffer; every chunk
-    // that may be a header, or needs a closer look, comes through m_line.
-    int64_t lines = 0, bytes = 0;
-    // A chunk's counted length ends at its first NUL.
-    size_t length;
-    int got = m_inFile.SkipPlainThenReadChunk(m_line, kLineBufferSize, kHeaderMinLength, &lines,
-                                              &bytes, &length);
-    m_msgLines = AddCount(m_msgLines, lines);
-    m_msgBytes = AddCount(m_msgBytes, bytes);
-    if (got == 0) break;
-    // Only a long enough chunk with a digit first can be a header.
-    if (length >= kHeaderMinLength && IsDigit(m_line[0]) && RecognizeChunk(length, id, handle)) {
-      if (current != -1) EndMessage(current);
-      m_msgBytes = 0;
-      m_msgLines = 0;
-      current = FindOrAddHeaderPoster(id, handle);
-    } else {
-      m_msgLines = AddCount(m_msgLines, 1);
-      m_msgBytes = AddCount(m_msgBytes, static_cast<int32_t>(length));
-    }
-  }
-  if (m_inFile.Failed()) {
+  int read = ReadInParts(&current);
+  if (read == kReadInOneStream) ReadStream(m_inFile, &current);
+  if (read == kReadFailed || m_inFile.Failed()) {
     // A log cut short by a read error would be reported as if complete.
     m_inFile.Close();
     ShowMessage(kInputReadFailed, kMessageStop);

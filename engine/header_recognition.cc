@@ -9,6 +9,7 @@
 #endif
 
 #include "engine/log_analyzer.h"
+#include "engine/reading_loop.h"
 
 namespace {
 
@@ -219,8 +220,8 @@ void TakeHandle16(const char* from, size_t n, char* handle) {
 
 }  // namespace
 
-bool CLogAnalyzer::RecognizeChunk(size_t length, char* id, char* handle) {
-  const char* line = m_line;
+bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, TextInputStream& in,
+                          char* id, char* handle) {
   if (line[5] == '/') {
     // Only the numbered layout has a slash here; the HP layout needs "[".
     for (int i = 0; i <= 10; ++i) {
@@ -230,8 +231,8 @@ bool CLogAnalyzer::RecognizeChunk(size_t length, char* id, char* handle) {
     std::memcpy(id, line + 12, 8);
     id[8] = '\0';
     TakeHandle16(line + 22, 16, handle);
-    m_inFile.SkipChunk(kLineBufferSize);
-    m_inFile.SkipChunk(kLineBufferSize);
+    in.SkipChunk(kLineBufferSize);
+    in.SkipChunk(kLineBufferSize);
     return true;
   }
   if (length < kHpMinLength) return false;
@@ -276,7 +277,7 @@ bool CLogAnalyzer::RecognizeChunk(size_t length, char* id, char* handle) {
   };
 
   if (before(colon)) return true;
-  if (m_settings.HP_T_H != 0) {
+  if (hpTitleFirst != 0) {
     if (after() || before(slash)) return true;
   } else {
     if (before(slash) || after()) return true;

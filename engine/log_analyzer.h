@@ -95,6 +95,12 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Previous report reader; m_prevFile must be open.
   int ReadPrevReport();
 
+  // How many threads may read a large log side by side (0: one for each
+  // processor, up to 8), and the least bytes each must get (0: 4 MiB). A
+  // log too small for two parts, or one that is no regular file, is read
+  // in one stream. The results are the same either way.
+  void SetReadingThreads(int threads, uint64_t minPartBytes);
+
   PosterRecord m_posters[kPosterSlots];
   PosterRecord m_prevPosters[kPosterSlots];
   int32_t m_posterCount;
@@ -118,17 +124,23 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   void ShowMessage(const char* text, int type);
 
   MessageDisplay* m_display;
-  // Run's own header test: decides as IsHeaderLine does for the chunk in
-  // m_line, whose counted length is `length`, and consumes the chunks a
-  // numbered header takes with it. On a header the ID is in `id` (8 bytes
-  // and a NUL) and the handle in `handle`, zero-filled to 17 bytes.
-  bool RecognizeChunk(size_t length, char* id, char* handle);
-  // FindOrAddPoster for such an ID and handle, cheaper for a known ID.
+  // Books the messages of `in`, read to its end, into the poster table;
+  // *current is the slot of the message open before and after.
+  void ReadStream(TextInputStream& in, int* current);
+  class TableSink;
+  // Reads m_inFile in parts on several threads and books them as
+  // ReadStream would; returns one of the three results below.
+  int ReadInParts(int* current);
+  enum { kReadInOneStream, kReadDone, kReadFailed };
+  // FindOrAddPoster for a header's ID (8 bytes, no NUL) and its handle,
+  // zero-filled to 17 bytes; cheaper for a known ID.
   int FindOrAddHeaderPoster(const char* id, const char* handle);
 
-  // The chunk buffer of the reading loop; the numbered header reads its
-  // two following chunks into it too. The bytes after the chunk let Run's
-  // header test read the text behind position 37 in 16-byte blocks.
+  int m_readingThreads = 0;
+  uint64_t m_minPartBytes = 0;
+
+  // The chunk buffer of the reading loop. The bytes after the chunk let
+  // the header test read the text behind position 37 in 16-byte blocks.
   char m_line[kLineBufferSize + 15];
   // Slot + 1 of the known IDs by hash, 0 where free, so that a lookup
   // compares with a few IDs rather than every poster. Only a hint: every

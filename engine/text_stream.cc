@@ -184,8 +184,46 @@ bool TextInputStream::Open(const char* path) {
   fd_ = fd;
   atEnd_ = false;
   failed_ = false;
+  endedEarly_ = false;
+  partial_ = false;
+  offset_ = 0;
+  limit_ = kToEnd;
   pos_ = end_ = 0;
   return true;
+}
+
+bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint64_t end) {
+  Close();
+  if (file.fd_ < 0 || begin > end) return false;
+  // A descriptor of its own: the reads go by offset, so the parts never
+  // share a file position, and each stream closes what it holds.
+  int fd = fcntl(file.fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return false;
+  fd_ = fd;
+  atEnd_ = false;
+  failed_ = false;
+  endedEarly_ = false;
+  partial_ = true;
+  offset_ = begin;
+  limit_ = end;
+  pos_ = end_ = 0;
+  return true;
+}
+
+bool TextInputStream::RegularFileSize(uint64_t* size) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+long TextInputStream::ReadRawAt(char* out, size_t size, uint64_t offset) const {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    ssize_t got = pread(fd_, out, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
 }
 
 void TextInputStream::Close() {
@@ -204,21 +242,35 @@ void TextInputStream::Refill(size_t want) {
     pos_ = 0;
   }
   while (end_ < want && !atEnd_) {
-    ssize_t got = read(fd_, buffer_ + end_, kBufferSize - end_);
+    size_t room = kBufferSize - end_;
+    if (limit_ - offset_ < room) room = static_cast<size_t>(limit_ - offset_);
+    if (room == 0) {
+      // The part is read to its end; the input goes on after it.
+      atEnd_ = true;
+      break;
+    }
+    // A whole file reads on from where it is, so pipes work too; a part
+    // reads at its offset.
+    ssize_t got = partial_ ? pread(fd_, buffer_ + end_, room, static_cast<off_t>(offset_))
+                           : read(fd_, buffer_ + end_, room);
     if (got < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
+      endedEarly_ = true;
       atEnd_ = true;
       break;
     }
     if (got == 0) {
+      endedEarly_ = limit_ != kToEnd;
       atEnd_ = true;
       break;
     }
+    offset_ += static_cast<uint64_t>(got);
     // Everything from a 1A on is as if the file ended there.
     const void* eot = std::memchr(buffer_ + end_, kEndOfText, static_cast<size_t>(got));
     if (eot != nullptr) {
       end_ = static_cast<size_t>(static_cast<const char*>(eot) - buffer_);
+      endedEarly_ = true;
       atEnd_ = true;
       break;
     }

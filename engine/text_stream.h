@@ -22,6 +22,24 @@ class TextInputStream {
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
 
+  // Reads the raw bytes from `begin` up to `end` of the file `file` has
+  // open, through a descriptor of its own, so that several streams can
+  // read one file side by side. The text view starts afresh at `begin`;
+  // kToEnd reads on to the end of the file.
+  bool OpenPart(const TextInputStream& file, uint64_t begin, uint64_t end);
+  static constexpr uint64_t kToEnd = UINT64_MAX;
+
+  // The size of the open file when it is a regular file, else false.
+  bool RegularFileSize(uint64_t* size) const;
+
+  // Up to `size` raw bytes from `offset` of the open file, untranslated;
+  // the count read, or -1 on an error.
+  long ReadRawAt(char* out, size_t size, uint64_t offset) const;
+
+  // True when the input ended before the end of the part it was opened
+  // for: a 1A, the file's end or a read error came first.
+  bool EndedEarly() const { return endedEarly_; }
+
   // Reads like fgets(buffer, size, stream): at most size - 1 bytes of the
   // text view, up to and including the next LF, then a NUL. Returns the
   // number of bytes stored, 0 when nothing could be read (end of input or
@@ -83,6 +101,10 @@ class TextInputStream {
   int fd_ = -1;
   bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
+  bool endedEarly_ = false;
+  bool partial_ = false;     // opened by OpenPart: reads by offset
+  uint64_t offset_ = 0;      // file offset of the next raw byte to read
+  uint64_t limit_ = kToEnd;  // file offset where the part ends
   size_t pos_ = 0;
   size_t end_ = 0;
   char buffer_[kBufferSize];

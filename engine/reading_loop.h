@@ -1,0 +1,59 @@
+// The reading loop over a log's chunks, shared by the run that reads the
+// whole log in one stream and by the parts read side by side.
+#ifndef DOVI_ENGINE_READING_LOOP_H
+#define DOVI_ENGINE_READING_LOOP_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/log_analyzer.h"
+#include "engine/text_stream.h"
+
+// Both header layouts need this many bytes and a digit first.
+constexpr size_t kHeaderMinLength = 38;
+
+// Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
+// length `length`, and consumes from `in` the chunks a numbered header
+// takes with it. `line` must have 15 readable bytes behind its chunk. On a
+// header the ID is in `id` (8 bytes and a NUL) and the handle in `handle`,
+// zero-filled to 17 bytes.
+bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, TextInputStream& in,
+                          char* id, char* handle);
+
+// Reads `in` to its end, chunk by chunk: each header goes to
+// sink.Header(id, handle), and the chunks between headers to
+// sink.Body(chunks, bytes), many at a time. `line` is the chunk buffer,
+// kLineBufferSize + 15 bytes.
+template <class Sink>
+inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink) {
+  char id[9];
+  char handle[17];
+  for (;;) {
+    // Body lines in bulk, straight from the stream's buffer; every chunk
+    // that may be a header, or needs a closer look, comes through `line`.
+    int64_t lines = 0, bytes = 0;
+    // A chunk's counted length ends at its first NUL.
+    size_t length;
+    int got = in.SkipPlainThenReadChunk(line, kLineBufferSize, kHeaderMinLength, &lines, &bytes,
+                                        &length);
+    sink.Body(lines, bytes);
+    if (got == 0) break;
+    // Only a long enough chunk with a digit first can be a header.
+    if (length >= kHeaderMinLength && line[0] >= '0' && line[0] <= '9' &&
+        RecognizeHeaderChunk(line, length, hpTitleFirst, in, id, handle)) {
+      sink.Header(id, handle);
+    } else {
+      sink.Body(1, static_cast<int64_t>(length));
+    }
+  }
+}
+
+// Where a log may be cut so that reading on from the cut in a fresh stream
+// gives what the one stream gives: the start of a line whose two chunks
+// before it can be no numbered header, which would take the chunks after
+// it. `raw` holds the file's bytes from one byte before the place wanted;
+// returns the offset in `raw` of the first such line start whose lines all
+// lie in `raw`, or `size` when there is none.
+size_t FindSafeCut(const char* raw, size_t size);
+
+#endif  // DOVI_ENGINE_READING_LOOP_H

@@ -1,0 +1,182 @@
+// Reading a log in parts on several threads: where the log may be cut, and
+// that a run in parts writes the report the one stream writes.
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/reading_loop.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+const std::string kHeader = "12345/12352 AAA00001  tanuki           96/12/24 21:05\n";
+
+TEST(FindSafeCut, CutsAtALineStartNoNumberedHeaderReaches) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::string before;  // the bytes before the expected cut; raw when none
+  };
+  const std::string l80(80, 'a');  // a whole chunk
+  const Case cases[] = {
+      {"no LF at all", std::string(100, 'x'), std::string(100, 'x')},
+      {"the line the search starts in does not count", "tail\nbody\n", "tail\nbody\n"},
+      {"two plain lines after the first LF", "tail\nbody\nmore\nrest\n", "tail\nbody\nmore\n"},
+      {"the byte before the place wanted is an LF", "\nbody\nmore\nrest\n", "\nbody\nmore\n"},
+      {"a line of two chunks is enough", "t\n" + l80 + "bb\nrest\n", "t\n" + l80 + "bb\n"},
+      {"a numbered header takes the two lines after it",
+       "t\n" + kHeader + "one\ntwo\nthree\n", "t\n" + kHeader + "one\ntwo\n"},
+      {"a numbered header in a line's second chunk",
+       "t\n" + l80 + kHeader + "one\ntwo\nrest\n", "t\n" + l80 + kHeader + "one\ntwo\n"},
+      {"a long numbered header: its tail is one of the two",
+       "t\nx\n" + kHeader.substr(0, 53) + std::string(40, 'h') + "\none\ntwo\n",
+       "t\nx\n" + kHeader.substr(0, 53) + std::string(40, 'h') + "\none\n"},
+      {"numbered bytes in a chunk too short to be a header",
+       "t\n12345/12352 short\nx\nrest\n", "t\n12345/12352 short\nx\n"},
+      {"80 bytes and CR LF make a chunk and an LF",
+       "t\n" + kHeader + l80 + "\r\nrest\n", "t\n" + kHeader + l80 + "\r\n"},
+      {"the last line has no LF", "t\n" + kHeader + "one\ntwo", "t\n" + kHeader + "one\ntwo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.before.size(), FindSafeCut(c.raw.data(), c.raw.size()));
+  }
+}
+
+// A log that tries every place a cut could go wrong: headers of both
+// layouts, numbered headers with and without their two lines and longer
+// than a chunk, digit lines, long lines, CR LF, lone CRs, NULs, and
+// between a few and thousands of posters.
+std::string RandomLog(std::mt19937& rng, size_t size, int idPool, bool dense) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto id = [&] {
+    char buf[16];
+    snprintf(buf, sizeof buf, "ID%06d", pick(idPool));
+    return std::string(buf);
+  };
+  std::string log;
+  while (log.size() < size) {
+    // Dense logs: most pieces are short messages, many posters per part.
+    if (dense && pick(4) != 0) {
+      log += pick(2) ? NumberedHeader(pick(99999), id(), "d") : HpHeader(id(), "x:y");
+      continue;
+    }
+    switch (pick(14)) {
+      case 0:
+      case 1: log += NumberedHeader(pick(99999), id(), "h" + std::to_string(pick(9)), pick(4) != 0); break;
+      case 2: log += HpHeader(id(), pick(2) ? "RE:t/x" : "a:b"); break;
+      case 3: {
+        std::string h = NumberedHeader(pick(99999), id(), "long");
+        log += h.substr(0, h.find('\n')) + std::string(static_cast<size_t>(30 + pick(100)), 'L') + "\n";
+        break;
+      }
+      case 4: log += std::string(static_cast<size_t>(pick(300)), 'w') + (pick(2) ? "\r\n" : "\n"); break;
+      case 5: log += std::to_string(pick(100000)) + "/" + std::string(static_cast<size_t>(pick(90)), '7') + "\n"; break;
+      case 6: log += std::string(static_cast<size_t>(78 + pick(4)), 'z') + (pick(2) ? "\r\n" : "\n"); break;
+      case 7: log += pick(3) ? "\r" : std::string(1, '\0'); break;
+      case 8: log += "\n"; break;
+      default: log += std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n"); break;
+    }
+  }
+  return log;
+}
+
+struct Outcome {
+  int result;
+  std::string report;
+  std::vector<PosterRecord> posters;
+  int32_t totals[3];
+};
+
+Outcome RunWith(const std::string& path, const std::string& out, int threads) {
+  auto engine = MakeEngine();
+  engine->m_settings = DefaultReportSettings();
+  engine->SetReadingThreads(threads, 1);
+  Outcome o;
+  o.result = engine->Run(path.c_str(), out.c_str(), nullptr);
+  o.report = ReadFileBytes(out);
+  o.posters.assign(engine->m_posters, engine->m_posters + engine->m_posterCount);
+  o.totals[0] = engine->m_totalTimes;
+  o.totals[1] = engine->m_totalBytes;
+  o.totals[2] = engine->m_totalLines;
+  return o;
+}
+
+void ExpectSameRun(const Outcome& one, const Outcome& parts) {
+  ASSERT_EQ(1, one.result);
+  ASSERT_EQ(1, parts.result);
+  ASSERT_EQ(one.posters.size(), parts.posters.size());
+  for (size_t i = 0; i < one.posters.size(); ++i) {
+    SCOPED_TRACE("slot " + std::to_string(i));
+    EXPECT_STREQ(one.posters[i].id, parts.posters[i].id);
+    EXPECT_STREQ(one.posters[i].handle, parts.posters[i].handle);
+    EXPECT_EQ(one.posters[i].times, parts.posters[i].times);
+    EXPECT_EQ(one.posters[i].bytes, parts.posters[i].bytes);
+    EXPECT_EQ(one.posters[i].lines, parts.posters[i].lines);
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(one.totals[k], parts.totals[k]);
+  // The report differs only in the path on its first line.
+  EXPECT_EQ(one.report.substr(one.report.find('\n')), parts.report.substr(parts.report.find('\n')));
+}
+
+TEST(ReadingInParts, GivesTheOneStreamsReportOnRandomLogs) {
+  std::mt19937 rng(2012);
+  TempDir dir;
+  struct Round {
+    int idPool;
+    size_t size;
+    bool dense;
+    int threads;  // 0: 2 to 8
+  };
+  // Few posters; a table that fills in a later part; parts that hold more
+  // IDs than a table, read on in one stream.
+  const Round kinds[] = {{5, 60000, false, 0}, {2500, 200000, true, 0}, {200000, 200000, true, 2}};
+  for (int round = 0; round < 36; ++round) {
+    const Round& kind = kinds[round % 3];
+    const int threads = kind.threads != 0 ? kind.threads : 2 + round % 7;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(threads) + " threads");
+    std::string log = RandomLog(rng, kind.size + rng() % 20000, kind.idPool, kind.dense);
+    // Now and then a part of few posters first, so that the one stream
+    // takes over after a part booked from its table.
+    if (kind.threads != 0 && round % 2 == 1) log = RandomLog(rng, 220000, 5, true) + log;
+    if (round % 5 == 4) log.insert(rng() % log.size(), 1, '\x1A');
+    std::string path = dir.Write("forum.log", log);
+    Outcome one = RunWith(path, dir.File("one.txt"), 1);
+    Outcome parts = RunWith(path, dir.File("parts.txt"), threads);
+    ExpectSameRun(one, parts);
+  }
+}
+
+TEST(ReadingInParts, EndsAtA1AInAnEarlyPart) {
+  // The 1A lies in the first of four parts: what follows it in the later
+  // parts must not be booked.
+  std::string log = NumberedHeader(1, "AAA00001", "a") + "body\n\n";
+  std::string late;
+  for (int i = 0; i < 400; ++i) late += NumberedHeader(i, "BBB00002", "b") + "text\n";
+  log += std::string(1, '\x1A') + late;
+  TempDir dir;
+  std::string path = dir.Write("forum.log", log);
+  Outcome one = RunWith(path, dir.File("one.txt"), 1);
+  Outcome parts = RunWith(path, dir.File("parts.txt"), 4);
+  ExpectSameRun(one, parts);
+  ASSERT_EQ(1u, parts.posters.size());
+  EXPECT_EQ(1, parts.posters[0].times);
+}
+
+TEST(ReadingInParts, AMessageRunsOnAcrossParts) {
+  // One header, then a body far longer than a part: every part but the
+  // first holds body only, booked to the message of the first.
+  std::string log = NumberedHeader(1, "AAA00001", "a");
+  for (int i = 0; i < 5000; ++i) log += "line " + std::to_string(i) + "\r\n";
+  log += NumberedHeader(2, "BBB00002", "b") + "x\n";
+  TempDir dir;
+  std::string path = dir.Write("forum.log", log);
+  Outcome one = RunWith(path, dir.File("one.txt"), 1);
+  Outcome parts = RunWith(path, dir.File("parts.txt"), 8);
+  ExpectSameRun(one, parts);
+  ASSERT_EQ(2u, parts.posters.size());
+  EXPECT_GT(parts.posters[0].lines, 4990);
+}
+
+}  // namespace
