@@ -115,6 +115,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   int current = -1;
+  IndexWholeTable();
   int read = ReadInParts(&current);
   if (read == kReadInOneStream) ReadStream(m_inFile, &current);
   if (read == kReadFailed || m_inFile.Failed()) {

@@ -133,8 +133,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   int ReadInParts(int* current);
   enum { kReadInOneStream, kReadDone, kReadFailed };
   // FindOrAddPoster for a header's ID (8 bytes, no NUL) and its handle,
-  // zero-filled to 17 bytes; cheaper for a known ID.
+  // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
+  // covers the whole table, for a new one.
   int FindOrAddHeaderPoster(const char* id, const char* handle);
+  // Makes the index cover every 8-byte ID in the table, for the reading;
+  // m_indexWholeTable says so until the table changes by other means.
+  void IndexWholeTable();
+  bool m_indexWholeTable = false;
 
   int m_readingThreads = 0;
   uint64_t m_minPartBytes = 0;

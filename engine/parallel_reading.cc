@@ -16,8 +16,8 @@
 //   once saturates where the single messages would.
 // - A 1A, the file's end or a read error inside a part ends the input
 //   there: the parts after it are dropped.
-// A part with more IDs than the table holds cannot be kept in a small
-// table; the log is then read on from that part's start in one stream.
+// A part with more IDs than its table holds (twice the poster table) is
+// read again, and the log on from there, in one stream.
 #include <sched.h>
 
 #include <cstring>
@@ -78,15 +78,20 @@ struct PartTally {
   // Chunks before the part's first header.
   int64_t leadLines = 0, leadBytes = 0;
   bool sawHeader = false;
-  // More IDs than the poster table holds: the tally is incomplete.
+  // More IDs than the tally holds: it is incomplete. It has room for
+  // twice the poster table, so that a log of a few more posters than the
+  // table takes still reads in parts.
+  static constexpr int kSlots = 2 * kPosterSlots;
   bool overflow = false;
   // The message open at the part's end: its poster and its body so far.
   int open = -1;
   int64_t openLines = 0, openBytes = 0;
   int count = 0;
-  Poster posters[kPosterSlots];
+  Poster posters[kSlots];
   // Slot + 1 by hash of the ID, 0 where free.
-  static constexpr int kIndexSize = 4096;
+  static constexpr int kIndexSize = 16384;
+  static_assert((kIndexSize & (kIndexSize - 1)) == 0 && kIndexSize >= 4 * kSlots,
+                "the index is a power of two, at most a quarter full");
   int16_t index[kIndexSize] = {};
 
   void Body(int64_t chunks, int64_t bytes) {
@@ -120,7 +125,7 @@ struct PartTally {
     for (; index[h] != 0; h = (h + 1) & mask) {
       if (posters[index[h] - 1].id == key) return index[h] - 1;
     }
-    if (count >= kPosterSlots) {
+    if (count >= kSlots) {
       overflow = true;
       return -1;
     }
@@ -247,7 +252,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
     Part& part = work[k];
     const PartTally& t = part.tally;
     if (t.overflow) {
-      // Too many IDs for a part's table: on from this part in one stream.
+      // Too many IDs for a tally: on from this part in one stream.
       if (!part.stream.OpenPart(m_inFile, part.begin, TextInputStream::kToEnd)) return kReadFailed;
       ReadStream(part.stream, current);
       return part.stream.Failed() ? kReadFailed : kReadDone;
@@ -262,7 +267,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
         char id[9];
         std::memcpy(id, &p.id, 8);
         id[8] = '\0';
-        int slot = FindOrAddPoster(id, p.handle);
+        int slot = FindOrAddHeaderPoster(id, p.handle);
         if (j == t.open) openSlot = slot;
         if (slot < 0) continue;
         PosterRecord& r = m_posters[slot];

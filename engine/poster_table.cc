@@ -85,6 +85,7 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
     if (m_posterIndexUsed >= kPosterIndexSize / 2) {
       std::memset(m_posterIndex, 0, sizeof m_posterIndex);
       m_posterIndexUsed = 0;
+      m_indexWholeTable = false;
       h = IdHash(key) & mask;
     }
     if (indexed) {
@@ -112,6 +113,8 @@ void CLogAnalyzer::EndMessage(int index) {
 }
 
 void CLogAnalyzer::SortPosters() {
+  // The slots move: the index no longer tells where each ID is.
+  m_indexWholeTable = false;
   // The exact exchange sort: records equal in both keys are exchanged
   // whenever compared, and the report shows the order this produces. It
   // runs on the two keys packed into one number, each slot's key with its
@@ -148,18 +151,54 @@ void CLogAnalyzer::SortPosters() {
   for (int i = 0; i < n; ++i) m_posters[i] = sorted[i];
 }
 
+void CLogAnalyzer::IndexWholeTable() {
+  std::memset(m_posterIndex, 0, sizeof m_posterIndex);
+  m_posterIndexUsed = 0;
+  const uint32_t mask = kPosterIndexSize - 1;
+  for (int i = 0; i < m_posterCount; ++i) {
+    const PosterRecord& r = m_posters[i];
+    // Only an ID of 8 bytes can equal a header's.
+    if (std::memchr(r.id, '\0', 8) != nullptr || r.id[8] != '\0') continue;
+    uint64_t key;
+    std::memcpy(&key, r.id, 8);
+    uint32_t h = IdHash(key) & mask;
+    bool known = false;
+    for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
+      if (HoldsKey(m_posters[m_posterIndex[h] - 1], key)) known = true;
+    }
+    // The first slot with an ID is the one a search finds.
+    if (known) continue;
+    m_posterIndex[h] = static_cast<int16_t>(i + 1);
+    ++m_posterIndexUsed;
+  }
+  m_indexWholeTable = true;
+}
+
 int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
   // A header's ID has 8 bytes and no NUL, and its handle is zero-filled,
-  // so a hit in the index books as FindOrAddPoster would with two copies.
+  // so this books as FindOrAddPoster would with two copies.
   uint64_t key;
   std::memcpy(&key, id, 8);
   const uint32_t mask = kPosterIndexSize - 1;
-  for (uint32_t h = IdHash(key) & mask; m_posterIndex[h] != 0; h = (h + 1) & mask) {
+  uint32_t h = IdHash(key) & mask;
+  for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
     int i = m_posterIndex[h] - 1;
     if (i < m_posterCount && HoldsKey(m_posters[i], key)) {
       std::memcpy(m_posters[i].handle, handle, sizeof m_posters[i].handle);
       return i;
     }
   }
-  return FindOrAddPoster(id, handle);
+  if (!m_indexWholeTable) return FindOrAddPoster(id, handle);
+  // The index holds every 8-byte ID of the table, so a miss is a new ID,
+  // and a full table need not be searched for it.
+  if (m_posterCount >= kPosterSlots) return -1;
+  const int index = m_posterCount++;
+  PosterRecord& slot = m_posters[index];
+  std::memcpy(slot.id, id, 8);
+  slot.id[8] = '\0';
+  std::memcpy(slot.handle, handle, sizeof slot.handle);
+  slot.times = slot.bytes = slot.lines = 0;
+  m_posterIndex[h] = static_cast<int16_t>(index + 1);
+  ++m_posterIndexUsed;
+  return index;
 }

@@ -131,7 +131,7 @@ TEST(ReadingInParts, GivesTheOneStreamsReportOnRandomLogs) {
   };
   // Few posters; a table that fills in a later part; parts that hold more
   // IDs than a table, read on in one stream.
-  const Round kinds[] = {{5, 60000, false, 0}, {2500, 200000, true, 0}, {200000, 200000, true, 2}};
+  const Round kinds[] = {{5, 60000, false, 0}, {2500, 200000, true, 0}, {200000, 420000, true, 2}};
   for (int round = 0; round < 36; ++round) {
     const Round& kind = kinds[round % 3];
     const int threads = kind.threads != 0 ? kind.threads : 2 + round % 7;

@@ -193,20 +193,29 @@ INSTANTIATE_TEST_SUITE_P(BothScans, ReadingLoopScan, ::testing::Values(false, tr
 TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
   std::mt19937 rng(1220);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const char* ids[] = {"AAA00001", "BBB00002", "CCC00003", "DDD 0004", "12345678"};
+  const char* few[] = {"AAA00001", "BBB00002", "CCC00003", "DDD 0004", "12345678"};
   TempDir dir;
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    // One round in three has thousands of posters, more than the table
+    // holds.
+    const bool crowd = round % 3 == 2;
+    auto id = [&]() -> std::string {
+      if (!crowd) return few[pick(5)];
+      char buf[16];
+      snprintf(buf, sizeof buf, "P%07d", pick(3000));
+      return buf;
+    };
     std::string log;
     const size_t size = 20000 + static_cast<size_t>(pick(250000));
     while (log.size() < size) {
       std::string piece;
-      switch (pick(12)) {
-        case 0: piece = NumberedHeader(pick(99999), ids[pick(5)], "h" + std::to_string(pick(9)), pick(2)); break;
-        case 1: piece = HpHeader(ids[pick(5)], pick(2) ? "RE:t/x" : "a:b"); break;
+      switch (pick(crowd ? 4 : 12)) {
+        case 0: piece = NumberedHeader(pick(99999), id(), "h" + std::to_string(pick(9)), pick(2)); break;
+        case 1: piece = HpHeader(id(), pick(2) ? "RE:t/x" : "a:b"); break;
         case 2: piece = std::string(static_cast<size_t>(pick(300)), 'w') + "\n"; break;
         case 3: piece = std::to_string(pick(1000)) + std::string(static_cast<size_t>(pick(90)), '7') + "\n"; break;
-        case 4: piece = std::string(static_cast<size_t>(80 * (1 + pick(2))), 'z') + HpHeader(ids[pick(5)], "k/v"); break;
+        case 4: piece = std::string(static_cast<size_t>(80 * (1 + pick(2))), 'z') + HpHeader(id(), "k/v"); break;
         case 5: piece = pick(3) ? "\r" : std::string(1, '\0'); break;
         case 6: piece = std::string(static_cast<size_t>(pick(200)), '\x82') + "\r\n"; break;
         default: piece = std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n"); break;

@@ -597,6 +597,28 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
          "totals: Run %d %d %d, the plain loop %d %d %d", first->m_totalTimes, first->m_totalBytes,
          first->m_totalLines, plain->m_totalTimes, plain->m_totalBytes, plain->m_totalLines);
 
+  // The same log read in 2 to 8 parts side by side: the same table and
+  // the same report, but for the path in its first line.
+  {
+    RecordingDisplay displayParts;
+    auto parts = std::make_unique<CLogAnalyzer>(&displayParts);
+    parts->m_settings = settings;
+    parts->SetReadingThreads(2 + static_cast<int>((data[0] ^ size) % 7), 1);
+    const std::string outParts = scratch.File("report-parts");
+    result = parts->Run(log.c_str(), outParts.c_str(), nullptr);
+    ExpectCompleted(displayParts, result, kCheck);
+    ExpectSameTable(*first, *parts, "Run", "the run in parts", kCheck);
+    EXPECT(parts->m_totalTimes == first->m_totalTimes &&
+               parts->m_totalBytes == first->m_totalBytes &&
+               parts->m_totalLines == first->m_totalLines,
+           "totals: Run %d %d %d, the run in parts %d %d %d", first->m_totalTimes,
+           first->m_totalBytes, first->m_totalLines, parts->m_totalTimes, parts->m_totalBytes,
+           parts->m_totalLines);
+    const std::string a = ReadFile(out1), b = ReadFile(outParts);
+    EXPECT(a.substr(a.find('\n') + 1) == b.substr(b.find('\n') + 1),
+           "the run in parts wrote another report");
+  }
+
   // The reading loop's view of the log, at its own buffer size, the
   // previous report's, and one more that the input chooses.
   CheckTextView(log, raw, kLineBufferSize);
