@@ -18,7 +18,9 @@
 //   there: the parts after it are dropped.
 // A part with more IDs than its table holds (twice the poster table) is
 // read again, and the log on from there, in one stream.
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <cstring>
 #include <memory>
@@ -60,9 +62,13 @@ bool LooksNumbered(const char* chunk) {
   return true;
 }
 
+// The processors this process may run on, which may be fewer than the
+// machine has.
 int ProcessorsAvailable() {
+#if defined(__linux__)
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
   unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? static_cast<int>(n) : 1;
 }
