@@ -120,9 +120,19 @@ void ExpectSameRun(const Outcome& one, const Outcome& parts) {
   EXPECT_EQ(one.report.substr(one.report.find('\n')), parts.report.substr(parts.report.find('\n')));
 }
 
+// Runs `log` in `threads` parts and in one stream, expects the same, and
+// returns the run in parts.
+Outcome RunInPartsAndInOne(const std::string& log, int threads) {
+  TempDir dir;
+  std::string path = dir.Write("forum.log", log);
+  Outcome one = RunWith(path, dir.File("one.txt"), 1);
+  Outcome parts = RunWith(path, dir.File("parts.txt"), threads);
+  ExpectSameRun(one, parts);
+  return parts;
+}
+
 TEST(ReadingInParts, GivesTheOneStreamsReportOnRandomLogs) {
   std::mt19937 rng(2012);
-  TempDir dir;
   struct Round {
     int idPool;
     size_t size;
@@ -141,10 +151,7 @@ TEST(ReadingInParts, GivesTheOneStreamsReportOnRandomLogs) {
     // takes over after a part booked from its table.
     if (kind.threads != 0 && round % 2 == 1) log = RandomLog(rng, 220000, 5, true) + log;
     if (round % 5 == 4) log.insert(rng() % log.size(), 1, '\x1A');
-    std::string path = dir.Write("forum.log", log);
-    Outcome one = RunWith(path, dir.File("one.txt"), 1);
-    Outcome parts = RunWith(path, dir.File("parts.txt"), threads);
-    ExpectSameRun(one, parts);
+    RunInPartsAndInOne(log, threads);
   }
 }
 
@@ -155,11 +162,7 @@ TEST(ReadingInParts, EndsAtA1AInAnEarlyPart) {
   std::string late;
   for (int i = 0; i < 400; ++i) late += NumberedHeader(i, "BBB00002", "b") + "text\n";
   log += std::string(1, '\x1A') + late;
-  TempDir dir;
-  std::string path = dir.Write("forum.log", log);
-  Outcome one = RunWith(path, dir.File("one.txt"), 1);
-  Outcome parts = RunWith(path, dir.File("parts.txt"), 4);
-  ExpectSameRun(one, parts);
+  Outcome parts = RunInPartsAndInOne(log, 4);
   ASSERT_EQ(1u, parts.posters.size());
   EXPECT_EQ(1, parts.posters[0].times);
 }
@@ -170,11 +173,7 @@ TEST(ReadingInParts, AMessageRunsOnAcrossParts) {
   std::string log = NumberedHeader(1, "AAA00001", "a");
   for (int i = 0; i < 5000; ++i) log += "line " + std::to_string(i) + "\r\n";
   log += NumberedHeader(2, "BBB00002", "b") + "x\n";
-  TempDir dir;
-  std::string path = dir.Write("forum.log", log);
-  Outcome one = RunWith(path, dir.File("one.txt"), 1);
-  Outcome parts = RunWith(path, dir.File("parts.txt"), 8);
-  ExpectSameRun(one, parts);
+  Outcome parts = RunInPartsAndInOne(log, 8);
   ASSERT_EQ(2u, parts.posters.size());
   EXPECT_GT(parts.posters[0].lines, 4990);
 }
