@@ -2,6 +2,8 @@
 # Hardening checks, run by CI after the normal tests:
 #  1. the engine, the command line and the whole unit test suite built with
 #     AddressSanitizer and UndefinedBehaviorSanitizer (clang), and ctest;
+#     the tests that read a log in parts on several threads, built with
+#     ThreadSanitizer;
 #  2. the fuzz targets built with libFuzzer, the committed corpus and
 #     regression inputs replayed (under the sanitizers and under valgrind),
 #     then each target fuzzed for a bounded time. Any sanitizer report, failed check, crash, leak or hang fails.
@@ -26,6 +28,16 @@ CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DDOVI_SANITIZE=ON -DDOVI_BUILD_GUI=OFF -DDOVI_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# Large logs are read on several threads: the tests that read in parts,
+# under ThreadSanitizer.
+echo "== thread sanitizer build of the reading tests"
+CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDOVI_BUILD_GUI=OFF -DDOVI_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan -j"$jobs" --target dovi_tests
+TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/dovi_tests \
+  --gtest_filter='ReadingInParts.*:FindSafeCut.*:*AgreesWithThePlainLoop*'
 
 echo "== fuzz targets"
 CXX=clang++ cmake -S tests/fuzz -B build-fuzz >/dev/null
