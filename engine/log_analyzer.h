@@ -1,5 +1,7 @@
 // The analysis engine: one object holds everything one analysis needs, in
-// fixed arrays, and Run performs the whole analysis in one call.
+// fixed arrays, and Run performs the whole analysis in one call. A large
+// log read in parts gets the parts' buffers and tables before the reading
+// starts, and frees them when it ends.
 #ifndef DOVI_ENGINE_LOG_ANALYZER_H
 #define DOVI_ENGINE_LOG_ANALYZER_H
 
