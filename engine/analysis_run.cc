@@ -24,11 +24,6 @@ const char kFinished[] = "解析が終了しました";
 
 const size_t kMaxPath = 4096;
 
-int32_t AddCount(int32_t a, int64_t b) {
-  int64_t sum = a + b;
-  return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
-}
-
 void ClearRecord(PosterRecord& r) {
   std::memset(&r, 0, sizeof r);
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Position 37 on holds the HP header's title and handle text.
 const size_t kHpTextStart = 37;
 const size_t kNumberedMinLength = 40;

@@ -138,6 +138,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
   // covers the whole table, for a new one.
   int FindOrAddHeaderPoster(const char* id, const char* handle);
+  // Adds counts to a poster and to the totals, each staying at the 32-bit
+  // limit rather than pass it.
+  void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines);
   // Makes the index cover every 8-byte ID in the table, for the reading;
   // m_indexWholeTable says so until the table changes by other means.
   void IndexWholeTable();

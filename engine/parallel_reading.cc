@@ -39,11 +39,6 @@ const uint64_t kDefaultMinPartBytes = 4u << 20;
 // How far from its planned place the cut between two parts is searched.
 const size_t kCutWindow = 16 * 1024;
 
-int32_t AddCount(int32_t a, int64_t b) {
-  int64_t sum = a + b;
-  return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
-}
-
 int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
 
 // A message's body count as EndMessage books it: saturated, then one less.
@@ -51,8 +46,6 @@ int64_t Booked(int64_t count) {
   int32_t c = Clamp32(count);
   return c > 0 ? c - 1 : 0;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The fixed bytes of the numbered layout, which no other chunk needs.
 bool LooksNumbered(const char* chunk) {
@@ -127,7 +120,7 @@ struct PartTally {
     uint64_t key;
     std::memcpy(&key, id, 8);
     const uint32_t mask = kIndexSize - 1;
-    uint32_t h = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+    uint32_t h = IdHash(key) & mask;
     for (; index[h] != 0; h = (h + 1) & mask) {
       if (posters[index[h] - 1].id == key) return index[h] - 1;
     }
@@ -148,12 +141,8 @@ struct Part {
   TextInputStream stream;
   char line[kLineBufferSize + 15] = {};
   PartTally tally;
-  bool opened = false;
 
-  void Read(int hpTitleFirst) {
-    if (!opened) return;
-    ScanChunks(stream, line, hpTitleFirst, tally);
-  }
+  void Read(int hpTitleFirst) { ScanChunks(stream, line, hpTitleFirst, tally); }
 };
 
 }  // namespace
@@ -227,26 +216,23 @@ int CLogAnalyzer::ReadInParts(int* current) {
   for (int k = 0; k < n; ++k) {
     work[k].begin = begins[k];
     work[k].end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
-    work[k].opened = work[k].stream.OpenPart(m_inFile, work[k].begin, work[k].end);
-    if (!work[k].opened) return kReadInOneStream;
+    if (!work[k].stream.OpenPart(m_inFile, work[k].begin, work[k].end)) return kReadInOneStream;
   }
 
   // The first part on this thread, the others each on one of their own; a
   // part whose thread cannot be started is read here afterwards.
   const int hpTitleFirst = m_settings.HP_T_H;
   std::thread helpers[kMaxParts];
-  bool started[kMaxParts] = {};
   for (int k = 1; k < n; ++k) {
     try {
       Part* part = &work[k];
       helpers[k] = std::thread([part, hpTitleFirst] { part->Read(hpTitleFirst); });
-      started[k] = true;
     } catch (const std::system_error&) {
     }
   }
   work[0].Read(hpTitleFirst);
   for (int k = 1; k < n; ++k) {
-    if (started[k]) {
+    if (helpers[k].joinable()) {
       helpers[k].join();
     } else {
       work[k].Read(hpTitleFirst);
@@ -275,14 +261,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
         id[8] = '\0';
         int slot = FindOrAddHeaderPoster(id, p.handle);
         if (j == t.open) openSlot = slot;
-        if (slot < 0) continue;
-        PosterRecord& r = m_posters[slot];
-        r.times = AddCount(r.times, Clamp32(p.times));
-        r.bytes = AddCount(r.bytes, Clamp32(p.bytes));
-        r.lines = AddCount(r.lines, Clamp32(p.lines));
-        m_totalTimes = AddCount(m_totalTimes, Clamp32(p.times));
-        m_totalBytes = AddCount(m_totalBytes, Clamp32(p.bytes));
-        m_totalLines = AddCount(m_totalLines, Clamp32(p.lines));
+        if (slot >= 0) BookCounts(slot, Clamp32(p.times), Clamp32(p.bytes), Clamp32(p.lines));
       }
       *current = openSlot;
       m_msgLines = Clamp32(t.openLines);

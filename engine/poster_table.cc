@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/log_analyzer.h"
+#include "engine/reading_loop.h"
 
 namespace {
 
@@ -31,10 +32,6 @@ uint64_t IdKey(const char* id, size_t length) {
   uint64_t key = 0;
   std::memcpy(&key, id, length);
   return key;
-}
-
-uint32_t IdHash(uint64_t key) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
 }
 
 // True when the record's ID is the string with this key; may say false for
@@ -103,13 +100,17 @@ void CLogAnalyzer::EndMessage(int index) {
   // The body counts take in one byte and one line too many; take them off.
   m_msgBytes = m_msgBytes > 0 ? m_msgBytes - 1 : 0;
   m_msgLines = m_msgLines > 0 ? m_msgLines - 1 : 0;
+  BookCounts(index, 1, m_msgBytes, m_msgLines);
+}
+
+void CLogAnalyzer::BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {
   PosterRecord& p = m_posters[index];
-  p.times = SaturatingAdd(p.times, 1);
-  p.bytes = SaturatingAdd(p.bytes, m_msgBytes);
-  p.lines = SaturatingAdd(p.lines, m_msgLines);
-  m_totalTimes = SaturatingAdd(m_totalTimes, 1);
-  m_totalBytes = SaturatingAdd(m_totalBytes, m_msgBytes);
-  m_totalLines = SaturatingAdd(m_totalLines, m_msgLines);
+  p.times = SaturatingAdd(p.times, times);
+  p.bytes = SaturatingAdd(p.bytes, bytes);
+  p.lines = SaturatingAdd(p.lines, lines);
+  m_totalTimes = SaturatingAdd(m_totalTimes, times);
+  m_totalBytes = SaturatingAdd(m_totalBytes, bytes);
+  m_totalLines = SaturatingAdd(m_totalLines, lines);
 }
 
 void CLogAnalyzer::SortPosters() {
@@ -180,25 +181,16 @@ int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
   uint64_t key;
   std::memcpy(&key, id, 8);
   const uint32_t mask = kPosterIndexSize - 1;
-  uint32_t h = IdHash(key) & mask;
-  for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
+  for (uint32_t h = IdHash(key) & mask; m_posterIndex[h] != 0; h = (h + 1) & mask) {
     int i = m_posterIndex[h] - 1;
     if (i < m_posterCount && HoldsKey(m_posters[i], key)) {
       std::memcpy(m_posters[i].handle, handle, sizeof m_posters[i].handle);
       return i;
     }
   }
-  if (!m_indexWholeTable) return FindOrAddPoster(id, handle);
-  // The index holds every 8-byte ID of the table, so a miss is a new ID,
-  // and a full table need not be searched for it.
-  if (m_posterCount >= kPosterSlots) return -1;
-  const int index = m_posterCount++;
-  PosterRecord& slot = m_posters[index];
-  std::memcpy(slot.id, id, 8);
-  slot.id[8] = '\0';
-  std::memcpy(slot.handle, handle, sizeof slot.handle);
-  slot.times = slot.bytes = slot.lines = 0;
-  m_posterIndex[h] = static_cast<int16_t>(index + 1);
-  ++m_posterIndexUsed;
-  return index;
+  // With every 8-byte ID of the table in the index, a miss is a new ID,
+  // which a full table drops without a search; a table with room searches
+  // and adds, at most once per slot.
+  if (m_indexWholeTable && m_posterCount >= kPosterSlots) return -1;
+  return FindOrAddPoster(id, handle);
 }

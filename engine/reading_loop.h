@@ -12,6 +12,21 @@
 // Both header layouts need this many bytes and a digit first.
 constexpr size_t kHeaderMinLength = 38;
 
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Adds a count of zero or more to a message's body count; the sum stays
+// at the 32-bit limit rather than pass it.
+inline int32_t AddCount(int32_t a, int64_t b) {
+  int64_t sum = a + b;
+  return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+
+// The hash of a header's 8 ID bytes, for the poster table's index and the
+// tallies of a log read in parts.
+inline uint32_t IdHash(uint64_t key) {
+  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
+}
+
 // Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
 // length `length`, and consumes from `in` the chunks a numbered header
 // takes with it. `line` must have 15 readable bytes behind its chunk. On a
@@ -39,7 +54,7 @@ inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& 
     sink.Body(lines, bytes);
     if (got == 0) break;
     // Only a long enough chunk with a digit first can be a header.
-    if (length >= kHeaderMinLength && line[0] >= '0' && line[0] <= '9' &&
+    if (length >= kHeaderMinLength && IsDigit(line[0]) &&
         RecognizeHeaderChunk(line, length, hpTitleFirst, in, id, handle)) {
       sink.Header(id, handle);
     } else {

@@ -181,15 +181,19 @@ bool TextInputStream::Open(const char* path) {
     close(fd);
     return false;
   }
+  Attach(fd, false, 0, kToEnd);
+  return true;
+}
+
+void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end) {
   fd_ = fd;
   atEnd_ = false;
   failed_ = false;
   endedEarly_ = false;
-  partial_ = false;
-  offset_ = 0;
-  limit_ = kToEnd;
+  partial_ = partial;
+  offset_ = begin;
+  limit_ = end;
   pos_ = end_ = 0;
-  return true;
 }
 
 bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint64_t end) {
@@ -199,14 +203,7 @@ bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint
   // share a file position, and each stream closes what it holds.
   int fd = fcntl(file.fd_, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return false;
-  fd_ = fd;
-  atEnd_ = false;
-  failed_ = false;
-  endedEarly_ = false;
-  partial_ = true;
-  offset_ = begin;
-  limit_ = end;
-  pos_ = end_ = 0;
+  Attach(fd, true, begin, end);
   return true;
 }
 

@@ -78,6 +78,8 @@ class TextInputStream {
   static void UseBaselineScanOnly(bool on);
 
  private:
+  // Takes `fd` with a fresh text view, reading from `begin` to `end`.
+  void Attach(int fd, bool partial, uint64_t begin, uint64_t end);
   // Makes at least `want` raw bytes available after pos_, unless the input
   // ends first.
   void Fill(size_t want) {
