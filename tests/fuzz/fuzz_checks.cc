@@ -284,7 +284,8 @@ void CheckTextView(const std::string& path, const std::string& raw, int bufferSi
          "input goes on after its end");
 }
 
-// Two runs' poster tables, slot by slot; `a` and `b` name them in a report.
+// Two runs' poster tables, slot by slot, and their totals; `a` and `b`
+// name them in a report.
 void ExpectSameTable(const CLogAnalyzer& x, const CLogAnalyzer& y, const char* a, const char* b,
                      const char* kCheck) {
   EXPECT(x.m_posterCount == y.m_posterCount, "%s found %d posters, %s %d", a, x.m_posterCount, b,
@@ -295,6 +296,10 @@ void ExpectSameTable(const CLogAnalyzer& x, const CLogAnalyzer& y, const char* a
            x.m_posters[i].handle, x.m_posters[i].times, x.m_posters[i].bytes,
            x.m_posters[i].lines, b, y.m_posters[i].id, y.m_posters[i].handle,
            y.m_posters[i].times, y.m_posters[i].bytes, y.m_posters[i].lines);
+  EXPECT(x.m_totalTimes == y.m_totalTimes && x.m_totalBytes == y.m_totalBytes &&
+             x.m_totalLines == y.m_totalLines,
+         "totals: %s %d %d %d, %s %d %d %d", a, x.m_totalTimes, x.m_totalBytes, x.m_totalLines, b,
+         y.m_totalTimes, y.m_totalBytes, y.m_totalLines);
 }
 
 void ExpectCompleted(const RecordingDisplay& display, int result, const char* kCheck) {
@@ -586,16 +591,13 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
   int result = first->Run(log.c_str(), out1.c_str(), nullptr);
   ExpectCompleted(display, result, kCheck);
   CheckPosterTable(*first);
-  CheckReportShape(ReadFile(out1), first->m_posterCount, true);
+  const std::string report1 = ReadFile(out1);
+  CheckReportShape(report1, first->m_posterCount, true);
 
   auto plain = std::make_unique<CLogAnalyzer>();
   plain->m_settings = settings;
   PlainReadingLoop(*plain, log);
   ExpectSameTable(*first, *plain, "Run", "the plain loop", kCheck);
-  EXPECT(plain->m_totalTimes == first->m_totalTimes && plain->m_totalBytes == first->m_totalBytes &&
-             plain->m_totalLines == first->m_totalLines,
-         "totals: Run %d %d %d, the plain loop %d %d %d", first->m_totalTimes, first->m_totalBytes,
-         first->m_totalLines, plain->m_totalTimes, plain->m_totalBytes, plain->m_totalLines);
 
   // The same log read in 2 to 8 parts side by side: the same table and
   // the same report, but for the path in its first line.
@@ -608,14 +610,8 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
     result = parts->Run(log.c_str(), outParts.c_str(), nullptr);
     ExpectCompleted(displayParts, result, kCheck);
     ExpectSameTable(*first, *parts, "Run", "the run in parts", kCheck);
-    EXPECT(parts->m_totalTimes == first->m_totalTimes &&
-               parts->m_totalBytes == first->m_totalBytes &&
-               parts->m_totalLines == first->m_totalLines,
-           "totals: Run %d %d %d, the run in parts %d %d %d", first->m_totalTimes,
-           first->m_totalBytes, first->m_totalLines, parts->m_totalTimes, parts->m_totalBytes,
-           parts->m_totalLines);
-    const std::string a = ReadFile(out1), b = ReadFile(outParts);
-    EXPECT(a.substr(a.find('\n') + 1) == b.substr(b.find('\n') + 1),
+    const std::string b = ReadFile(outParts);
+    EXPECT(report1.substr(report1.find('\n') + 1) == b.substr(b.find('\n') + 1),
            "the run in parts wrote another report");
   }
 
