@@ -149,3 +149,20 @@ std::string Body(int bytes, int lines) {
   }
   return body;
 }
+
+void ExpectSameTable(const CLogAnalyzer& expected, const CLogAnalyzer& actual) {
+  ASSERT_EQ(expected.m_posterCount, actual.m_posterCount);
+  EXPECT_EQ(expected.m_totalTimes, actual.m_totalTimes);
+  EXPECT_EQ(expected.m_totalBytes, actual.m_totalBytes);
+  EXPECT_EQ(expected.m_totalLines, actual.m_totalLines);
+  for (int i = 0; i < expected.m_posterCount; ++i) {
+    SCOPED_TRACE("slot " + std::to_string(i));
+    const PosterRecord& a = expected.m_posters[i];
+    const PosterRecord& b = actual.m_posters[i];
+    EXPECT_STREQ(a.id, b.id);
+    EXPECT_STREQ(a.handle, b.handle);
+    EXPECT_EQ(a.times, b.times);
+    EXPECT_EQ(a.bytes, b.bytes);
+    EXPECT_EQ(a.lines, b.lines);
+  }
+}

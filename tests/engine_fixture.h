@@ -77,4 +77,8 @@ std::string CrLfLines(const std::vector<std::string>& lines);
 // to `bytes` (each line under 80 bytes).
 std::string Body(int bytes, int lines);
 
+// Expects two engines to hold the same poster table, slot by slot, and the
+// same totals.
+void ExpectSameTable(const CLogAnalyzer& expected, const CLogAnalyzer& actual);
+
 #endif  // DOVI_TESTS_ENGINE_FIXTURE_H

@@ -1,5 +1,6 @@
 // Reading a log in parts on several threads: where the log may be cut, and
 // that a run in parts writes the report the one stream writes.
+#include <memory>
 #include <random>
 #include <string>
 
@@ -85,37 +86,23 @@ std::string RandomLog(std::mt19937& rng, size_t size, int idPool, bool dense) {
 struct Outcome {
   int result;
   std::string report;
-  std::vector<PosterRecord> posters;
-  int32_t totals[3];
+  std::unique_ptr<CLogAnalyzer> engine;
 };
 
 Outcome RunWith(const std::string& path, const std::string& out, int threads) {
-  auto engine = MakeEngine();
-  engine->m_settings = DefaultReportSettings();
-  engine->SetReadingThreads(threads, 1);
   Outcome o;
-  o.result = engine->Run(path.c_str(), out.c_str(), nullptr);
+  o.engine = MakeEngine();
+  o.engine->m_settings = DefaultReportSettings();
+  o.engine->SetReadingThreads(threads, 1);
+  o.result = o.engine->Run(path.c_str(), out.c_str(), nullptr);
   o.report = ReadFileBytes(out);
-  o.posters.assign(engine->m_posters, engine->m_posters + engine->m_posterCount);
-  o.totals[0] = engine->m_totalTimes;
-  o.totals[1] = engine->m_totalBytes;
-  o.totals[2] = engine->m_totalLines;
   return o;
 }
 
 void ExpectSameRun(const Outcome& one, const Outcome& parts) {
   ASSERT_EQ(1, one.result);
   ASSERT_EQ(1, parts.result);
-  ASSERT_EQ(one.posters.size(), parts.posters.size());
-  for (size_t i = 0; i < one.posters.size(); ++i) {
-    SCOPED_TRACE("slot " + std::to_string(i));
-    EXPECT_STREQ(one.posters[i].id, parts.posters[i].id);
-    EXPECT_STREQ(one.posters[i].handle, parts.posters[i].handle);
-    EXPECT_EQ(one.posters[i].times, parts.posters[i].times);
-    EXPECT_EQ(one.posters[i].bytes, parts.posters[i].bytes);
-    EXPECT_EQ(one.posters[i].lines, parts.posters[i].lines);
-  }
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(one.totals[k], parts.totals[k]);
+  ExpectSameTable(*one.engine, *parts.engine);
   // The report differs only in the path on its first line.
   EXPECT_EQ(one.report.substr(one.report.find('\n')), parts.report.substr(parts.report.find('\n')));
 }
@@ -163,8 +150,8 @@ TEST(ReadingInParts, EndsAtA1AInAnEarlyPart) {
   for (int i = 0; i < 400; ++i) late += NumberedHeader(i, "BBB00002", "b") + "text\n";
   log += std::string(1, '\x1A') + late;
   Outcome parts = RunInPartsAndInOne(log, 4);
-  ASSERT_EQ(1u, parts.posters.size());
-  EXPECT_EQ(1, parts.posters[0].times);
+  ASSERT_EQ(1, parts.engine->m_posterCount);
+  EXPECT_EQ(1, parts.engine->m_posters[0].times);
 }
 
 TEST(ReadingInParts, AMessageRunsOnAcrossParts) {
@@ -174,8 +161,8 @@ TEST(ReadingInParts, AMessageRunsOnAcrossParts) {
   for (int i = 0; i < 5000; ++i) log += "line " + std::to_string(i) + "\r\n";
   log += NumberedHeader(2, "BBB00002", "b") + "x\n";
   Outcome parts = RunInPartsAndInOne(log, 8);
-  ASSERT_EQ(2u, parts.posters.size());
-  EXPECT_GT(parts.posters[0].lines, 4990);
+  ASSERT_EQ(2, parts.engine->m_posterCount);
+  EXPECT_GT(parts.engine->m_posters[0].lines, 4990);
 }
 
 }  // namespace

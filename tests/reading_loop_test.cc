@@ -229,20 +229,7 @@ TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
     auto fast = MakeEngine();
     fast->m_settings = s;
     ASSERT_EQ(1, fast->Run(path.c_str(), dir.File("report.txt").c_str(), nullptr));
-    auto plain = ReferenceRun(path, s);
-    ASSERT_EQ(plain->m_posterCount, fast->m_posterCount);
-    EXPECT_EQ(plain->m_totalTimes, fast->m_totalTimes);
-    EXPECT_EQ(plain->m_totalBytes, fast->m_totalBytes);
-    EXPECT_EQ(plain->m_totalLines, fast->m_totalLines);
-    for (int i = 0; i < plain->m_posterCount; ++i) {
-      const PosterRecord& a = plain->m_posters[i];
-      const PosterRecord& b = fast->m_posters[i];
-      EXPECT_STREQ(a.id, b.id);
-      EXPECT_STREQ(a.handle, b.handle);
-      EXPECT_EQ(a.times, b.times);
-      EXPECT_EQ(a.bytes, b.bytes);
-      EXPECT_EQ(a.lines, b.lines);
-    }
+    ExpectSameTable(*ReferenceRun(path, s), *fast);
   }
 }
 
