@@ -42,10 +42,7 @@ const size_t kCutWindow = 16 * 1024;
 int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
 
 // A message's body count as EndMessage books it: saturated, then one less.
-int64_t Booked(int64_t count) {
-  int32_t c = Clamp32(count);
-  return c > 0 ? c - 1 : 0;
-}
+int64_t Booked(int64_t count) { return BookedCount(Clamp32(count)); }
 
 // The fixed bytes of the numbered layout, which no other chunk needs.
 bool LooksNumbered(const char* chunk) {

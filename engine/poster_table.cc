@@ -97,9 +97,8 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
 }
 
 void CLogAnalyzer::EndMessage(int index) {
-  // The body counts take in one byte and one line too many; take them off.
-  m_msgBytes = m_msgBytes > 0 ? m_msgBytes - 1 : 0;
-  m_msgLines = m_msgLines > 0 ? m_msgLines - 1 : 0;
+  m_msgBytes = BookedCount(m_msgBytes);
+  m_msgLines = BookedCount(m_msgLines);
   BookCounts(index, 1, m_msgBytes, m_msgLines);
 }
 

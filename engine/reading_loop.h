@@ -21,6 +21,10 @@ inline int32_t AddCount(int32_t a, int64_t b) {
   return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
 }
 
+// A message's body count as it is booked: the count takes in one byte or
+// one line too many, taken off here.
+inline int32_t BookedCount(int32_t count) { return count > 0 ? count - 1 : 0; }
+
 // The hash of a header's 8 ID bytes, for the poster table's index and the
 // tallies of a log read in parts.
 inline uint32_t IdHash(uint64_t key) {
