@@ -10,6 +10,7 @@
 
 #include "engine/message_display.h"
 #include "engine/report_settings.h"
+#include "engine/text_output.h"
 #include "engine/text_stream.h"
 
 // One poster: the key ID, the handle of the latest message, and the counts.

@@ -1,8 +1,8 @@
-// Text-mode file streams. The logs and reports come from a platform whose C
-// library translates line ends; this one does not, so the translation lives
-// here: on input CR LF reads as one LF and a byte 1A ends the input, on
-// output every LF is written as CR LF. Both streams work through a fixed
-// buffer inside the object and allocate nothing.
+// The text-mode input stream. The logs and reports come from a platform
+// whose C library translates line ends; this one does not, so the
+// translation lives here: CR LF reads as one LF and a byte 1A ends the
+// input. The stream works through a fixed buffer inside the object and
+// allocates nothing. Its output twin is in text_output.h.
 #ifndef DOVI_ENGINE_TEXT_STREAM_H
 #define DOVI_ENGINE_TEXT_STREAM_H
 
@@ -109,35 +109,6 @@ class TextInputStream {
   uint64_t limit_ = kToEnd;  // file offset where the part ends
   size_t pos_ = 0;
   size_t end_ = 0;
-  char buffer_[kBufferSize];
-};
-
-class TextOutputStream {
- public:
-  TextOutputStream() = default;
-  ~TextOutputStream();
-  TextOutputStream(const TextOutputStream&) = delete;
-  TextOutputStream& operator=(const TextOutputStream&) = delete;
-
-  // Creates `path`, or empties it if it exists.
-  bool Open(const char* path);
-  bool IsOpen() const { return fd_ >= 0; }
-
-  // Writes `size` bytes, each LF as CR LF. Errors are remembered.
-  void Write(const char* data, size_t size);
-  void Write(const char* text);
-  void Put(char c);
-
-  // Flushes and closes. False when any write, the flush or the close failed.
-  bool Close();
-
- private:
-  void Flush();
-
-  static constexpr size_t kBufferSize = 64 * 1024;
-  int fd_ = -1;
-  bool failed_ = false;
-  size_t used_ = 0;
   char buffer_[kBufferSize];
 };
 

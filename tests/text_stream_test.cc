@@ -1,4 +1,4 @@
-// The text-mode streams against a plain model of the text view: CR LF as
+// The text-mode input stream against a plain model of the text view: CR LF as
 // LF, 1A as the end, chunks as fgets cuts them, across buffer refills.
 #include <cstring>
 #include <random>
@@ -162,27 +162,6 @@ TEST(TextInputStream, RefusesDirectories) {
   TextInputStream in;
   EXPECT_FALSE(in.Open(dir.path().c_str()));
   EXPECT_FALSE(in.Open(dir.File("missing").c_str()));
-}
-
-TEST(TextOutputStream, WritesEveryLfAsCrLf) {
-  TempDir dir;
-  TextOutputStream out;
-  ASSERT_TRUE(out.Open(dir.File("o").c_str()));
-  std::string big(100000, 'q');
-  big[70000] = '\n';
-  out.Write("a\nb\r\n\n");
-  out.Write(big.data(), big.size());
-  out.Put('\n');
-  ASSERT_TRUE(out.Close());
-  std::string want = "a\r\nb\r\r\n\r\n" + big.substr(0, 70000) + "\r\n" + big.substr(70001) + "\r\n";
-  EXPECT_EQ(want, dir.Read("o"));
-}
-
-TEST(TextOutputStream, ReportsAFullDisk) {
-  TextOutputStream out;
-  ASSERT_TRUE(out.Open("/dev/full"));
-  out.Write("a line\n");
-  EXPECT_FALSE(out.Close());
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "engine/text_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+TextOutputStream::~TextOutputStream() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool TextOutputStream::Open(const char* path) {
+  if (fd_ >= 0) Close();
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  fd_ = fd;
+  failed_ = false;
+  used_ = 0;
+  return true;
+}
+
+void TextOutputStream::Flush() {
+  size_t done = 0;
+  while (done < used_ && !failed_) {
+    ssize_t n = write(fd_, buffer_ + done, used_ - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+    } else if (n == 0) {
+      failed_ = true;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  used_ = 0;
+}
+
+void TextOutputStream::Write(const char* data, size_t size) {
+  if (fd_ < 0) return;
+  for (size_t i = 0; i < size; ++i) {
+    if (used_ + 2 > kBufferSize) Flush();
+    if (data[i] == '\n') buffer_[used_++] = '\r';
+    buffer_[used_++] = data[i];
+  }
+}
+
+void TextOutputStream::Write(const char* text) { Write(text, std::strlen(text)); }
+
+void TextOutputStream::Put(char c) { Write(&c, 1); }
+
+bool TextOutputStream::Close() {
+  if (fd_ < 0) return false;
+  Flush();
+  if (close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  return !failed_;
+}
