@@ -81,8 +81,8 @@ class CLogAnalyzer::TableSink {
  public:
   TableSink(CLogAnalyzer& engine, int current) : e_(engine), current_(current) {}
   void Body(int64_t chunks, int64_t bytes) {
-    e_.m_msgLines = AddCount(e_.m_msgLines, chunks);
-    e_.m_msgBytes = AddCount(e_.m_msgBytes, bytes);
+    e_.m_msgLines = SaturatingAdd(e_.m_msgLines, chunks);
+    e_.m_msgBytes = SaturatingAdd(e_.m_msgBytes, bytes);
   }
   void Header(const char* id, const char* handle) {
     if (current_ != -1) e_.EndMessage(current_);

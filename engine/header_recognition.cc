@@ -8,16 +8,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/header_layout.h"
 #include "engine/log_analyzer.h"
 #include "engine/reading_loop.h"
 
 namespace {
 
-// Position 37 on holds the HP header's title and handle text.
-const size_t kHpTextStart = 37;
-const size_t kNumberedMinLength = 40;
-const size_t kHpMinLength = 38;
-const int kHandleMax = 16;
+const size_t kHpTextStart = HpLayout::kText;
 
 // Copies the first n bytes of `text` as the handle.
 int TakeHandle(const char* text, size_t n, char* handle) {
@@ -32,7 +29,7 @@ int HandleBefore(const char* text, char single, unsigned char lead, unsigned cha
                  char* handle) {
   // An empty text has no position 1: the byte there is not part of it.
   if (text[0] == '\0') return 0;
-  for (size_t n = 1; n <= static_cast<size_t>(kHandleMax); ++n) {
+  for (size_t n = 1; n <= kHandleMax; ++n) {
     if (text[n] == '\0') break;
     if (text[n] == single) return TakeHandle(text, n, handle);
     if (static_cast<unsigned char>(text[n]) == lead &&
@@ -79,35 +76,21 @@ int CLogAnalyzer::IsHeaderLine(const char* line, char* id, char* handle) {
 }
 
 int CLogAnalyzer::ParseNumberedHeader(const char* line, char* id, char* handle) {
-  // The fixed bytes first, in order, so that the line's NUL stops the test
-  // and an HP header is turned down before its length is measured.
-  for (int i = 0; i <= 10; ++i) {
-    if (i == 5) {
-      if (line[i] != '/') return 0;
-    } else if (!IsDigit(line[i])) {
-      return 0;
-    }
-  }
-  if (line[11] != ' ') return 0;
-  if (std::strlen(line) < kNumberedMinLength) return 0;
-  if (line[21] != ' ') return 0;
-  std::memcpy(id, line + 12, 8);
-  id[8] = '\0';
-  std::memcpy(handle, line + 22, 16);
-  handle[16] = '\0';
+  if (!HasNumberedFixedBytes(line, std::strlen(line))) return 0;
+  std::memcpy(id, line + NumberedLayout::kId, kIdLength);
+  id[kIdLength] = '\0';
+  std::memcpy(handle, line + NumberedLayout::kHandle, NumberedLayout::kHandleLength);
+  handle[NumberedLayout::kHandleLength] = '\0';
   // The two lines after a numbered header belong to it.
-  m_inFile.SkipChunk(kLineBufferSize);
-  m_inFile.SkipChunk(kLineBufferSize);
+  for (int i = 0; i < NumberedLayout::kFollowingChunks; ++i) m_inFile.SkipChunk(kLineBufferSize);
   return 1;
 }
 
 int CLogAnalyzer::ParseHpHeader(const char* line, char* id, char* handle) {
   size_t length = std::strlen(line);
-  if (length < kHpMinLength) return 0;
-  if (!IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) return 0;
-  if (std::memcmp(line + 3, "  [", 3) != 0 || std::memcmp(line + 20, "]  ", 3) != 0) return 0;
-  std::memcpy(id, line + 23, 8);
-  id[8] = '\0';
+  if (!HasHpFixedBytes(line, length)) return 0;
+  std::memcpy(id, line + HpLayout::kId, kIdLength);
+  id[kIdLength] = '\0';
 
   size_t p = SkipTitlePrefixes(line, length);
 
@@ -126,7 +109,7 @@ int CLogAnalyzer::ParseHpHeader(const char* line, char* id, char* handle) {
 
   // Fallback: the first word from position 37, prefixes included.
   size_t n = 0;
-  while (n < static_cast<size_t>(kHandleMax)) {
+  while (n < kHandleMax) {
     char c = line[kHpTextStart + n];
     if (c == '\0' || c == ' ' || c == '\n') break;
     ++n;
@@ -155,7 +138,7 @@ int CLogAnalyzer::HandleAfterSlash(const char* text, char* handle) {
       continue;
     }
     size_t n = std::strlen(source);
-    if (n > static_cast<size_t>(kHandleMax)) n = kHandleMax;
+    if (n > kHandleMax) n = kHandleMax;
     // The last byte copied goes: the line feed, or else the 16th byte.
     if (n > 0) --n;
     return TakeHandle(source, n, handle);
@@ -220,24 +203,19 @@ void TakeHandle16(const char* from, size_t n, char* handle) {
 
 bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, TextInputStream& in,
                           char* id, char* handle) {
-  if (line[5] == '/') {
-    // Only the numbered layout has a slash here; the HP layout needs "[".
-    for (int i = 0; i <= 10; ++i) {
-      if (i != 5 && !IsDigit(line[i])) return false;
-    }
-    if (line[11] != ' ' || length < kNumberedMinLength || line[21] != ' ') return false;
-    std::memcpy(id, line + 12, 8);
-    id[8] = '\0';
-    TakeHandle16(line + 22, 16, handle);
-    in.SkipChunk(kLineBufferSize);
-    in.SkipChunk(kLineBufferSize);
+  if (line[NumberedLayout::kSlash] == '/') {
+    // Only the numbered layout has a slash here; the HP layout has its "["
+    // there.
+    if (!HasNumberedFixedBytes(line, length)) return false;
+    std::memcpy(id, line + NumberedLayout::kId, kIdLength);
+    id[kIdLength] = '\0';
+    TakeHandle16(line + NumberedLayout::kHandle, NumberedLayout::kHandleLength, handle);
+    for (int i = 0; i < NumberedLayout::kFollowingChunks; ++i) in.SkipChunk(kLineBufferSize);
     return true;
   }
-  if (length < kHpMinLength) return false;
-  if (!IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) return false;
-  if (std::memcmp(line + 3, "  [", 3) != 0 || std::memcmp(line + 20, "]  ", 3) != 0) return false;
-  std::memcpy(id, line + 23, 8);
-  id[8] = '\0';
+  if (!HasHpFixedBytes(line, length)) return false;
+  std::memcpy(id, line + HpLayout::kId, kIdLength);
+  id[kIdLength] = '\0';
 
   size_t p = SkipTitlePrefixes(line, length);
 
@@ -267,7 +245,7 @@ bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, Tex
     if (m == 0) return false;
     size_t j = static_cast<size_t>(63 - __builtin_clzll(m));
     size_t from = (slash1 >> j) & 1 ? j + 1 : j + 2;
-    size_t n = end - from < static_cast<size_t>(kHandleMax) ? end - from : kHandleMax;
+    size_t n = end - from < kHandleMax ? end - from : kHandleMax;
     // The last byte copied goes: the line feed, or else the 16th byte.
     if (n > 0) --n;
     TakeHandle16(line + kHpTextStart + from, n, handle);
@@ -283,6 +261,6 @@ bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, Tex
   // Fallback: the first word from position 37, prefixes included.
   const uint64_t stop = bytes.Eq(' ') | bytes.Eq('\n') | ~valid;
   size_t n = static_cast<size_t>(__builtin_ctzll(stop));
-  TakeHandle16(line + kHpTextStart, n < static_cast<size_t>(kHandleMax) ? n : kHandleMax, handle);
+  TakeHandle16(line + kHpTextStart, n < kHandleMax ? n : kHandleMax, handle);
   return true;
 }

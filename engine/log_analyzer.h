@@ -53,6 +53,10 @@ struct ColumnSpec {
 constexpr int kPosterSlots = 1025;
 constexpr int kColumnSlots = 15;
 constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
+// The reading loop's chunk buffer: a chunk and its NUL, and room behind it
+// so that the header test may read the text behind position 37 in 16-byte
+// blocks and the stream may copy in whole 32-byte steps.
+constexpr size_t kChunkBufferSize = kLineBufferSize + 31;
 constexpr int kPrevLineBufferSize = 200;  // a report piece of 199 bytes and a NUL
 
 // Holds no state; gives the engine its place in the class tree.
@@ -76,7 +80,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // the report was written, 0 when the run stopped. Call once per object.
   int Run(const char* inputPath, const char* outputPath, const char* prevPath);
 
-  // Header recognition.
+  // Header recognition, the readable way: the reference that the reading
+  // loop's fast recognition (RecognizeHeaderChunk) is tested against.
   int IsHeaderLine(const char* line, char* id, char* handle);
   int ParseNumberedHeader(const char* line, char* id, char* handle);
   int ParseHpHeader(const char* line, char* id, char* handle);
@@ -150,9 +155,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   int m_readingThreads = 0;
   uint64_t m_minPartBytes = 0;
 
-  // The chunk buffer of the reading loop. The bytes after the chunk let
-  // the header test read the text behind position 37 in 16-byte blocks.
-  char m_line[kLineBufferSize + 15];
+  // The chunk buffer of the reading loop.
+  char m_line[kChunkBufferSize];
   // Slot + 1 of the known IDs by hash, 0 where free, so that a lookup
   // compares with a few IDs rather than every poster. Only a hint: every
   // hit is checked against m_posters, and a miss searches the table.

@@ -39,18 +39,8 @@ const uint64_t kDefaultMinPartBytes = 4u << 20;
 // How far from its planned place the cut between two parts is searched.
 const size_t kCutWindow = 16 * 1024;
 
-int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
-
 // A message's body count as EndMessage books it: saturated, then one less.
-int64_t Booked(int64_t count) { return BookedCount(Clamp32(count)); }
-
-// The fixed bytes of the numbered layout, which no other chunk needs.
-bool LooksNumbered(const char* chunk) {
-  for (int i = 0; i <= 10; ++i) {
-    if (i == 5 ? chunk[i] != '/' : !IsDigit(chunk[i])) return false;
-  }
-  return true;
-}
+int64_t Booked(int64_t count) { return BookedCount(Saturate32(count)); }
 
 // The processors this process may run on, which may be fewer than the
 // machine has.
@@ -136,7 +126,7 @@ struct PartTally {
 struct Part {
   uint64_t begin = 0, end = 0;
   TextInputStream stream;
-  char line[kLineBufferSize + 15] = {};
+  char line[kChunkBufferSize] = {};
   PartTally tally;
 
   void Read(int hpTitleFirst) { ScanChunks(stream, line, hpTitleFirst, tally); }
@@ -164,7 +154,9 @@ size_t FindSafeCut(const char* raw, size_t size) {
     for (size_t off = 0; off < text; off += max) {
       size_t length = text - off < max ? text - off : max;
       secondLast = last;
-      last = length >= 40 && LooksNumbered(raw + s + off);
+      // The test stops at the first byte that fails, so it never reads
+      // past the line's LF.
+      last = HasNumberedFixedBytes(raw + s + off, length);
       ++seen;
     }
     s = e + 1;
@@ -246,8 +238,8 @@ int CLogAnalyzer::ReadInParts(int* current) {
       ReadStream(part.stream, current);
       return part.stream.Failed() ? kReadFailed : kReadDone;
     }
-    m_msgLines = AddCount(m_msgLines, t.leadLines);
-    m_msgBytes = AddCount(m_msgBytes, t.leadBytes);
+    m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
+    m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
     if (t.sawHeader) {
       if (*current != -1) EndMessage(*current);
       int openSlot = -1;
@@ -258,11 +250,11 @@ int CLogAnalyzer::ReadInParts(int* current) {
         id[8] = '\0';
         int slot = FindOrAddHeaderPoster(id, p.handle);
         if (j == t.open) openSlot = slot;
-        if (slot >= 0) BookCounts(slot, Clamp32(p.times), Clamp32(p.bytes), Clamp32(p.lines));
+        if (slot >= 0) BookCounts(slot, Saturate32(p.times), Saturate32(p.bytes), Saturate32(p.lines));
       }
       *current = openSlot;
-      m_msgLines = Clamp32(t.openLines);
-      m_msgBytes = Clamp32(t.openBytes);
+      m_msgLines = Saturate32(t.openLines);
+      m_msgBytes = Saturate32(t.openBytes);
     }
     if (part.stream.Failed()) return kReadFailed;
     if (part.stream.EndedEarly()) break;

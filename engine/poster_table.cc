@@ -1,19 +1,11 @@
 // The poster table: lookup by ID, booking of finished messages, ranking.
 #include <cstring>
 
+#include "engine/digit_and_sum.h"
 #include "engine/log_analyzer.h"
 #include "engine/reading_loop.h"
 
 namespace {
-
-// Adds without signed overflow: a count that would pass the 32-bit range
-// stays at its limit. No log under 2 GiB comes near it.
-int32_t SaturatingAdd(int32_t a, int32_t b) {
-  int64_t sum = static_cast<int64_t>(a) + b;
-  if (sum > INT32_MAX) return INT32_MAX;
-  if (sum < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(sum);
-}
 
 struct SortKeys {
   int32_t first;

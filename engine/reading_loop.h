@@ -1,25 +1,25 @@
 // The reading loop over a log's chunks, shared by the run that reads the
 // whole log in one stream and by the parts read side by side.
+//
+// The pipeline: the file's bytes come through TextInputStream, which
+// applies the text-mode rules (CR LF as LF, 1A as the end) and offers a
+// window on its buffer. ScanChunks cuts that text into chunks of at most
+// 80 bytes, as fgets would; the body-line skipper (body_skipper.h) counts
+// plain body lines straight in the window, and every chunk that MayBeHeader
+// (header_layout.h) lets through is copied out and recognised by
+// RecognizeHeaderChunk. A header goes to the sink's Header, everything
+// else to its Body; the sink books them (the poster table in
+// analysis_run.cc, a part's tally in parallel_reading.cc).
 #ifndef DOVI_ENGINE_READING_LOOP_H
 #define DOVI_ENGINE_READING_LOOP_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/body_skipper.h"
+#include "engine/header_layout.h"
 #include "engine/log_analyzer.h"
 #include "engine/text_stream.h"
-
-// Both header layouts need this many bytes and a digit first.
-constexpr size_t kHeaderMinLength = 38;
-
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Adds a count of zero or more to a message's body count; the sum stays
-// at the 32-bit limit rather than pass it.
-inline int32_t AddCount(int32_t a, int64_t b) {
-  int64_t sum = a + b;
-  return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
-}
 
 // A message's body count as it is booked: the count takes in one byte or
 // one line too many, taken off here.
@@ -33,16 +33,16 @@ inline uint32_t IdHash(uint64_t key) {
 
 // Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
 // length `length`, and consumes from `in` the chunks a numbered header
-// takes with it. `line` must have 15 readable bytes behind its chunk. On a
-// header the ID is in `id` (8 bytes and a NUL) and the handle in `handle`,
-// zero-filled to 17 bytes.
+// takes with it. `line` must be a chunk buffer of kChunkBufferSize bytes.
+// On a header the ID is in `id` (8 bytes and a NUL) and the handle in
+// `handle`, zero-filled to 17 bytes.
 bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, TextInputStream& in,
                           char* id, char* handle);
 
 // Reads `in` to its end, chunk by chunk: each header goes to
 // sink.Header(id, handle), and the chunks between headers to
-// sink.Body(chunks, bytes), many at a time. `line` is the chunk buffer,
-// kLineBufferSize + 15 bytes.
+// sink.Body(chunks, bytes), many at a time. `line` is a chunk buffer of
+// kChunkBufferSize bytes.
 template <class Sink>
 inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink) {
   char id[9];
@@ -53,12 +53,10 @@ inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& 
     int64_t lines = 0, bytes = 0;
     // A chunk's counted length ends at its first NUL.
     size_t length;
-    int got = in.SkipPlainThenReadChunk(line, kLineBufferSize, kHeaderMinLength, &lines, &bytes,
-                                        &length);
+    int got = SkipBodyThenReadChunk(in, line, kChunkBufferSize, &lines, &bytes, &length);
     sink.Body(lines, bytes);
     if (got == 0) break;
-    // Only a long enough chunk with a digit first can be a header.
-    if (length >= kHeaderMinLength && IsDigit(line[0]) &&
+    if (MayBeHeader(line, length) &&
         RecognizeHeaderChunk(line, length, hpTitleFirst, in, id, handle)) {
       sink.Header(id, handle);
     } else {

@@ -8,6 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+// Where one chunk of the text view lies at the start of the window.
+struct ChunkExtent {
+  size_t produced;  // bytes of text
+  size_t consumed;  // raw bytes it takes
+  bool crlf;        // ends in a CR LF, whose CR the text drops
+};
 
 class TextInputStream {
  public:
@@ -40,6 +48,31 @@ class TextInputStream {
   // for: a 1A, the file's end or a read error came first.
   bool EndedEarly() const { return endedEarly_; }
 
+  // The window on the buffered raw bytes, from the next unread byte to
+  // the end of what has been read. Raw means before the text-mode rules:
+  // a CR LF is still two bytes here; a 1A and what follows never enter.
+  const char* WindowBegin() const { return buffer_ + pos_; }
+  const char* WindowEnd() const { return buffer_ + end_; }
+  // Moves the window's start past `n` bytes that the caller has taken.
+  void Consume(size_t n) { pos_ += n; }
+  // Makes at least `want` raw bytes available in the window (at most the
+  // buffer's size), unless the input ends first.
+  void Fill(size_t want) {
+    if (end_ - pos_ < want && !atEnd_) Refill(want);
+  }
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  // Where the next chunk of at most `max` text bytes lies, cut as fgets
+  // cuts it: up to and including the next LF, a CR LF read as one LF.
+  // False at the end of the input. `nul`, when given, receives the offset
+  // of the first NUL in the raw bytes searched, or a value no smaller than
+  // the chunk's length.
+  bool NextChunk(size_t max, ChunkExtent* chunk, size_t* nul = nullptr);
+
+  // Copies the chunk at the window's start, as NextChunk found it, to
+  // `out`, which has room for `capacity` bytes, adds a NUL and consumes it.
+  void TakeChunk(char* out, size_t capacity, const ChunkExtent& chunk);
+
   // Reads like fgets(buffer, size, stream): at most size - 1 bytes of the
   // text view, up to and including the next LF, then a NUL. Returns the
   // number of bytes stored, 0 when nothing could be read (end of input or
@@ -55,16 +88,6 @@ class TextInputStream {
   // storing it.
   void SkipChunk(int size);
 
-  // Consumes the chunks that ReadChunk(buffer, size) would return next for
-  // as long as each can be counted unseen: it holds no NUL, its line ends
-  // within the buffer, and it is shorter than `keep` bytes or does not
-  // begin with a digit. Adds their number to *chunks and their lengths to
-  // *bytes. Then reads the first chunk in doubt as ReadChunk(buffer, size,
-  // counted) does; where the skipper has already found that chunk's end,
-  // the chunk is taken from there without a second search.
-  int SkipPlainThenReadChunk(char* buffer, int size, size_t keep, int64_t* chunks,
-                             int64_t* bytes, size_t* counted);
-
   // True once a read error has ended the input.
   bool Failed() const { return failed_; }
 
@@ -73,33 +96,11 @@ class TextInputStream {
 
   static constexpr int kMaxChunk = 256;
 
-  // Makes every stream scan without the processor-specific fast path, so
-  // that tests cover the path other processors take.
-  static void UseBaselineScanOnly(bool on);
-
  private:
   // Takes `fd` with a fresh text view, reading from `begin` to `end`.
   void Attach(int fd, bool partial, uint64_t begin, uint64_t end);
-  // Makes at least `want` raw bytes available after pos_, unless the input
-  // ends first.
-  void Fill(size_t want) {
-    if (end_ - pos_ < want && !atEnd_) Refill(want);
-  }
   void Refill(size_t want);
-  // `nul`, when given, receives the offset of the first NUL in the raw
-  // window searched, or a value no smaller than the chunk's length.
-  bool NextChunk(size_t max, size_t* produced, size_t* consumed, bool* crlf,
-                 size_t* nul = nullptr);
-  // The skipping part of SkipPlainThenReadChunk; true when it stopped at a
-  // chunk whose extent it found, given in the three outputs as NextChunk
-  // gives them.
-  bool SkipPlainFound(int size, size_t keep, int64_t* chunks, int64_t* bytes, size_t* produced,
-                      size_t* consumed, bool* crlf);
-  // Copies the chunk of `produced` text bytes at pos_ to `out` and moves
-  // past its `consumed` raw bytes.
-  void TakeChunk(char* out, int size, size_t produced, size_t consumed, bool crlf);
 
-  static constexpr size_t kBufferSize = 64 * 1024;
   int fd_ = -1;
   bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
@@ -111,5 +112,21 @@ class TextInputStream {
   size_t end_ = 0;
   char buffer_[kBufferSize];
 };
+
+inline void TextInputStream::TakeChunk(char* out, size_t capacity, const ChunkExtent& chunk) {
+  // Whole 32-byte steps are a few vector moves, where the library's copy
+  // of any length is a call; they need that many valid bytes and room.
+  const size_t kStep = 32;
+  const size_t steps = (chunk.produced + kStep - 1) & ~(kStep - 1);
+  if (steps < capacity && steps <= end_ - pos_) {
+    for (size_t i = 0; i < steps; i += kStep) std::memcpy(out + i, buffer_ + pos_ + i, kStep);
+  } else {
+    std::memcpy(out, buffer_ + pos_, chunk.produced);
+  }
+  // The CR of a CR LF, at produced - 1, reads as the LF.
+  if (chunk.crlf) out[chunk.produced - 1] = '\n';
+  out[chunk.produced] = '\0';
+  pos_ += chunk.consumed;
+}
 
 #endif  // DOVI_ENGINE_TEXT_STREAM_H

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/body_skipper.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -181,8 +182,8 @@ std::unique_ptr<CLogAnalyzer> ReferenceRun(const std::string& path, const Report
 
 class ReadingLoopScan : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { TextInputStream::UseBaselineScanOnly(GetParam()); }
-  void TearDown() override { TextInputStream::UseBaselineScanOnly(false); }
+  void SetUp() override { UseBaselineBodyScanOnly(GetParam()); }
+  void TearDown() override { UseBaselineBodyScanOnly(false); }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothScans, ReadingLoopScan, ::testing::Values(false, true),

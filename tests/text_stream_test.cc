@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/body_skipper.h"
+#include "engine/log_analyzer.h"
 #include "engine/text_stream.h"
 #include "tests/engine_fixture.h"
 
@@ -106,10 +108,11 @@ TEST(TextInputStream, SkipChunkPassesOverOneChunk) {
   }
 }
 
-// SkipPlainThenReadChunk passes over whole chunks of the model, counting
+// The body-line skipper passes over whole chunks of the model, counting
 // them and their counted lengths, and then returns the next chunk of the
-// model with its counted length, which ends at its first NUL.
-TEST(TextInputStream, SkipPlainThenReadChunkFollowsTheModel) {
+// model with its counted length, which ends at its first NUL; with the
+// fastest scan and with the baseline one.
+TEST(BodySkipper, FollowsTheModel) {
   std::mt19937 rng(13);
   const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', '4', '7', 'x'};
   TempDir dir;
@@ -124,19 +127,20 @@ TEST(TextInputStream, SkipPlainThenReadChunkFollowsTheModel) {
       else raw += alphabet[rng() % sizeof alphabet];
     }
     std::string path = dir.Write("f" + std::to_string(round), raw);
-    for (size_t keep : {38, 3}) {
-      SCOPED_TRACE("round " + std::to_string(round) + " keep " + std::to_string(keep));
-      const int size = 81;
+    for (bool baseline : {false, true}) {
+      SCOPED_TRACE("round " + std::to_string(round) + (baseline ? " baseline" : " fastest"));
+      UseBaselineBodyScanOnly(baseline);
+      const int size = kLineBufferSize;
       std::vector<std::string> want = ModelChunks(raw, size);
       TextInputStream in;
       ASSERT_TRUE(in.Open(path.c_str()));
-      std::vector<char> buffer(static_cast<size_t>(size) + 15);
+      std::vector<char> buffer(kChunkBufferSize);
       size_t i = 0;
       int stops = 0;
       for (;;) {
         int64_t chunks = 0, bytes = 0;
         size_t counted = 99;
-        int n = in.SkipPlainThenReadChunk(buffer.data(), size, keep, &chunks, &bytes, &counted);
+        int n = SkipBodyThenReadChunk(in, buffer.data(), buffer.size(), &chunks, &bytes, &counted);
         int64_t wantBytes = 0;
         for (int64_t k = 0; k < chunks; ++k, ++i) {
           ASSERT_LT(i, want.size());
@@ -153,6 +157,7 @@ TEST(TextInputStream, SkipPlainThenReadChunkFollowsTheModel) {
       }
       EXPECT_EQ(want.size(), i);
       EXPECT_GT(stops, 100);
+      UseBaselineBodyScanOnly(false);
     }
   }
 }

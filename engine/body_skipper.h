@@ -1,0 +1,27 @@
+// The body-line skipper: counts the plain body lines of a log straight in
+// the stream's window, many at a time, and stops at the first chunk that
+// MayBeHeader lets through, or that it cannot count unseen.
+#ifndef DOVI_ENGINE_BODY_SKIPPER_H
+#define DOVI_ENGINE_BODY_SKIPPER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/text_stream.h"
+
+// Consumes the chunks of the reading loop's size (kLineBufferSize) that
+// `in` would give next for as long as each can be counted unseen: it
+// holds no NUL, its line ends within the window, and MayBeHeader turns it
+// down. Adds their number to *chunks and their lengths to *bytes. Then
+// reads the next chunk into `line` (room for `capacity` bytes, at least
+// kLineBufferSize) as in.ReadChunk(line, kLineBufferSize, counted) does,
+// and returns its length, 0 at the end of the input. Where the skipper has
+// already found that chunk's end, it is taken without a second search.
+int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int64_t* chunks,
+                          int64_t* bytes, size_t* counted);
+
+// Makes the skipper scan without the processor-specific fast path, so that
+// tests cover the path other processors take.
+void UseBaselineBodyScanOnly(bool on);
+
+#endif  // DOVI_ENGINE_BODY_SKIPPER_H

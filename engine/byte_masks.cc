@@ -1,0 +1,11 @@
+#include "engine/byte_masks.h"
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  }();
+  return has;
+}
+#endif
