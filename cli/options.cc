@@ -117,11 +117,11 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
       return CliAction::kUsageError;
     if (matched) {
       if (std::strcmp(value, "messages") == 0) {
-        options->settings.Sorttype = 0;
+        options->settings.Sorttype = SorttypeOf(SortKey::kMessages);
       } else if (std::strcmp(value, "bytes") == 0) {
-        options->settings.Sorttype = 1;
+        options->settings.Sorttype = SorttypeOf(SortKey::kBytes);
       } else if (std::strcmp(value, "lines") == 0) {
-        options->settings.Sorttype = 2;
+        options->settings.Sorttype = SorttypeOf(SortKey::kLines);
       } else {
         *error = std::string("--sort takes messages, bytes or lines, not '") + value + "'";
         return CliAction::kUsageError;

@@ -43,24 +43,11 @@ void SetField(char (&field)[N], const char* text) {
 }
 
 bool IsSelected(int32_t kind, const ReportSettings& s) {
-  switch (kind) {
-    case ColRank:
-    case ColId:
-    case ColHandle:
-      return true;
-    case ColPrevRank: return s.OutLast1 != 0;
-    case ColRankDiff: return s.OutLast2 != 0;
-    case ColTimes: return s.OutTimes1 != 0;
-    case ColTimesDiff: return s.OutTimes2 != 0;
-    case ColBytes: return s.OutBytes1 != 0;
-    case ColBytesDiff: return s.OutBytes2 != 0;
-    case ColBytesPer: return s.OutBytes3 != 0;
-    case ColLines: return s.OutLines1 != 0;
-    case ColLinesDiff: return s.OutLines2 != 0;
-    case ColLinesPer: return s.OutLines3 != 0;
-    case ColPer: return s.OutPer != 0;
-    default: return false;
+  if (kind == ColRank || kind == ColId || kind == ColHandle) return true;
+  for (const ColumnFlag& flag : kColumnFlags) {
+    if (flag.kind == kind) return s.*flag.field != 0;
   }
+  return false;
 }
 
 }  // namespace

@@ -22,24 +22,6 @@ struct PosterRecord {
   int32_t lines;
 };
 
-// Column kinds; a kind is also the column's position in the master table.
-enum ColumnKind {
-  ColRank = 0,
-  ColPrevRank = 1,
-  ColRankDiff = 2,
-  ColId = 3,
-  ColHandle = 4,
-  ColTimes = 5,
-  ColTimesDiff = 6,
-  ColBytes = 7,
-  ColBytesDiff = 8,
-  ColBytesPer = 9,
-  ColLines = 10,
-  ColLinesDiff = 11,
-  ColLinesPer = 12,
-  ColPer = 13,
-};
-
 // One column of the report.
 struct ColumnSpec {
   int32_t kind;     // a ColumnKind, -1 in the terminator

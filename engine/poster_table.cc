@@ -12,9 +12,12 @@ struct SortKeys {
   int32_t second;
 };
 
-SortKeys KeysOf(const PosterRecord& r, int32_t sorttype) {
-  if (sorttype == 0) return {r.times, r.bytes};
-  if (sorttype == 1) return {r.bytes, r.lines};
+SortKeys KeysOf(const PosterRecord& r, SortKey key) {
+  switch (key) {
+    case SortKey::kMessages: return {r.times, r.bytes};
+    case SortKey::kBytes: return {r.bytes, r.lines};
+    case SortKey::kLines: break;
+  }
   return {r.lines, r.bytes};
 }
 
@@ -111,12 +114,12 @@ void CLogAnalyzer::SortPosters() {
   // whenever compared, and the report shows the order this produces. It
   // runs on the two keys packed into one number, each slot's key with its
   // record number, and moves the records once at the end.
-  const int32_t sorttype = m_settings.Sorttype;
+  const SortKey sortKey = SortKeyFrom(m_settings.Sorttype);
   const int n = m_posterCount;
   uint64_t keys[kPosterSlots];
   int16_t from[kPosterSlots];
   for (int i = 0; i < n; ++i) {
-    SortKeys k = KeysOf(m_posters[i], sorttype);
+    SortKeys k = KeysOf(m_posters[i], sortKey);
     // Signed order as unsigned: the sign bit flipped.
     keys[i] = static_cast<uint64_t>(static_cast<uint32_t>(k.first) ^ 0x80000000u) << 32 |
               (static_cast<uint32_t>(k.second) ^ 0x80000000u);

@@ -128,7 +128,7 @@ void CLogAnalyzer::WriteReport(int withPrev) {
   m_outFile.Put('\n');
 
   CellWriter cell(m_outFile);
-  const int32_t sorttype = m_settings.Sorttype;
+  const SortKey sortKey = SortKeyFrom(m_settings.Sorttype);
   for (int i = 0; i < m_posterCount; ++i) {
     const PosterRecord& p = m_posters[i];
     const PosterRecord* prev = nullptr;
@@ -166,9 +166,11 @@ void CLogAnalyzer::WriteReport(int withPrev) {
         case ColLinesPer: cell.Float(*c, Ratio(p.lines, p.times)); break;
         case ColPer: {
           double share;
-          if (sorttype == 0) share = Ratio(p.times, m_totalTimes);
-          else if (sorttype == 1) share = Ratio(p.bytes, m_totalBytes);
-          else share = Ratio(p.lines, m_totalLines);
+          switch (sortKey) {
+            case SortKey::kMessages: share = Ratio(p.times, m_totalTimes); break;
+            case SortKey::kBytes: share = Ratio(p.bytes, m_totalBytes); break;
+            default: share = Ratio(p.lines, m_totalLines); break;
+          }
           cell.Float(*c, share * 100.0);
           break;
         }
