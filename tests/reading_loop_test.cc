@@ -9,6 +9,7 @@
 
 #include "engine/body_skipper.h"
 #include "tests/engine_fixture.h"
+#include "tests/reference_model.h"
 
 namespace {
 
@@ -156,27 +157,11 @@ TEST(ReadingLoop, EmptyLogAndLogWithoutHeaders) {
   }
 }
 
-// The reading loop done the plain way, one chunk at a time through the
-// stream, with the engine's own header and booking operations.
+// The reading loop done the plain way (see the reference model).
 std::unique_ptr<CLogAnalyzer> ReferenceRun(const std::string& path, const ReportSettings& s) {
   auto e = MakeEngine();
   e->m_settings = s;
-  EXPECT_TRUE(e->m_inFile.Open(path.c_str()));
-  char line[kLineBufferSize], id[9], handle[17];
-  int current = -1;
-  while (e->m_inFile.ReadChunk(line, kLineBufferSize) > 0) {
-    if (e->IsHeaderLine(line, id, handle)) {
-      if (current != -1) e->EndMessage(current);
-      e->m_msgBytes = 0;
-      e->m_msgLines = 0;
-      current = e->FindOrAddPoster(id, handle);
-    } else {
-      e->m_msgLines += 1;
-      e->m_msgBytes += static_cast<int32_t>(std::strlen(line));
-    }
-  }
-  if (current != -1) e->EndMessage(current);
-  e->SortPosters();
+  EXPECT_TRUE(reference::PlainReadingLoop(*e, path));
   return e;
 }
 

@@ -9,29 +9,13 @@
 #include "engine/log_analyzer.h"
 #include "engine/text_stream.h"
 #include "tests/engine_fixture.h"
+#include "tests/reference_model.h"
 
 namespace {
 
 // The chunks fgets(buffer, size) would return on the text view of `raw`.
 std::vector<std::string> ModelChunks(const std::string& raw, int size) {
-  std::string text;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\x1A') break;
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
-  std::vector<std::string> chunks;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t n = 0;
-    while (pos + n < text.size() && n < static_cast<size_t>(size - 1)) {
-      ++n;
-      if (text[pos + n - 1] == '\n') break;
-    }
-    chunks.push_back(text.substr(pos, n));
-    pos += n;
-  }
-  return chunks;
+  return reference::ModelChunks(raw, static_cast<size_t>(size - 1));
 }
 
 std::vector<std::string> StreamChunks(const std::string& path, int size) {

@@ -13,9 +13,17 @@
 #include <vector>
 
 #include "engine/log_analyzer.h"
+#include "engine/text_output.h"
 #include "engine/text_stream.h"
+#include "tests/reference_model.h"
 
 namespace dovi_fuzz {
+using reference::ExchangeSort;
+using reference::Keys;
+using reference::ModelChunks;
+using reference::RankingKeys;
+using reference::SaturatedSum;
+
 namespace {
 
 std::string g_inputName;
@@ -131,18 +139,6 @@ bool IsSpaceByte(unsigned char c) {
 
 bool HasNul(const char* field, size_t size) { return std::memchr(field, '\0', size) != nullptr; }
 
-struct Keys {
-  int32_t first, second;
-};
-
-Keys RankingKeys(const PosterRecord& r, int32_t sorttype) {
-  if (sorttype == 0) return {r.times, r.bytes};
-  if (sorttype == 1) return {r.bytes, r.lines};
-  return {r.lines, r.bytes};
-}
-
-int32_t SaturatedSum(int64_t sum) { return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum); }
-
 bool SameRecord(const PosterRecord& a, const PosterRecord& b) {
   return std::strcmp(a.id, b.id) == 0 && std::strcmp(a.handle, b.handle) == 0 &&
          a.times == b.times && a.bytes == b.bytes && a.lines == b.lines;
@@ -236,27 +232,6 @@ void CheckReportShape(const std::string& report, int posterCount, bool versionLi
     EXPECT(line.size() >= header.size(), "line of rank %s has %zu bytes, the header %zu",
            rank.c_str(), line.size(), header.size());
   }
-}
-
-// The text-mode view of raw bytes, modelled plainly: input ends at the
-// first 1A, CR LF reads as LF, and chunks end after LF or when full.
-std::vector<std::string> ModelChunks(const std::string& raw, size_t maxChunk) {
-  std::string kept = raw.substr(0, raw.find('\x1a'));
-  std::string text;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') continue;
-    text += kept[i];
-  }
-  std::vector<std::string> chunks;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t lf = text.find('\n', pos);
-    size_t end = lf == std::string::npos ? text.size() : lf + 1;
-    if (end - pos > maxChunk) end = pos + maxChunk;
-    chunks.push_back(text.substr(pos, end - pos));
-    pos = end;
-  }
-  return chunks;
 }
 
 void CheckTextView(const std::string& path, const std::string& raw, int bufferSize) {
@@ -475,50 +450,11 @@ const char kFixedLog[] =
     "013  [26/01/02 03:07]  AAA00001      #12 Tanuki:again\n"
     "a longer line of the body, long enough to count as more than one chunk of eighty bytes\n";
 
-// The ranking as a plain exchange sort: slot k is exchanged with slot i
-// when its first key is greater, or equal with a second key greater or
-// equal. Ties end in the order this exact procedure gives.
-void ExchangeSort(PosterRecord* posters, int n, int32_t sorttype) {
-  for (int i = 0; i + 1 < n; ++i) {
-    for (int k = i + 1; k < n; ++k) {
-      Keys a = RankingKeys(posters[i], sorttype);
-      Keys b = RankingKeys(posters[k], sorttype);
-      if (b.first > a.first || (b.first == a.first && b.second >= a.second)) {
-        PosterRecord t = posters[i];
-        posters[i] = posters[k];
-        posters[k] = t;
-      }
-    }
-  }
-}
-
-// The reading loop in its plain form, one chunk at a time through the
-// engine's own header recognition and booking, without Run's shortcuts
-// for body lines, and ranked by the plain exchange sort: Run must give the
-// same table.
+// The reading loop in its plain form (see the reference model): Run must
+// give the same table.
 void PlainReadingLoop(CLogAnalyzer& e, const std::string& log) {
   const char* kCheck = "plain reading loop";
-  EXPECT(e.m_inFile.Open(log.c_str()), "cannot open %s", log.c_str());
-  char line[kLineBufferSize];
-  char id[9];
-  char handle[17];
-  int current = -1;
-  while (e.m_inFile.ReadChunk(line, sizeof line) > 0) {
-    // A chunk's counted length ends at its first NUL.
-    const int32_t length = static_cast<int32_t>(std::strlen(line));
-    if (e.IsHeaderLine(line, id, handle)) {
-      if (current != -1) e.EndMessage(current);
-      e.m_msgBytes = 0;
-      e.m_msgLines = 0;
-      current = e.FindOrAddPoster(id, handle);
-    } else {
-      e.m_msgLines = SaturatedSum(static_cast<int64_t>(e.m_msgLines) + 1);
-      e.m_msgBytes = SaturatedSum(static_cast<int64_t>(e.m_msgBytes) + length);
-    }
-  }
-  if (current != -1) e.EndMessage(current);
-  e.m_inFile.Close();
-  ExchangeSort(e.m_posters, e.m_posterCount, e.m_settings.Sorttype);
+  EXPECT(reference::PlainReadingLoop(e, log), "cannot open %s", log.c_str());
 }
 
 // A few messages booked on top of the table, through the engine's lookup
