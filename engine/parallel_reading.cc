@@ -182,7 +182,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
 
   // Where the parts begin: near equal shares, each moved on to a safe cut.
   uint64_t begins[kMaxParts];
-  int n = 1;
+  size_t n = 1;
   begins[0] = 0;
   {
     char window[kCutWindow];
@@ -202,7 +202,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
 
   std::unique_ptr<Part[]> work(new (std::nothrow) Part[n]);
   if (!work) return kReadInOneStream;
-  for (int k = 0; k < n; ++k) {
+  for (size_t k = 0; k < n; ++k) {
     work[k].begin = begins[k];
     work[k].end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
     if (!work[k].stream.OpenPart(m_inFile, work[k].begin, work[k].end)) return kReadInOneStream;
@@ -212,7 +212,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
   // part whose thread cannot be started is read here afterwards.
   const int hpTitleFirst = m_settings.HP_T_H;
   std::thread helpers[kMaxParts];
-  for (int k = 1; k < n; ++k) {
+  for (size_t k = 1; k < n; ++k) {
     try {
       Part* part = &work[k];
       helpers[k] = std::thread([part, hpTitleFirst] { part->Read(hpTitleFirst); });
@@ -220,7 +220,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
     }
   }
   work[0].Read(hpTitleFirst);
-  for (int k = 1; k < n; ++k) {
+  for (size_t k = 1; k < n; ++k) {
     if (helpers[k].joinable()) {
       helpers[k].join();
     } else {
@@ -229,7 +229,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
   }
 
   // The parts' tallies in the order of the log.
-  for (int k = 0; k < n; ++k) {
+  for (size_t k = 0; k < n; ++k) {
     Part& part = work[k];
     const PartTally& t = part.tally;
     if (t.overflow) {

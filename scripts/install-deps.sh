@@ -3,7 +3,7 @@
 # when it is all there already. Run as root (or with sudo available).
 set -e
 
-PACKAGES="g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES="g++ cmake make pkg-config libgtest-dev libgmock-dev
 qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic xvfb xauth time
 clang libclang-rt-14-dev valgrind"
 

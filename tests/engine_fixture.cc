@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,8 +23,9 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  std::string command = "rm -rf '" + path_ + "'";
-  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path_.c_str());
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+  if (error) fprintf(stderr, "could not remove %s: %s\n", path_.c_str(), error.message().c_str());
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
