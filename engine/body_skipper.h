@@ -9,16 +9,18 @@
 
 #include "engine/text_stream.h"
 
-// Consumes the chunks of the reading loop's size (kLineBufferSize) that
-// `in` would give next for as long as each can be counted unseen: it
-// holds no NUL, its line ends within the window, and MayBeHeader turns it
-// down. Adds their number to *chunks and their lengths to *bytes. Then
-// reads the next chunk into `line` (room for `capacity` bytes, at least
-// kLineBufferSize) as in.ReadChunk(line, kLineBufferSize, counted) does,
-// and returns its length, 0 at the end of the input. Where the skipper has
-// already found that chunk's end, it is taken without a second search.
-int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int64_t* chunks,
-                          int64_t* bytes, size_t* counted);
+// First passes over the next *skip chunks unseen (the lines a numbered
+// header takes with it), setting *skip to 0. Then consumes the chunks of
+// the reading loop's size (kLineBufferSize) that `in` would give next for
+// as long as each can be counted unseen: it holds no NUL and MayBeHeader
+// turns it down. Adds their number to *chunks and their lengths to
+// *bytes. Then reads the next chunk into `line` (room for `capacity`
+// bytes, at least kLineBufferSize) as in.ReadChunk(line, kLineBufferSize,
+// counted) does, and returns its length, 0 at the end of the input. Where
+// the skipper has already found that chunk's end, it is taken without a
+// second search. Reads on through the stream's refills itself.
+int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
+                          int64_t* chunks, int64_t* bytes, size_t* counted);
 
 // Makes the skipper scan without the processor-specific fast path, so that
 // tests cover the path other processors take.

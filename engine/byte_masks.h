@@ -1,8 +1,8 @@
-// Bit masks of 64-byte blocks (one bit per LF, CR, digit and NUL), the
-// short line-end search and the population count: the vector work that
-// the body-line skipper and the stream's chunk cutting are built on. SSE2
-// where the build has it, a portable form elsewhere, and AVX2 chosen at
-// run time on processors that have it.
+// The vector work that the body-line skipper and the stream's chunk
+// cutting are built on: where the line feeds of a 64-byte block are, and
+// whether it holds a NUL, and the short line-end search. SSE2 where the
+// build has it, a portable form elsewhere, and AVX2 chosen at run time on
+// processors that have it.
 #ifndef DOVI_ENGINE_BYTE_MASKS_H
 #define DOVI_ENGINE_BYTE_MASKS_H
 
@@ -18,104 +18,62 @@
 #define DOVI_HAVE_AVX2_PATH 1
 #endif
 
-// Bit masks of 64 bytes of the buffer: one bit per LF, per CR and per
-// digit, bit i for byte i. Lines are found by these bits, so a short body
-// line costs a few bit operations instead of a search.
-struct ByteMasks {
-  uint64_t lf, cr, digit, nul;
-};
-
-// Inlined: returned through memory, the masks would cost more than the
-// compares.
-inline __attribute__((always_inline)) ByteMasks Masks64(const char* at) {
-  ByteMasks m = {0, 0, 0, 0};
+// The 64 bytes from `at` as one bit per LF (bit i for byte i), and whether
+// any of them is a NUL. Inlined: returned through memory, the mask would
+// cost more than the compares.
+inline __attribute__((always_inline)) uint64_t LfMask64(const char* at, bool* nul) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i zero = _mm_setzero_si128();
-  // '0' to '9' moved to the 10 lowest signed byte values.
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-  const __m128i ten = _mm_set1_epi8(static_cast<char>(-128 + 10));
-  auto bits = [](__m128i x) {
-    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(x)));
-  };
   __m128i v[4];
+  uint64_t m = 0;
   for (int k = 0; k < 4; ++k) {
     v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-    m.lf |= bits(_mm_cmpeq_epi8(v[k], lf)) << (16 * k);
-    m.cr |= bits(_mm_cmpeq_epi8(v[k], cr)) << (16 * k);
-    m.digit |= bits(_mm_cmplt_epi8(_mm_add_epi8(v[k], shift), ten)) << (16 * k);
+    m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], lf))))
+         << (16 * k);
   }
-  // NULs are rare: one test for the block, their places only when needed.
+  // NULs are rare: one test for the whole block.
   __m128i low = _mm_min_epu8(_mm_min_epu8(v[0], v[1]), _mm_min_epu8(v[2], v[3]));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)) != 0) {
-    for (int k = 0; k < 4; ++k) m.nul |= bits(_mm_cmpeq_epi8(v[k], zero)) << (16 * k);
-  }
+  *nul = _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0;
+  return m;
 #else
   // Eight bytes at a time: the high bit of each byte that matches, exact,
   // then gathered into one bit per byte.
   const uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
   auto zeros = [&](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
   auto gather = [](uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; };
+  uint64_t m = 0, anyNul = 0;
   for (int k = 0; k < 8; ++k) {
     uint64_t x;
     std::memcpy(&x, at + 8 * k, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    x = __builtin_bswap64(x);  // byte i of the block is bit i of a mask
+    x = __builtin_bswap64(x);  // byte i of the block is bit i of the mask
 #endif
-    m.lf |= gather(zeros(x ^ (ones * '\n'))) << (8 * k);
-    m.cr |= gather(zeros(x ^ (ones * '\r'))) << (8 * k);
-    m.nul |= gather(zeros(x)) << (8 * k);
-    // High nibble 3 and low nibble at most 9.
-    uint64_t high3 = zeros((x & (ones * 0xF0)) ^ (ones * 0x30));
-    uint64_t lowOk = ~((x & (ones * 0x0F)) + ones * 0x76) & (ones * 0x80);
-    m.digit |= gather(high3 & lowOk) << (8 * k);
+    m |= gather(zeros(x ^ (ones * '\n'))) << (8 * k);
+    anyNul |= zeros(x);
   }
+  *nul = anyNul != 0;
+  return m;
 #endif
-  return m;
-}
-
-// The same for the `left` bytes (fewer than 64) before the end of a
-// stretch; never reads past it, as the buffer may end right behind it.
-inline ByteMasks MasksTail(const char* at, size_t left) {
-  char tail[64] = {};
-  std::memcpy(tail, at, left);
-  ByteMasks m = Masks64(tail);
-  uint64_t keep = (uint64_t{1} << left) - 1;
-  m.lf &= keep;
-  m.cr &= keep;
-  m.digit &= keep;
-  m.nul &= keep;
-  return m;
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
-// The same masks 32 bytes at a time, for processors that have AVX2; chosen
-// at run time, so the build stays portable.
-__attribute__((target("avx2"), always_inline)) inline ByteMasks Masks64Avx2(const char* at) {
+// The same 32 bytes at a time, for processors that have AVX2.
+__attribute__((target("avx2"), always_inline)) inline uint64_t LfMask64Avx2(const char* at,
+                                                                            bool* nul) {
   const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
-  const __m256i ten = _mm256_set1_epi8(static_cast<char>(-128 + 10));
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  auto bits = [](__m256i lo, __m256i hi) __attribute__((target("avx2"), always_inline)) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
-           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
-  };
-  ByteMasks m;
-  m.lf = bits(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
-  m.cr = bits(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
-  m.digit = bits(_mm256_cmpgt_epi8(ten, _mm256_add_epi8(a, shift)),
-                 _mm256_cmpgt_epi8(ten, _mm256_add_epi8(b, shift)));
-  const __m256i zero = _mm256_setzero_si256();
-  m.nul = 0;
-  if (!_mm256_testz_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(a, b), zero),
-                          _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), zero))) {
-    m.nul = bits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
-  }
+  const uint64_t m =
+      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))) |
+      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf))))
+          << 32;
+  const __m256i zero = _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), _mm256_setzero_si256());
+  *nul = !_mm256_testz_si256(zero, zero);
   return m;
 }
+
+// True when the processor has AVX2; asked once.
+bool HasAvx2();
 #endif
 
 // memchr for a chunk's short window: the library's call costs more than
@@ -144,23 +102,5 @@ inline __attribute__((always_inline)) const char* FindLf(const char* p, size_t n
   }
   return nullptr;
 }
-
-// Without a popcount instruction in the baseline, the compiler would call
-// a library function for every block.
-inline int PopCount(uint64_t x) {
-#if defined(__POPCNT__)
-  return __builtin_popcountll(x);
-#else
-  x = x - ((x >> 1) & 0x5555555555555555ull);
-  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-#endif
-}
-
-#if defined(DOVI_HAVE_AVX2_PATH)
-// True when the processor has AVX2 and POPCNT; asked once.
-bool HasAvx2();
-#endif
 
 #endif  // DOVI_ENGINE_BYTE_MASKS_H

@@ -201,19 +201,18 @@ void TakeHandle16(const char* from, size_t n, char* handle) {
 
 }  // namespace
 
-bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, TextInputStream& in,
-                          char* id, char* handle) {
+HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
+                                char* handle) {
   if (line[NumberedLayout::kSlash] == '/') {
     // Only the numbered layout has a slash here; the HP layout has its "["
     // there.
-    if (!HasNumberedFixedBytes(line, length)) return false;
+    if (!HasNumberedFixedBytes(line, length)) return HeaderKind::kNone;
     std::memcpy(id, line + NumberedLayout::kId, kIdLength);
     id[kIdLength] = '\0';
     TakeHandle16(line + NumberedLayout::kHandle, NumberedLayout::kHandleLength, handle);
-    for (int i = 0; i < NumberedLayout::kFollowingChunks; ++i) in.SkipChunk(kLineBufferSize);
-    return true;
+    return HeaderKind::kNumbered;
   }
-  if (!HasHpFixedBytes(line, length)) return false;
+  if (!HasHpFixedBytes(line, length)) return HeaderKind::kNone;
   std::memcpy(id, line + HpLayout::kId, kIdLength);
   id[kIdLength] = '\0';
 
@@ -252,15 +251,15 @@ bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, Tex
     return true;
   };
 
-  if (before(colon)) return true;
+  if (before(colon)) return HeaderKind::kHp;
   if (hpTitleFirst != 0) {
-    if (after() || before(slash)) return true;
+    if (after() || before(slash)) return HeaderKind::kHp;
   } else {
-    if (before(slash) || after()) return true;
+    if (before(slash) || after()) return HeaderKind::kHp;
   }
   // Fallback: the first word from position 37, prefixes included.
   const uint64_t stop = bytes.Eq(' ') | bytes.Eq('\n') | ~valid;
   size_t n = static_cast<size_t>(__builtin_ctzll(stop));
   TakeHandle16(line + kHpTextStart, n < kHandleMax ? n : kHandleMax, handle);
-  return true;
+  return HeaderKind::kHp;
 }

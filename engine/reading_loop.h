@@ -31,13 +31,15 @@ inline uint32_t IdHash(uint64_t key) {
   return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
 }
 
+enum class HeaderKind { kNone, kNumbered, kHp };
+
 // Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
-// length `length`, and consumes from `in` the chunks a numbered header
-// takes with it. `line` must be a chunk buffer of kChunkBufferSize bytes.
-// On a header the ID is in `id` (8 bytes and a NUL) and the handle in
-// `handle`, zero-filled to 17 bytes.
-bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, TextInputStream& in,
-                          char* id, char* handle);
+// length `length`, and says which layout it is; the caller passes over the
+// chunks a numbered header takes with it. `line` must be a chunk buffer of
+// kChunkBufferSize bytes. On a header the ID is in `id` (8 bytes and a
+// NUL) and the handle in `handle`, zero-filled to 17 bytes.
+HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
+                                char* handle);
 
 // Reads `in` to its end, chunk by chunk: each header goes to
 // sink.Header(id, handle), and the chunks between headers to
@@ -47,20 +49,24 @@ template <class Sink>
 inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink) {
   char id[9];
   char handle[17];
+  int skip = 0;
   for (;;) {
     // Body lines in bulk, straight from the stream's buffer; every chunk
     // that may be a header, or needs a closer look, comes through `line`.
     int64_t lines = 0, bytes = 0;
     // A chunk's counted length ends at its first NUL.
     size_t length;
-    int got = SkipBodyThenReadChunk(in, line, kChunkBufferSize, &lines, &bytes, &length);
+    int got = SkipBodyThenReadChunk(in, line, kChunkBufferSize, &skip, &lines, &bytes, &length);
     sink.Body(lines, bytes);
     if (got == 0) break;
-    if (MayBeHeader(line, length) &&
-        RecognizeHeaderChunk(line, length, hpTitleFirst, in, id, handle)) {
-      sink.Header(id, handle);
-    } else {
+    HeaderKind kind = MayBeHeader(line, length)
+                          ? RecognizeHeaderChunk(line, length, hpTitleFirst, id, handle)
+                          : HeaderKind::kNone;
+    if (kind == HeaderKind::kNone) {
       sink.Body(1, static_cast<int64_t>(length));
+    } else {
+      if (kind == HeaderKind::kNumbered) skip = NumberedLayout::kFollowingChunks;
+      sink.Header(id, handle);
     }
   }
 }

@@ -124,7 +124,9 @@ TEST(BodySkipper, FollowsTheModel) {
       for (;;) {
         int64_t chunks = 0, bytes = 0;
         size_t counted = 99;
-        int n = SkipBodyThenReadChunk(in, buffer.data(), buffer.size(), &chunks, &bytes, &counted);
+        int skip = 0;
+        int n = SkipBodyThenReadChunk(in, buffer.data(), buffer.size(), &skip, &chunks, &bytes,
+                                      &counted);
         int64_t wantBytes = 0;
         for (int64_t k = 0; k < chunks; ++k, ++i) {
           ASSERT_LT(i, want.size());
