@@ -60,7 +60,10 @@ bool ReadFieldNumber(const char* line, size_t length, size_t start, size_t width
   while (p < length && IsSpace(line[p])) ++p;
   const size_t fieldEnd = start + width;
   *overflow = 0;
-  if (p >= fieldEnd) return ReadNumber(line, p + width < length ? p + width : length, p, value, end);
+  if (p >= fieldEnd) {
+    const size_t limit = p + width < length ? p + width : length;
+    return ReadNumber(line, limit, p, value, end);
+  }
   if (!ReadNumber(line, length, p, value, end)) return false;
   if (*end > fieldEnd) *overflow = *end - fieldEnd;
   return true;
