@@ -45,6 +45,30 @@ bool ReadNumber(const char* line, size_t length, size_t pos, int32_t* value, siz
   return true;
 }
 
+// The number of a field `width` bytes wide at `line + start`, leading
+// white space skipped. A number that begins inside the field is taken
+// whole, and `*overflow` tells how far it runs past the field's end: that
+// is how the writer prints a number too wide for its column, moving the
+// rest of the line. One that begins only after the field's end is no wide
+// number of this field; it is read the way a scanning %<width>d reads it,
+// at most `width` characters, and nothing moves. So blanks before a number
+// never widen a cell.
+bool ReadFieldNumber(const char* line, size_t length, size_t start, size_t width, int32_t* value,
+                     size_t* end, size_t* overflow) {
+  if (start >= length) return false;
+  size_t p = start;
+  while (p < length && IsSpace(line[p])) ++p;
+  const size_t fieldEnd = start + width;
+  *overflow = 0;
+  if (p >= fieldEnd) {
+    const size_t limit = p + width < length ? p + width : length;
+    return ReadNumber(line, limit, p, value, end);
+  }
+  if (!ReadNumber(line, length, p, value, end)) return false;
+  if (*end > fieldEnd) *overflow = *end - fieldEnd;
+  return true;
+}
+
 // The end of a printed floating value (digits, a point, digits) at `pos`,
 // leading white space skipped; `pos` itself when there is none.
 size_t FloatEnd(const char* line, size_t length, size_t pos) {
@@ -78,8 +102,10 @@ bool ReadId(const char* line, size_t length, size_t pos, char* id) {
 // pushes what follows it. 0 when the cell is no wider than its column, and
 // for anything that is not a number this system writes.
 size_t CellOverflow(const ColumnSpec& c, const char* line, size_t length, size_t start) {
-  const size_t nominalEnd = start + static_cast<size_t>(c.width);
-  size_t end = start;
+  const size_t width = static_cast<size_t>(c.width);
+  int32_t value;
+  size_t end;
+  size_t overflow;
   switch (c.kind) {
     case ColId:
     case ColHandle:
@@ -87,28 +113,26 @@ size_t CellOverflow(const ColumnSpec& c, const char* line, size_t length, size_t
     case ColRankDiff:
     case ColTimesDiff:
     case ColBytesDiff:
-    case ColLinesDiff: {
-      // "(%+Nd)": the close parenthesis ends the cell.
+    case ColLinesDiff:
+      // "(%+Nd)": the number's field is the N bytes inside the brackets,
+      // and the close parenthesis follows a wide number at once.
       if (start >= length || line[start] != '(') return 0;
-      int32_t value;
-      size_t numberEnd;
-      if (!ReadNumber(line, length, start + 1, &value, &numberEnd)) return 0;
-      if (numberEnd >= length || line[numberEnd] != ')') return 0;
-      end = numberEnd + 1;
-      break;
-    }
+      if (!ReadFieldNumber(line, length, start + 1, width - 2, &value, &end, &overflow)) return 0;
+      if (overflow == 0 || end >= length || line[end] != ')') return 0;
+      return overflow;
     case ColBytesPer:
     case ColLinesPer:
-    case ColPer:
-      end = FloatEnd(line, length, start);
-      break;
-    default: {
-      int32_t value;
-      if (!ReadNumber(line, length, start, &value, &end)) return 0;
-      break;
+    case ColPer: {
+      size_t p = start;
+      while (p < length && IsSpace(line[p])) ++p;
+      if (p >= start + width) return 0;  // begins after its field: moves nothing
+      end = FloatEnd(line, length, p);
+      return end > start + width ? end - (start + width) : 0;
     }
+    default:
+      if (!ReadFieldNumber(line, length, start, width, &value, &end, &overflow)) return 0;
+      return overflow;
   }
-  return end > nominalEnd ? end - nominalEnd : 0;
 }
 
 // Where the reader looks for one value in a line.
@@ -240,6 +264,14 @@ int CLogAnalyzer::ReadPrevReport() {
     }
   };
 
+  // A value in the field of column `kind` that begins at `pos`.
+  auto readField = [this](int kind, const char* text, size_t length, size_t pos, int32_t* value) {
+    size_t end;
+    size_t overflow;
+    return ReadFieldNumber(text, length, pos, static_cast<size_t>(m_columns[kind].width), value,
+                           &end, &overflow);
+  };
+
   bool dashesSeen = false;
   while (m_prevFile.ReadChunk(line, sizeof line) > 0) {
     if (std::strncmp(line, kDashes, 16) == 0) {
@@ -248,14 +280,14 @@ int CLogAnalyzer::ReadPrevReport() {
     }
     size_t length = std::strlen(line);
     int32_t rank;
-    if (!ReadNumber(line, length, 0, &rank, nullptr)) continue;
+    if (!readField(ColRank, line, length, 0, &rank)) continue;
     locate(line, length);
     char id[9];
     if (!ReadId(line, length, positions[kId], id)) continue;
     int32_t values[3] = {0, 0, 0};
     bool ok = true;
     for (int f = kTimes; f <= kLines && ok; ++f) {
-      if (fields[f].found) ok = ReadNumber(line, length, positions[f], &values[f - 1], nullptr);
+      if (fields[f].found) ok = readField(kinds[f], line, length, positions[f], &values[f - 1]);
     }
     if (!ok) continue;
     if (rank < 1 || rank > kMaxPrevRank) continue;
@@ -275,7 +307,7 @@ int CLogAnalyzer::ReadPrevReport() {
     int32_t* totals[3] = {&m_prevTotalTimes, &m_prevTotalBytes, &m_prevTotalLines};
     for (int f = kTimes; f <= kLines; ++f) {
       int32_t value;
-      if (fields[f].found && ReadNumber(line, length, positions[f], &value, nullptr))
+      if (fields[f].found && readField(kinds[f], line, length, positions[f], &value))
         *totals[f - 1] = value;
     }
   }

@@ -304,6 +304,115 @@ TEST(PreviousReport, HandEditedHeaderIsReadAtItsPositions) {
   EXPECT_EQ(19, r.engine->m_prevTotalTimes);
 }
 
+// Hand-edited rows and totals lines. A cell is wide only when its number
+// begins inside its field and runs past the field's end; then the rest of
+// the line moves by the overflow. A number that begins only after its
+// field's end is read as the field's %<width>d reads it there (blanks
+// skipped, at most the width in characters), and nothing moves.
+TEST(PreviousReport, HandEditedCells) {
+  // Messages, bytes and lines only. From byte 29 on, every line has:
+  // 29 blank, 30-33 messages, 34 blank, 35-41 bytes, 42 blank, 43-48 lines.
+  const std::string counts =
+      "No. ID       Handle           \x89\xF1\x90\x94    \x8E\x9A\x90\x94   \x8D\x73\x90\x94\n";
+  // The default comparing columns. From byte 39 on: 39 blank, 40-43
+  // messages, 44-50 their change "(%+5d)", 51-57 bytes, 58 blank, 59-65
+  // bytes per message, 66 blank, 67-71 share.
+  const std::string comparing =
+      "No. Last(+/-) ID       Handle           \x89\xF1\x90\x94          \x8E\x9A\x90\x94  "
+      "\x8E\x9A\x81\x5E\x89\xF1 \x94\xE4\x97\xA6%\n";
+  struct Case {
+    const char* name;
+    bool compare;      // under `comparing`, else under `counts`
+    std::string tail;  // the line from byte 29 (39 under `comparing`) on
+    bool stored;       // as a row; in the totals line an unread count is 0
+    int32_t times, bytes, lines;
+  };
+  const Case cases[] = {
+      {"as written", false, "    5     420     12", true, 5, 420, 12},
+      {"blank messages cell, the bytes in their own", false, "          420     12", true,
+       420, 420, 12},
+      {"blank messages cell, seven-digit bytes", false, "      1234567     12", true, 1234,
+       1234567, 12},
+      {"blank lines cell", false, "    5     420", false, 5, 420, 0},
+      // 420 begins inside the bytes field and runs two bytes past it: the
+      // lines moved by two.
+      {"blanks before a number that runs past its field", false, "    5       420     12",
+       true, 5, 420, 12},
+      // The 5 begins past the messages field: nothing moves, and the bytes
+      // and lines fields hold the 5 and the 0 of 420.
+      {"blanks that push a number past its field", false, "      5     420     12", true, 5, 5,
+       0},
+      {"wide bytes next to a blank messages cell", false, "      12345678     12", true, 1234,
+       12345678, 12},
+      {"wide messages next to a blank bytes cell", false, " 12345             12", true,
+       12345, 12, 12},
+      // Unmoved, the lines field would begin at the 9.
+      {"ten-digit bytes move the lines by three", false, "    5 1234567890     12", true, 5,
+       1234567890, 12},
+      {"comparing, as written", true, "    5(   +1)    420    84.0  20.0", true, 5, 420, 0},
+      // The sign begins past the five bytes of "%+5d": nothing moves, and
+      // the bytes field holds the +20.
+      {"blanks added inside the brackets", true, "    5(      +20)    420    84.0  20.0", true,
+       5, 20, 0},
+      {"wide change", true, "    5(+123456)    420    84.0  20.0", true, 5, 420, 0},
+      {"wide change with blanks inside the brackets", true,
+       "    5(  +123456)    420    84.0  20.0", true, 5, 420, 0},
+      {"blank change cell", true, "    5           420    84.0  20.0", true, 5, 420, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dashes = std::string(c.compare ? 72 : 49, '-') + "\n";
+    const std::string rank = c.compare ? "  1   1(  +0) " : "  1 ";
+    const std::string handle = " h               ";
+    // The edited line as row 1 and as the totals line; row 2 as written.
+    const std::string text =
+        (c.compare ? comparing : counts) + dashes + rank + "AAA00001" + handle + c.tail + "\n" +
+        (c.compare ? "  2   2(  +0) BBB00002" + handle + "    5(   +1)    420    84.0  20.0\n"
+                   : "  2 BBB00002" + handle + "    5     420     12\n") +
+        dashes + rank + "        " + " total           " + c.tail + "\n";
+    ReadBack r = ReadPrevious(text);
+    EXPECT_EQ(1, r.result);
+    const PosterRecord& first = r.engine->m_prevPosters[0];
+    if (c.stored) {
+      EXPECT_STREQ("AAA00001", first.id);
+      EXPECT_EQ(c.times, first.times);
+      EXPECT_EQ(c.bytes, first.bytes);
+      EXPECT_EQ(c.lines, first.lines);
+    } else {
+      EXPECT_STREQ("", first.id);
+    }
+    EXPECT_STREQ("BBB00002", r.engine->m_prevPosters[1].id);
+    EXPECT_EQ(420, r.engine->m_prevPosters[1].bytes);
+    EXPECT_EQ(c.times, r.engine->m_prevTotalTimes);
+    EXPECT_EQ(c.bytes, r.engine->m_prevTotalBytes);
+    EXPECT_EQ(c.lines, r.engine->m_prevTotalLines);
+  }
+}
+
+TEST(PreviousReport, NumbersPastTheirFieldElsewhere) {
+  // A dash line longer than a piece: its second piece, forty blanks and a
+  // number, is the totals line. 830 begins past the messages field (30-33),
+  // and inside the bytes field (35-41), which it overruns by one.
+  const std::string header = "No. ID       Handle           \x89\xF1\x90\x94    \x8E\x9A\x90\x94\n";
+  ReadBack r = ReadPrevious(header + std::string(41, '-') + "\n" +
+                            "  1 AAA00001 h                   5     420\n" +
+                            std::string(199, '-') + std::string(40, ' ') + "830\n");
+  EXPECT_EQ(1, r.result);
+  EXPECT_EQ(420, r.engine->m_prevPosters[0].bytes);
+  EXPECT_EQ(830, r.engine->m_prevTotalTimes);
+  EXPECT_EQ(830, r.engine->m_prevTotalBytes);
+
+  // A header line that no column selection writes: the fields stay at
+  // their header positions and are read by the same rule.
+  ReadBack h = ReadPrevious(std::string("No.  ID        \x89\xF1\x90\x94 xx\n") + "--\n" +
+                            "  1  AAA00001      1234567\n" + "  2  BBB00002    12345\n" +
+                            std::string(16, '-') + "\n" + "                  777\n");
+  EXPECT_EQ(1, h.result);
+  EXPECT_EQ(1234, h.engine->m_prevPosters[0].times);   // begins past its field
+  EXPECT_EQ(12345, h.engine->m_prevPosters[1].times);  // begins inside: read whole
+  EXPECT_EQ(777, h.engine->m_prevTotalTimes);
+}
+
 TEST(PreviousReport, SameFileAsTheOutput) {
   TempDir dir;
   std::string log = NumberedHeader(1, "AAA00001", "alpha") + Body(30, 2);
