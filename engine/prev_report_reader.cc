@@ -5,6 +5,7 @@
 // layout that the old header line shows.
 #include <cstring>
 
+#include "engine/digit_and_sum.h"
 #include "engine/log_analyzer.h"
 #include "engine/report_layout.h"
 
@@ -17,7 +18,6 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a whole decimal integer with an optional sign at `line + pos`,
 // leading white space skipped, as a scanning %d would but without a width
@@ -187,11 +187,6 @@ int CLogAnalyzer::ReadPrevReport() {
     // trailing blanks, which editors like to strip.
     ReportLayout trimmedMatch;
     bool trimmedKnown = false;
-    static int32_t ReportSettings::*const kFlags[11] = {
-        &ReportSettings::OutLast1,  &ReportSettings::OutLast2,  &ReportSettings::OutTimes1,
-        &ReportSettings::OutTimes2, &ReportSettings::OutBytes1, &ReportSettings::OutBytes2,
-        &ReportSettings::OutBytes3, &ReportSettings::OutLines1, &ReportSettings::OutLines2,
-        &ReportSettings::OutLines3, &ReportSettings::OutPer};
     ReportLayout candidate;
     // The layout points into a local table; keep its columns in m_columns.
     auto keep = [this](const ReportLayout& from, ReportLayout* to) {
@@ -199,13 +194,18 @@ int CLogAnalyzer::ReadPrevReport() {
       for (int j = 0; j < to->count; ++j) to->columns[j] = &m_columns[from.columns[j]->kind];
     };
     for (int withPrev = 0; withPrev <= 1 && !layoutKnown; ++withPrev) {
-      for (int mask = 0; mask < (1 << 11) && !layoutKnown; ++mask) {
+      for (int mask = 0; mask < (1 << kColumnFlagCount) && !layoutKnown; ++mask) {
         ReportSettings s{};
-        for (int b = 0; b < 11; ++b) s.*kFlags[b] = (mask >> b) & 1;
-        // Without comparison the comparison flags change nothing.
-        if (withPrev == 0 &&
-            (s.OutLast1 || s.OutLast2 || s.OutTimes2 || s.OutBytes2 || s.OutLines2))
-          continue;
+        // Without comparison the flags of the comparison columns change
+        // nothing.
+        bool redundant = false;
+        for (int b = 0; b < kColumnFlagCount; ++b) {
+          const int32_t on = (mask >> b) & 1;
+          s.*kColumnFlags[b].field = on;
+          if (on != 0 && withPrev == 0 && m_columns[kColumnFlags[b].kind].prevMode != 0)
+            redundant = true;
+        }
+        if (redundant) continue;
         ColumnSpec active[kColumnSlots];
         SelectColumnsFrom(m_columns, s, active);
         BuildReportLayout(active, withPrev, &candidate);
