@@ -176,7 +176,7 @@ int CLogAnalyzer::ReadPrevReport() {
   // Learn the old report's columns from its header line, so that a line
   // that a wide number moved can be followed. A header line that no column
   // selection produces (edited by hand, say) is read at fixed positions.
-  ReportLayout layout;
+  ReportLayout layout{};
   bool layoutKnown = false;
   {
     size_t headerLength = std::strlen(line);
