@@ -15,8 +15,7 @@ struct BaselineMasks {
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 struct Avx2Masks {
-  static inline __attribute__((target("avx2"))) uint64_t Block(const char* at,
-                                                                             bool* nul) {
+  static inline __attribute__((target("avx2"))) uint64_t Block(const char* at, bool* nul) {
     return LfMask64Avx2(at, nul);
   }
 };
@@ -32,82 +31,120 @@ constexpr size_t kMax = kLineBufferSize - 1;  // a chunk's most text bytes
 constexpr size_t kBlock = 64;
 
 // The skipper from `c`, a chunk start, to `limit`: see SkipBodyThenReadChunk.
-// It walks 64-byte blocks and stops at every line feed, where the line
-// from `c` ends: cut as the stream cuts it, a line is chunks of 80 text
-// bytes and a last chunk with the LF, a CR right before the LF dropped.
-// A line that goes on past a block is cut as it goes: once 81 bytes from
-// `c` hold no LF, the chunk at `c` is a full one whatever follows, so `c`
-// never lags more than a chunk behind the blocks and no byte is scanned
-// twice. Leaves `c` at the chunk it stopped at.
+// It walks 64-byte blocks, where a line ends at each LF: cut as the stream
+// cuts it, a line is chunks of 80 text bytes and a last chunk with the LF,
+// a CR right before the LF dropped. A line that goes on past a block is
+// cut as it goes: once 81 bytes from `c` hold no LF, the chunk at `c` is a
+// full one whatever follows, so `c` never lags more than a chunk behind
+// the blocks. Where it stops at a candidate inside a block, `state` keeps
+// the block and its LFs not yet reached, and the next call goes on from
+// there: no byte is scanned twice. Leaves `c` at the chunk it stopped at.
 template <class M>
-inline ScanStop ScanBody(const char*& start, const char* const limit, int& skipped,
+inline ScanStop ScanBody(const char*& start, const char* const limit, BodyScanState& state,
                          int64_t& lineCount, int64_t& byteCount, ChunkExtent& found) {
   // Locals, written back once: through the references every step would
   // go to memory.
   const char* c = start;
-  int skip = skipped;
   int64_t lines = 0, bytes = 0;
   ScanStop stop = ScanStop::kNeedMore;
-  // One chunk at `c`: skipped, counted, or the place to stop.
-  auto chunk = [&](size_t produced, size_t consumed, bool crlf) __attribute__((always_inline)) {
-    if (skip > 0) {
-      --skip;
-    } else if (MayBeHeader(c, produced)) {
-      found = ChunkExtent{produced, consumed, crlf};
-      stop = ScanStop::kCandidate;
-      return false;
-    } else {
-      ++lines;
-      bytes += static_cast<int64_t>(produced);
-    }
-    c += consumed;
-    return true;
-  };
   const char* b = c;
-  while (static_cast<size_t>(limit - b) >= kBlock) {
-    bool nul;
-    uint64_t lf = M::Block(b, &nul);
-    // A NUL cuts a chunk's counted length; such chunks go the plain way.
-    if (nul) {
-      stop = ScanStop::kSlow;
-      goto done;
+  uint64_t lf = 0;
+  bool resumed = false;
+  if (state.block != nullptr && c >= state.block &&
+      static_cast<size_t>(c - state.block) < kBlock) {
+    // The LFs before `c` were taken with the chunks before it.
+    b = state.block;
+    lf = state.lf & (~uint64_t{0} << (c - b));
+    resumed = true;
+  }
+  state.block = nullptr;
+  for (;;) {
+    if (!resumed) {
+      if (static_cast<size_t>(limit - b) < kBlock) break;
+      bool nul;
+      lf = M::Block(b, &nul);
+      // A NUL cuts a chunk's counted length; such chunks go the plain way.
+      if (nul) {
+        stop = ScanStop::kSlow;
+        break;
+      }
     }
+    resumed = false;
     for (; lf != 0; lf &= lf - 1) {
       const char* f = b + __builtin_ctzll(lf);
-      const bool crlf = f > c && f[-1] == '\r';
-      size_t text = static_cast<size_t>(f - c) + (crlf ? 0 : 1);
-      for (; text > kMax; text -= kMax) {
-        if (!chunk(kMax, kMax, false)) goto done;
+      const size_t raw = static_cast<size_t>(f + 1 - c);
+      if (raw <= kMax) {
+        // The common line: one chunk. A CR at `c - 1` belongs to the chunk
+        // before, which a full chunk ended.
+        const bool crlf = raw >= 2 && f[-1] == '\r';
+        const size_t text = raw - (crlf ? 1 : 0);
+        if (MayBeHeader(c, text)) {
+          found = ChunkExtent{text, raw, crlf};
+          goto candidate;
+        }
+        ++lines;
+        bytes += static_cast<int64_t>(text);
+        c = f + 1;
+        continue;
       }
-      if (!chunk(text, static_cast<size_t>(f + 1 - c), crlf)) goto done;
+      const bool crlf = f[-1] == '\r';
+      size_t text = raw - (crlf ? 1 : 0);
+      for (; text > kMax; text -= kMax) {
+        if (MayBeHeader(c, kMax)) {
+          found = ChunkExtent{kMax, kMax, false};
+          goto candidate;
+        }
+        ++lines;
+        bytes += static_cast<int64_t>(kMax);
+        c += kMax;
+      }
+      if (MayBeHeader(c, text)) {
+        found = ChunkExtent{text, static_cast<size_t>(f + 1 - c), crlf};
+        goto candidate;
+      }
+      ++lines;
+      bytes += static_cast<int64_t>(text);
+      c = f + 1;
     }
     b += kBlock;
     // No LF from `c` to `b`: where 81 of those bytes hold none, the chunk
     // at `c` is full and no line's last.
     while (static_cast<size_t>(b - c) > kMax) {
-      if (!chunk(kMax, kMax, false)) goto done;
+      if (MayBeHeader(c, kMax)) {
+        found = ChunkExtent{kMax, kMax, false};
+        stop = ScanStop::kCandidate;
+        goto done;
+      }
+      ++lines;
+      bytes += static_cast<int64_t>(kMax);
+      c += kMax;
     }
   }
+  goto done;
+candidate:
+  stop = ScanStop::kCandidate;
+  state.block = b;
+  state.lf = lf;
 done:
   start = c;
-  skipped = skip;
   lineCount += lines;
   byteCount += bytes;
   return stop;
 }
 
-ScanStop ScanBodyBaseline(const char*& c, const char* limit, int& skip, int64_t& lines,
-                          int64_t& bytes, ChunkExtent& found) {
-  return ScanBody<BaselineMasks>(c, limit, skip, lines, bytes, found);
+ScanStop ScanBodyBaseline(const char*& c, const char* limit, BodyScanState& state,
+                          int64_t& lines, int64_t& bytes, ChunkExtent& found) {
+  return ScanBody<BaselineMasks>(c, limit, state, lines, bytes, found);
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 // Flattened: the AVX2 builders can only be inlined once the skipper is in
 // a function compiled for AVX2.
 __attribute__((target("avx2"), flatten)) ScanStop ScanBodyAvx2(const char*& c, const char* limit,
-                                                              int& skip, int64_t& lines,
-                                                              int64_t& bytes, ChunkExtent& found) {
-  return ScanBody<Avx2Masks>(c, limit, skip, lines, bytes, found);
+                                                              BodyScanState& state,
+                                                              int64_t& lines, int64_t& bytes,
+                                                              ChunkExtent& found) {
+  return ScanBody<Avx2Masks>(c, limit, state, lines, bytes, found);
 }
 #endif
 
@@ -119,12 +156,16 @@ bool g_baselineScanOnly = false;
 void UseBaselineBodyScanOnly(bool on) { g_baselineScanOnly = on; }
 
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
-                          int64_t* chunks, int64_t* bytes, size_t* counted) {
+                          BodyScanState* state, int64_t* chunks, int64_t* bytes,
+                          size_t* counted) {
   *counted = 0;
   if (!in.IsOpen()) return 0;
+  for (; *skip > 0; --*skip) in.SkipChunk(kLineBufferSize);
 #if defined(DOVI_HAVE_AVX2_PATH)
   const bool avx2 = !g_baselineScanOnly && HasAvx2();
 #endif
+  // A block kept from a window that has moved since is stale.
+  if (state->generation != in.Generation()) state->block = nullptr;
   int64_t lines = 0, total = 0;
   ScanStop stop;
   ChunkExtent found;
@@ -132,10 +173,10 @@ int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int*
     const char* const begin = in.WindowBegin();
     const char* c = begin;
 #if defined(DOVI_HAVE_AVX2_PATH)
-    stop = avx2 ? ScanBodyAvx2(c, in.WindowEnd(), *skip, lines, total, found)
-                : ScanBodyBaseline(c, in.WindowEnd(), *skip, lines, total, found);
+    stop = avx2 ? ScanBodyAvx2(c, in.WindowEnd(), *state, lines, total, found)
+                : ScanBodyBaseline(c, in.WindowEnd(), *state, lines, total, found);
 #else
-    stop = ScanBodyBaseline(c, in.WindowEnd(), *skip, lines, total, found);
+    stop = ScanBodyBaseline(c, in.WindowEnd(), *state, lines, total, found);
 #endif
     in.Consume(static_cast<size_t>(c - begin));
     if (stop != ScanStop::kNeedMore) break;
@@ -149,11 +190,12 @@ int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int*
   *bytes += total;
   if (stop == ScanStop::kCandidate) {
     in.TakeChunk(line, capacity, found);
+    state->generation = in.Generation();
     // A chunk the skipper cut holds no NUL.
     *counted = found.produced;
     return static_cast<int>(found.produced);
   }
   // Near a NUL or at the end of the input: one chunk the plain way.
-  for (; *skip > 0; --*skip) in.SkipChunk(kLineBufferSize);
+  state->block = nullptr;
   return in.ReadChunk(line, kLineBufferSize, counted);
 }

@@ -19,8 +19,16 @@
 // counted) does, and returns its length, 0 at the end of the input. Where
 // the skipper has already found that chunk's end, it is taken without a
 // second search. Reads on through the stream's refills itself.
+// `state` carries the skipper's place in a block from one call to the
+// next; start it empty for each stream.
+struct BodyScanState {
+  const char* block = nullptr;  // a block of the window, or none
+  uint64_t lf = 0;              // its LFs not yet taken
+  uint32_t generation = 0;      // the window's generation it belongs to
+};
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
-                          int64_t* chunks, int64_t* bytes, size_t* counted);
+                          BodyScanState* state, int64_t* chunks, int64_t* bytes,
+                          size_t* counted);
 
 // Makes the skipper scan without the processor-specific fast path, so that
 // tests cover the path other processors take.

@@ -50,13 +50,15 @@ inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& 
   char id[9];
   char handle[17];
   int skip = 0;
+  BodyScanState state;
   for (;;) {
     // Body lines in bulk, straight from the stream's buffer; every chunk
     // that may be a header, or needs a closer look, comes through `line`.
     int64_t lines = 0, bytes = 0;
     // A chunk's counted length ends at its first NUL.
     size_t length;
-    int got = SkipBodyThenReadChunk(in, line, kChunkBufferSize, &skip, &lines, &bytes, &length);
+    int got =
+        SkipBodyThenReadChunk(in, line, kChunkBufferSize, &skip, &state, &lines, &bytes, &length);
     sink.Body(lines, bytes);
     if (got == 0) break;
     HeaderKind kind = MayBeHeader(line, length)

@@ -46,6 +46,7 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   offset_ = begin;
   limit_ = end;
   pos_ = end_ = 0;
+  ++generation_;
 }
 
 bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint64_t end) {
@@ -89,6 +90,7 @@ void TextInputStream::Refill(size_t want) {
     std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
+    ++generation_;
   }
   while (end_ < want && !atEnd_) {
     size_t room = kBufferSize - end_;

@@ -61,6 +61,9 @@ class TextInputStream {
     if (end_ - pos_ < want && !atEnd_) Refill(want);
   }
   static constexpr size_t kBufferSize = 64 * 1024;
+  // Changes whenever the bytes of the window move within the buffer, so
+  // that a pointer into it taken before is stale.
+  uint32_t Generation() const { return generation_; }
 
   // Where the next chunk of at most `max` text bytes lies, cut as fgets
   // cuts it: up to and including the next LF, a CR LF read as one LF.
@@ -110,6 +113,7 @@ class TextInputStream {
   uint64_t limit_ = kToEnd;  // file offset where the part ends
   size_t pos_ = 0;
   size_t end_ = 0;
+  uint32_t generation_ = 0;
   char buffer_[kBufferSize];
 };
 

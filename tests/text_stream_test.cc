@@ -121,12 +121,13 @@ TEST(BodySkipper, FollowsTheModel) {
       std::vector<char> buffer(kChunkBufferSize);
       size_t i = 0;
       int stops = 0;
+      BodyScanState state;
       for (;;) {
         int64_t chunks = 0, bytes = 0;
         size_t counted = 99;
         int skip = 0;
-        int n = SkipBodyThenReadChunk(in, buffer.data(), buffer.size(), &skip, &chunks, &bytes,
-                                      &counted);
+        int n = SkipBodyThenReadChunk(in, buffer.data(), buffer.size(), &skip, &state, &chunks,
+                                      &bytes, &counted);
         int64_t wantBytes = 0;
         for (int64_t k = 0; k < chunks; ++k, ++i) {
           ASSERT_LT(i, want.size());
