@@ -84,11 +84,12 @@ class CLogAnalyzer::TableSink {
     e_.m_msgLines = SaturatingAdd(e_.m_msgLines, chunks);
     e_.m_msgBytes = SaturatingAdd(e_.m_msgBytes, bytes);
   }
-  void Header(const char* id, const char* handle) {
+  bool Header(const char* id, const char* handle) {
     if (current_ != -1) e_.EndMessage(current_);
     e_.m_msgBytes = 0;
     e_.m_msgLines = 0;
     current_ = e_.FindOrAddHeaderPoster(id, handle);
+    return true;
   }
   int current() const { return current_; }
 

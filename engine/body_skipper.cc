@@ -188,6 +188,7 @@ int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int*
   }
   *chunks += lines;
   *bytes += total;
+  state->chunkStart = in.Tell();
   if (stop == ScanStop::kCandidate) {
     in.TakeChunk(line, capacity, found);
     state->generation = in.Generation();

@@ -25,6 +25,7 @@ struct BodyScanState {
   const char* block = nullptr;  // a block of the window, or none
   uint64_t lf = 0;              // its LFs not yet taken
   uint32_t generation = 0;      // the window's generation it belongs to
+  uint64_t chunkStart = 0;      // file offset of the chunk last read
 };
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
                           BodyScanState* state, int64_t* chunks, int64_t* bytes,

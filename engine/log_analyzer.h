@@ -122,6 +122,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // ReadStream would; returns one of the three results below.
   int ReadInParts(int* current);
   enum { kReadInOneStream, kReadDone, kReadFailed };
+  int ReadRestsAgainstFullTable(struct Part* work, size_t k, size_t n, int* current);
+  void BookTally(const struct PartTally& tally, int* current);
+  void BookRest(const struct SlotTally& rest, int* current);
+  static int LookUpFullTable(const void* engine, const char* id);
+  // The slot of a header's ID (8 bytes, no NUL) by the index alone, -1
+  // when it holds none; for a table whose index covers it whole.
+  int FindHeaderPoster(const char* id) const;
   // FindOrAddPoster for a header's ID (8 bytes, no NUL) and its handle,
   // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
   // covers the whole table, for a new one.

@@ -16,8 +16,12 @@
 //   once saturates where the single messages would.
 // - A 1A, the file's end or a read error inside a part ends the input
 //   there: the parts after it are dropped.
-// A part with more IDs than its table holds (twice the poster table) is
-// read again, and the log on from there, in one stream.
+// A part with more IDs than its tally holds stops at the header of the
+// first ID that finds no room. A tally holds more IDs than the poster
+// table, so once it has been booked the table is full and its members are
+// final: the rest of every part that stopped is then read side by side
+// once more, from that header on, against the table as it stands, each
+// into sums by table slot, and booked in the order of the log.
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -53,32 +57,15 @@ int ProcessorsAvailable() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-// One part's posters in order of their first appearance, with their sums.
-struct PartTally {
-  struct Poster {
-    uint64_t id;  // the header's 8 ID bytes
-    char handle[17];
-    int64_t times, bytes, lines;
-  };
+}  // namespace
 
-  // Chunks before the part's first header.
-  int64_t leadLines = 0, leadBytes = 0;
+// Where a message's body goes while a part is read: before the part's
+// first header it belongs to the message open before the part.
+struct OpenMessage {
+  int64_t leadLines = 0, leadBytes = 0;  // chunks before the first header
   bool sawHeader = false;
-  // More IDs than the tally holds: it is incomplete. It has room for
-  // twice the poster table, so that a log of a few more posters than the
-  // table takes still reads in parts.
-  static constexpr int kSlots = 2 * kPosterSlots;
-  bool overflow = false;
-  // The message open at the part's end: its poster and its body so far.
-  int open = -1;
+  int open = -1;  // the message open at the end: its poster, -1 for none
   int64_t openLines = 0, openBytes = 0;
-  int count = 0;
-  Poster posters[kSlots];
-  // Slot + 1 by hash of the ID, 0 where free.
-  static constexpr int kIndexSize = 16384;
-  static_assert((kIndexSize & (kIndexSize - 1)) == 0 && kIndexSize >= 4 * kSlots,
-                "the index is a power of two, at most a quarter full");
-  int16_t index[kIndexSize] = {};
 
   void Body(int64_t chunks, int64_t bytes) {
     if (sawHeader) {
@@ -89,18 +76,54 @@ struct PartTally {
       leadBytes += bytes;
     }
   }
+};
 
-  void Header(const char* id, const char* handle) {
-    if (open >= 0) {
-      Poster& p = posters[open];
-      ++p.times;
-      p.bytes += Booked(openBytes);
-      p.lines += Booked(openLines);
+// A poster's sums over a part.
+struct PartSums {
+  char handle[17];  // of the poster's latest message in the part
+  int64_t times, bytes, lines;
+
+  void Add(int64_t bodyBytes, int64_t bodyLines) {
+    ++times;
+    bytes += Booked(bodyBytes);
+    lines += Booked(bodyLines);
+  }
+};
+
+// One part's posters in order of their first appearance, with their sums.
+struct PartTally : OpenMessage {
+  struct Poster : PartSums {
+    uint64_t id;  // the header's 8 ID bytes
+  };
+
+  // More IDs than the poster table holds, so that a tally that runs out
+  // of room has filled the table when it is booked.
+  static constexpr int kSlots = 2 * kPosterSlots;
+  // Set when a header's ID found no room: the part was read up to that
+  // header's chunk, which starts at `stoppedAt` in the file.
+  bool stopped = false;
+  uint64_t stoppedAt = 0;
+  int count = 0;
+  Poster posters[kSlots];
+  // Slot + 1 by hash of the ID, 0 where free.
+  static constexpr int kIndexSize = 16384;
+  static_assert((kIndexSize & (kIndexSize - 1)) == 0 && kIndexSize >= 4 * kSlots,
+                "the index is a power of two, at most a quarter full");
+  int16_t index[kIndexSize] = {};
+
+  bool Header(const char* id, const char* handle) {
+    if (open >= 0) posters[open].Add(openBytes, openLines);
+    open = -1;
+    openLines = openBytes = 0;
+    const int slot = Find(id);
+    if (slot < 0) {
+      stopped = true;
+      return false;
     }
     sawHeader = true;
-    openLines = openBytes = 0;
-    open = Find(id);
-    if (open >= 0) std::memcpy(posters[open].handle, handle, sizeof posters[open].handle);
+    open = slot;
+    std::memcpy(posters[open].handle, handle, sizeof posters[open].handle);
+    return true;
   }
 
   int Find(const char* id) {
@@ -111,10 +134,7 @@ struct PartTally {
     for (; index[h] != 0; h = (h + 1) & mask) {
       if (posters[index[h] - 1].id == key) return index[h] - 1;
     }
-    if (count >= kSlots) {
-      overflow = true;
-      return -1;
-    }
+    if (count >= kSlots) return -1;
     Poster& p = posters[count];
     p.id = key;
     p.times = p.bytes = p.lines = 0;
@@ -123,14 +143,78 @@ struct PartTally {
   }
 };
 
+// The rest of a part read against a full poster table, whose members no
+// longer change: sums by table slot, in no order but the slots'.
+struct SlotTally : OpenMessage {
+  using LookUp = int (*)(const void* engine, const char* id);
+  SlotTally(const void* engine, LookUp lookUp, int slots)
+      : engine_(engine),
+        lookUp_(lookUp),
+        sumsStore(new (std::nothrow) PartSums[static_cast<size_t>(slots)]),
+        seenStore(new (std::nothrow) bool[static_cast<size_t>(slots)]()),
+        sums(sumsStore.get()),
+        seen(seenStore.get()) {}
+
+  bool Header(const char* id, const char* handle) {
+    if (open >= 0) sums[open].Add(openBytes, openLines);
+    sawHeader = true;
+    openLines = openBytes = 0;
+    // An ID the table does not hold is dropped, with its message.
+    open = lookUp_(engine_, id);
+    if (open >= 0) {
+      if (!seen[open]) {
+        seen[open] = true;
+        sums[open].times = sums[open].bytes = sums[open].lines = 0;
+      }
+      std::memcpy(sums[open].handle, handle, sizeof sums[open].handle);
+    }
+    return true;
+  }
+
+  const void* engine_;
+  LookUp lookUp_;
+  std::unique_ptr<PartSums[]> sumsStore;
+  std::unique_ptr<bool[]> seenStore;
+  PartSums* sums;  // by table slot
+  bool* seen;      // whether the slot has a message here
+};
+
 struct Part {
   uint64_t begin = 0, end = 0;
   TextInputStream stream;
   char line[kChunkBufferSize] = {};
   PartTally tally;
+  // The rest of the part after its tally stopped, once it has been read.
+  std::unique_ptr<SlotTally> rest;
+  TextInputStream restStream;
 
-  void Read(int hpTitleFirst) { ScanChunks(stream, line, hpTitleFirst, tally); }
+  void Read(int hpTitleFirst) { ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt); }
+  void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
 };
+
+namespace {
+
+// Runs job(k) for k from 0 to n - 1 side by side: the first on this
+// thread, the others each on one of their own; a job whose thread cannot
+// be started runs here afterwards.
+template <class Job>
+void RunSideBySide(size_t n, const Job& job) {
+  std::thread helpers[kMaxParts];
+  for (size_t k = 1; k < n; ++k) {
+    try {
+      helpers[k] = std::thread([&job, k] { job(k); });
+    } catch (const std::system_error&) {
+    }
+  }
+  if (n > 0) job(0);
+  for (size_t k = 1; k < n; ++k) {
+    if (helpers[k].joinable()) {
+      helpers[k].join();
+    } else {
+      job(k);
+    }
+  }
+}
 
 }  // namespace
 
@@ -208,56 +292,102 @@ int CLogAnalyzer::ReadInParts(int* current) {
     if (!work[k].stream.OpenPart(m_inFile, work[k].begin, work[k].end)) return kReadInOneStream;
   }
 
-  // The first part on this thread, the others each on one of their own; a
-  // part whose thread cannot be started is read here afterwards.
   const int hpTitleFirst = m_settings.HP_T_H;
-  std::thread helpers[kMaxParts];
-  for (size_t k = 1; k < n; ++k) {
-    try {
-      Part* part = &work[k];
-      helpers[k] = std::thread([part, hpTitleFirst] { part->Read(hpTitleFirst); });
-    } catch (const std::system_error&) {
-    }
-  }
-  work[0].Read(hpTitleFirst);
-  for (size_t k = 1; k < n; ++k) {
-    if (helpers[k].joinable()) {
-      helpers[k].join();
-    } else {
-      work[k].Read(hpTitleFirst);
-    }
-  }
+  RunSideBySide(n, [&work, hpTitleFirst](size_t k) { work[k].Read(hpTitleFirst); });
 
   // The parts' tallies in the order of the log.
   for (size_t k = 0; k < n; ++k) {
     Part& part = work[k];
-    const PartTally& t = part.tally;
-    if (t.overflow) {
-      // Too many IDs for a tally: on from this part in one stream.
-      if (!part.stream.OpenPart(m_inFile, part.begin, TextInputStream::kToEnd)) return kReadFailed;
-      ReadStream(part.stream, current);
-      return part.stream.Failed() ? kReadFailed : kReadDone;
-    }
-    m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
-    m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
-    if (t.sawHeader) {
-      if (*current != -1) EndMessage(*current);
-      int openSlot = -1;
-      for (int j = 0; j < t.count; ++j) {
-        const PartTally::Poster& p = t.posters[j];
-        char id[9];
-        std::memcpy(id, &p.id, 8);
-        id[8] = '\0';
-        int slot = FindOrAddHeaderPoster(id, p.handle);
-        if (j == t.open) openSlot = slot;
-        if (slot >= 0) BookCounts(slot, Saturate32(p.times), Saturate32(p.bytes), Saturate32(p.lines));
-      }
-      *current = openSlot;
-      m_msgLines = Saturate32(t.openLines);
-      m_msgBytes = Saturate32(t.openBytes);
-    }
+    BookTally(part.tally, current);
     if (part.stream.Failed()) return kReadFailed;
+    if (part.tally.stopped) {
+      if (m_posterCount >= kPosterSlots) return ReadRestsAgainstFullTable(work.get(), k, n, current);
+      // Not reached while a tally holds more IDs than the table: read the
+      // rest here, against the table as it grows.
+      if (!part.restStream.OpenPart(m_inFile, part.tally.stoppedAt, part.end)) return kReadFailed;
+      ReadStream(part.restStream, current);
+      if (part.restStream.Failed()) return kReadFailed;
+      if (part.restStream.EndedEarly()) break;
+      continue;
+    }
     if (part.stream.EndedEarly()) break;
   }
   return kReadDone;
+}
+
+// The rests of the parts from `k` on whose tallies stopped, read side by
+// side against the full table, then booked with the tallies in the order
+// of the log.
+int CLogAnalyzer::ReadRestsAgainstFullTable(Part* work, size_t k, size_t n, int* current) {
+  // Every member is then found by the index alone.
+  IndexWholeTable();
+  size_t rests[kMaxParts];
+  size_t restCount = 0;
+  for (size_t j = k; j < n; ++j) {
+    Part& part = work[j];
+    if (!part.tally.stopped) continue;
+    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount));
+    if (!part.rest || part.rest->sums == nullptr || part.rest->seen == nullptr) return kReadFailed;
+    if (!part.restStream.OpenPart(m_inFile, part.tally.stoppedAt, part.end)) return kReadFailed;
+    rests[restCount++] = j;
+  }
+  const int hpTitleFirst = m_settings.HP_T_H;
+  RunSideBySide(restCount,
+                [work, &rests, hpTitleFirst](size_t i) { work[rests[i]].ReadRest(hpTitleFirst); });
+
+  for (size_t j = k; j < n; ++j) {
+    Part& part = work[j];
+    if (j > k) {
+      BookTally(part.tally, current);
+      if (part.stream.Failed()) return kReadFailed;
+    }
+    if (part.tally.stopped) {
+      BookRest(*part.rest, current);
+      if (part.restStream.Failed()) return kReadFailed;
+      if (part.restStream.EndedEarly()) break;
+    } else if (part.stream.EndedEarly()) {
+      break;
+    }
+  }
+  return kReadDone;
+}
+
+int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
+  return static_cast<const CLogAnalyzer*>(engine)->FindHeaderPoster(id);
+}
+
+void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
+  m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
+  m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  if (!t.sawHeader) return;
+  if (*current != -1) EndMessage(*current);
+  int openSlot = -1;
+  for (int j = 0; j < t.count; ++j) {
+    const PartTally::Poster& p = t.posters[j];
+    char id[9];
+    std::memcpy(id, &p.id, 8);
+    id[8] = '\0';
+    int slot = FindOrAddHeaderPoster(id, p.handle);
+    if (j == t.open) openSlot = slot;
+    if (slot >= 0) BookCounts(slot, Saturate32(p.times), Saturate32(p.bytes), Saturate32(p.lines));
+  }
+  *current = openSlot;
+  m_msgLines = Saturate32(t.openLines);
+  m_msgBytes = Saturate32(t.openBytes);
+}
+
+void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
+  m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
+  m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  if (!t.sawHeader) return;
+  if (*current != -1) EndMessage(*current);
+  for (int slot = 0; slot < m_posterCount; ++slot) {
+    if (!t.seen[slot]) continue;
+    const PartSums& s = t.sums[slot];
+    std::memcpy(m_posters[slot].handle, s.handle, sizeof m_posters[slot].handle);
+    BookCounts(slot, Saturate32(s.times), Saturate32(s.bytes), Saturate32(s.lines));
+  }
+  *current = t.open;
+  m_msgLines = Saturate32(t.openLines);
+  m_msgBytes = Saturate32(t.openBytes);
 }

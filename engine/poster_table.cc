@@ -169,22 +169,44 @@ void CLogAnalyzer::IndexWholeTable() {
   m_indexWholeTable = true;
 }
 
+int CLogAnalyzer::FindHeaderPoster(const char* id) const {
+  uint64_t key;
+  std::memcpy(&key, id, 8);
+  const uint32_t mask = kPosterIndexSize - 1;
+  for (uint32_t h = IdHash(key) & mask; m_posterIndex[h] != 0; h = (h + 1) & mask) {
+    int i = m_posterIndex[h] - 1;
+    if (i < m_posterCount && HoldsKey(m_posters[i], key)) return i;
+  }
+  return -1;
+}
+
 int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
   // A header's ID has 8 bytes and no NUL, and its handle is zero-filled,
   // so this books as FindOrAddPoster would with two copies.
   uint64_t key;
   std::memcpy(&key, id, 8);
   const uint32_t mask = kPosterIndexSize - 1;
-  for (uint32_t h = IdHash(key) & mask; m_posterIndex[h] != 0; h = (h + 1) & mask) {
+  uint32_t h = IdHash(key) & mask;
+  for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
     int i = m_posterIndex[h] - 1;
     if (i < m_posterCount && HoldsKey(m_posters[i], key)) {
       std::memcpy(m_posters[i].handle, handle, sizeof m_posters[i].handle);
       return i;
     }
   }
-  // With every 8-byte ID of the table in the index, a miss is a new ID,
-  // which a full table drops without a search; a table with room searches
-  // and adds, at most once per slot.
-  if (m_indexWholeTable && m_posterCount >= kPosterSlots) return -1;
-  return FindOrAddPoster(id, handle);
+  if (!m_indexWholeTable || m_posterIndexUsed >= kPosterIndexSize / 2) {
+    return FindOrAddPoster(id, handle);
+  }
+  // With every 8-byte ID of the table in the index, a miss is a new ID:
+  // a full table drops it, one with room takes it without a search.
+  if (m_posterCount >= kPosterSlots) return -1;
+  const int index = m_posterCount++;
+  PosterRecord& slot = m_posters[index];
+  std::memcpy(slot.id, id, 8);
+  slot.id[8] = '\0';
+  slot.times = slot.bytes = slot.lines = 0;
+  std::memcpy(slot.handle, handle, sizeof slot.handle);
+  m_posterIndex[h] = static_cast<int16_t>(index + 1);
+  ++m_posterIndexUsed;
+  return index;
 }

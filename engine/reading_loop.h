@@ -44,9 +44,12 @@ HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirs
 // Reads `in` to its end, chunk by chunk: each header goes to
 // sink.Header(id, handle), and the chunks between headers to
 // sink.Body(chunks, bytes), many at a time. `line` is a chunk buffer of
-// kChunkBufferSize bytes.
+// kChunkBufferSize bytes. A sink whose Header answers false stops the
+// reading there; returns false then, with the file offset of that
+// header's chunk in *stoppedAt.
 template <class Sink>
-inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink) {
+inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
+                       uint64_t* stoppedAt = nullptr) {
   char id[9];
   char handle[17];
   int skip = 0;
@@ -60,15 +63,18 @@ inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& 
     int got =
         SkipBodyThenReadChunk(in, line, kChunkBufferSize, &skip, &state, &lines, &bytes, &length);
     sink.Body(lines, bytes);
-    if (got == 0) break;
+    if (got == 0) return true;
     HeaderKind kind = MayBeHeader(line, length)
                           ? RecognizeHeaderChunk(line, length, hpTitleFirst, id, handle)
                           : HeaderKind::kNone;
     if (kind == HeaderKind::kNone) {
       sink.Body(1, static_cast<int64_t>(length));
     } else {
+      if (!sink.Header(id, handle)) {
+        if (stoppedAt != nullptr) *stoppedAt = state.chunkStart;
+        return false;
+      }
       if (kind == HeaderKind::kNumbered) skip = NumberedLayout::kFollowingChunks;
-      sink.Header(id, handle);
     }
   }
 }

@@ -116,15 +116,18 @@ void TextInputStream::Refill(size_t want) {
       atEnd_ = true;
       break;
     }
-    offset_ += static_cast<uint64_t>(got);
-    // Everything from a 1A on is as if the file ended there.
+    // Everything from a 1A on is as if the file ended there; the offset
+    // then stays at the 1A, so that Tell stays true.
     const void* eot = std::memchr(buffer_ + end_, kEndOfText, static_cast<size_t>(got));
     if (eot != nullptr) {
-      end_ = static_cast<size_t>(static_cast<const char*>(eot) - buffer_);
+      const size_t kept = static_cast<size_t>(static_cast<const char*>(eot) - (buffer_ + end_));
+      offset_ += kept;
+      end_ += kept;
       endedEarly_ = true;
       atEnd_ = true;
       break;
     }
+    offset_ += static_cast<uint64_t>(got);
     end_ += static_cast<size_t>(got);
   }
 }

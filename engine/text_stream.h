@@ -61,6 +61,8 @@ class TextInputStream {
     if (end_ - pos_ < want && !atEnd_) Refill(want);
   }
   static constexpr size_t kBufferSize = 64 * 1024;
+  // The file offset of the window's first byte.
+  uint64_t Tell() const { return offset_ - (end_ - pos_); }
   // Changes whenever the bytes of the window move within the buffer, so
   // that a pointer into it taken before is stale.
   uint32_t Generation() const { return generation_; }
