@@ -77,6 +77,21 @@ std::string RandomLog(std::mt19937& rng, size_t size, int idPool, bool dense) {
       case 6: log += std::string(static_cast<size_t>(78 + pick(4)), 'z') + (pick(2) ? "\r\n" : "\n"); break;
       case 7: log += pick(3) ? "\r" : std::string(1, '\0'); break;
       case 8: log += "\n"; break;
+      case 9:
+        // Now and then a line far longer than a buffer, some of whose
+        // 80-byte chunks look like headers, or a run of CR-only lines.
+        if (pick(40) == 0) {
+          std::string longLine;
+          while (longLine.size() < 70000) {
+            longLine += pick(3) ? std::string(80, 'q') : NumberedHeader(pick(99999), id(), "in", false).substr(0, 80);
+          }
+          log += longLine + (pick(2) ? "\n" : "");
+        } else if (pick(20) == 0) {
+          for (int i = pick(500); i > 0; --i) log += std::string(static_cast<size_t>(pick(90)), 'c') + "\r";
+        } else {
+          log += std::string(static_cast<size_t>(pick(70)), 'b') + "\n";
+        }
+        break;
       default: log += std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n"); break;
     }
   }
@@ -139,6 +154,21 @@ TEST(ReadingInParts, GivesTheOneStreamsReportOnRandomLogs) {
     if (kind.threads != 0 && round % 2 == 1) log = RandomLog(rng, 220000, 5, true) + log;
     if (round % 5 == 4) log.insert(rng() % log.size(), 1, '\x1A');
     RunInPartsAndInOne(log, threads);
+  }
+}
+
+// Every part holds more IDs than its tally: each stops, the table fills in
+// the first, and the rests are read side by side against it. The latest
+// handle of a poster may lie in any part; a 1A may end the log in a rest.
+TEST(ReadingInParts, PartsOfManyIdsReadOnAgainstTheFullTable) {
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 6; ++round) {
+    const int threads = round % 2 == 0 ? 8 : 3;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(threads) + " threads");
+    std::string log = RandomLog(rng, 900000, 60000, true);
+    if (round >= 4) log.insert(log.size() / 2 + rng() % (log.size() / 3), 1, '\x1A');
+    Outcome parts = RunInPartsAndInOne(log, threads);
+    EXPECT_EQ(kPosterSlots, parts.engine->m_posterCount);
   }
 }
 

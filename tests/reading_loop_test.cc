@@ -196,7 +196,7 @@ TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
     const size_t size = 20000 + static_cast<size_t>(pick(250000));
     while (log.size() < size) {
       std::string piece;
-      switch (pick(crowd ? 4 : 12)) {
+      switch (pick(crowd ? 4 : 13)) {
         case 0: piece = NumberedHeader(pick(99999), id(), "h" + std::to_string(pick(9)), pick(2)); break;
         case 1: piece = HpHeader(id(), pick(2) ? "RE:t/x" : "a:b"); break;
         case 2: piece = std::string(static_cast<size_t>(pick(300)), 'w') + "\n"; break;
@@ -204,6 +204,20 @@ TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
         case 4: piece = std::string(static_cast<size_t>(80 * (1 + pick(2))), 'z') + HpHeader(id(), "k/v"); break;
         case 5: piece = pick(3) ? "\r" : std::string(1, '\0'); break;
         case 6: piece = std::string(static_cast<size_t>(pick(200)), '\x82') + "\r\n"; break;
+        case 7:
+          // Rarely, a line longer than the stream's buffer whose chunks
+          // may look like headers, with or without its LF; or CR-only
+          // line ends.
+          if (pick(30) == 0) {
+            while (piece.size() < 70000) {
+              piece += pick(4) ? std::string(static_cast<size_t>(80), 'q')
+                               : NumberedHeader(pick(99999), id(), "in", false).substr(0, 80);
+            }
+            if (pick(2)) piece += "\n";
+          } else {
+            for (int i = pick(300); i > 0; --i) piece += std::string(static_cast<size_t>(pick(120)), 'c') + "\r";
+          }
+          break;
         default: piece = std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n"); break;
       }
       log += piece;
