@@ -76,9 +76,16 @@ long TextInputStream::ReadRawAt(char* out, size_t size, uint64_t offset) const {
   }
 }
 
+void TextInputStream::OpenSource(ByteSource* source) {
+  Close();
+  Attach(-1, false, 0, kToEnd);
+  source_ = source;
+}
+
 void TextInputStream::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  source_ = nullptr;
 }
 
 bool TextInputStream::IsSameFile(const char* path) const {
@@ -102,10 +109,11 @@ void TextInputStream::Refill(size_t want) {
     }
     // A whole file reads on from where it is, so pipes work too; a part
     // reads at its offset.
-    ssize_t got = partial_ ? pread(fd_, buffer_ + end_, room, static_cast<off_t>(offset_))
-                           : read(fd_, buffer_ + end_, room);
+    ssize_t got = source_ != nullptr ? source_->Read(buffer_ + end_, room)
+                  : partial_         ? pread(fd_, buffer_ + end_, room, static_cast<off_t>(offset_))
+                                     : read(fd_, buffer_ + end_, room);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (source_ == nullptr && errno == EINTR) continue;
       failed_ = true;
       endedEarly_ = true;
       atEnd_ = true;
@@ -168,7 +176,7 @@ int TextInputStream::ReadChunk(char* out, int size) {
 
 int TextInputStream::ReadChunk(char* out, int size, size_t* counted) {
   *counted = 0;
-  if (fd_ < 0 || size < 2) return 0;
+  if (!IsOpen() || size < 2) return 0;
   ChunkExtent chunk;
   size_t nul;
   if (!NextChunk(static_cast<size_t>(size - 1), &chunk, &nul)) return 0;
@@ -180,7 +188,7 @@ int TextInputStream::ReadChunk(char* out, int size, size_t* counted) {
 }
 
 void TextInputStream::SkipChunk(int size) {
-  if (fd_ < 0 || size < 2) return;
+  if (!IsOpen() || size < 2) return;
   ChunkExtent chunk;
   if (NextChunk(static_cast<size_t>(size - 1), &chunk)) pos_ += chunk.consumed;
 }

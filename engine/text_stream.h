@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/byte_source.h"
+
 // Where one chunk of the text view lies at the start of the window.
 struct ChunkExtent {
   size_t produced;  // bytes of text
@@ -27,7 +29,10 @@ class TextInputStream {
   // Opens `path` for reading. Fails for anything that cannot be read as a
   // file, a directory included.
   bool Open(const char* path);
-  bool IsOpen() const { return fd_ >= 0; }
+  // Reads the raw bytes that `source` gives (not owned; it must outlive
+  // the stream's use), from its start.
+  void OpenSource(ByteSource* source);
+  bool IsOpen() const { return fd_ >= 0 || source_ != nullptr; }
   void Close();
 
   // Reads the raw bytes from `begin` up to `end` of the file `file` has
@@ -107,6 +112,7 @@ class TextInputStream {
   void Refill(size_t want);
 
   int fd_ = -1;
+  ByteSource* source_ = nullptr;  // read instead of fd_ when set
   bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
   bool endedEarly_ = false;

@@ -1,6 +1,7 @@
 // The text-mode input stream against a plain model of the text view: CR LF as
 // LF, 1A as the end, chunks as fgets cuts them, across buffer refills.
 #include <cstring>
+#include <utility>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,50 @@ TEST(BodySkipper, FollowsTheModel) {
       EXPECT_GT(stops, 100);
       UseBaselineBodyScanOnly(false);
     }
+  }
+}
+
+// A source that hands out its bytes a few at a time, so that CR LF pairs
+// and chunks are split across reads, and then fails when told to.
+class DribbleSource : public ByteSource {
+ public:
+  DribbleSource(std::string bytes, bool failAtEnd) : bytes_(std::move(bytes)), fail_(failAtEnd) {}
+  long Read(char* out, size_t size) override {
+    if (pos_ == bytes_.size()) return fail_ ? -1 : 0;
+    size_t n = 1 + (pos_ * 7 + 3) % 9;
+    if (n > size) n = size;
+    if (n > bytes_.size() - pos_) n = bytes_.size() - pos_;
+    std::memcpy(out, bytes_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+  bool fail_;
+};
+
+TEST(TextInputStream, ReadsASourceAsItReadsAFile) {
+  std::mt19937 rng(77);
+  std::string raw;
+  const char pieces[][8] = {"ab", "\r\n", "\r", "\n", "1234567", "\x81\x40"};
+  while (raw.size() < 5000) raw += pieces[rng() % 6];
+  const std::string withEnd = raw + "\x1A" + "after";
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing source" : "source");
+    DribbleSource source(fail ? raw : withEnd, fail);
+    TextInputStream in;
+    in.OpenSource(&source);
+    std::vector<std::string> want = ModelChunks(withEnd, 81);
+    std::vector<char> buffer(81);
+    size_t i = 0;
+    for (int n; (n = in.ReadChunk(buffer.data(), 81)) > 0; ++i) {
+      ASSERT_LT(i, want.size());
+      EXPECT_EQ(want[i], std::string(buffer.data(), static_cast<size_t>(n))) << "chunk " << i;
+    }
+    EXPECT_EQ(want.size(), i);
+    EXPECT_EQ(fail, in.Failed());
   }
 }
 
