@@ -41,10 +41,12 @@ constexpr size_t kBlock = 64;
 // there: no byte is scanned twice. Leaves `c` at the chunk it stopped at.
 template <class M>
 inline ScanStop ScanBody(const char*& start, const char* const limit, BodyScanState& state,
-                         int64_t& lineCount, int64_t& byteCount, ChunkExtent& found) {
+                         int& skipped, int64_t& lineCount, int64_t& byteCount,
+                         ChunkExtent& found) {
   // Locals, written back once: through the references every step would
   // go to memory.
   const char* c = start;
+  int skip = skipped;
   int64_t lines = 0, bytes = 0;
   ScanStop stop = ScanStop::kNeedMore;
   const char* b = c;
@@ -58,6 +60,22 @@ inline ScanStop ScanBody(const char*& start, const char* const limit, BodyScanSt
     resumed = true;
   }
   state.block = nullptr;
+  // The chunk at `c` of `text` bytes taking `raw` bytes: counted as a body
+  // line, passed over unseen, or where to stop.
+#define DOVI_CHUNK(text, raw, crlf, onStop)                          \
+  do {                                                               \
+    if (__builtin_expect(skip > 0 || MayBeHeader(c, (text)), 0)) {    \
+      if (skip == 0) {                                               \
+        found = ChunkExtent{(text), (raw), (crlf)};                  \
+        onStop;                                                      \
+      }                                                              \
+      --skip;                                                        \
+    } else {                                                         \
+      ++lines;                                                       \
+      bytes += static_cast<int64_t>(text);                           \
+    }                                                                \
+    c += (raw);                                                      \
+  } while (false)
   for (;;) {
     if (!resumed) {
       if (static_cast<size_t>(limit - b) < kBlock) break;
@@ -73,53 +91,26 @@ inline ScanStop ScanBody(const char*& start, const char* const limit, BodyScanSt
     for (; lf != 0; lf &= lf - 1) {
       const char* f = b + __builtin_ctzll(lf);
       const size_t raw = static_cast<size_t>(f + 1 - c);
-      if (raw <= kMax) {
+      if (__builtin_expect(raw <= kMax, 1)) {
         // The common line: one chunk. A CR at `c - 1` belongs to the chunk
         // before, which a full chunk ended.
         const bool crlf = raw >= 2 && f[-1] == '\r';
-        const size_t text = raw - (crlf ? 1 : 0);
-        if (MayBeHeader(c, text)) {
-          found = ChunkExtent{text, raw, crlf};
-          goto candidate;
-        }
-        ++lines;
-        bytes += static_cast<int64_t>(text);
-        c = f + 1;
+        DOVI_CHUNK(raw - (crlf ? 1 : 0), raw, crlf, goto candidate);
         continue;
       }
       const bool crlf = f[-1] == '\r';
       size_t text = raw - (crlf ? 1 : 0);
-      for (; text > kMax; text -= kMax) {
-        if (MayBeHeader(c, kMax)) {
-          found = ChunkExtent{kMax, kMax, false};
-          goto candidate;
-        }
-        ++lines;
-        bytes += static_cast<int64_t>(kMax);
-        c += kMax;
-      }
-      if (MayBeHeader(c, text)) {
-        found = ChunkExtent{text, static_cast<size_t>(f + 1 - c), crlf};
-        goto candidate;
-      }
-      ++lines;
-      bytes += static_cast<int64_t>(text);
-      c = f + 1;
+      for (; text > kMax; text -= kMax) DOVI_CHUNK(kMax, kMax, false, goto candidate);
+      DOVI_CHUNK(text, static_cast<size_t>(f + 1 - c), crlf, goto candidate);
     }
     b += kBlock;
     // No LF from `c` to `b`: where 81 of those bytes hold none, the chunk
     // at `c` is full and no line's last.
     while (static_cast<size_t>(b - c) > kMax) {
-      if (MayBeHeader(c, kMax)) {
-        found = ChunkExtent{kMax, kMax, false};
-        stop = ScanStop::kCandidate;
-        goto done;
-      }
-      ++lines;
-      bytes += static_cast<int64_t>(kMax);
-      c += kMax;
+      DOVI_CHUNK(kMax, kMax, false, stop = ScanStop::kCandidate; goto done);
     }
   }
+#undef DOVI_CHUNK
   goto done;
 candidate:
   stop = ScanStop::kCandidate;
@@ -127,57 +118,60 @@ candidate:
   state.lf = lf;
 done:
   start = c;
+  skipped = skip;
   lineCount += lines;
   byteCount += bytes;
   return stop;
 }
 
-ScanStop ScanBodyBaseline(const char*& c, const char* limit, BodyScanState& state,
+using ScanFunction = ScanStop (*)(const char*&, const char*, BodyScanState&, int&, int64_t&,
+                                  int64_t&, ChunkExtent&);
+
+ScanStop ScanBodyBaseline(const char*& c, const char* limit, BodyScanState& state, int& skip,
                           int64_t& lines, int64_t& bytes, ChunkExtent& found) {
-  return ScanBody<BaselineMasks>(c, limit, state, lines, bytes, found);
+  return ScanBody<BaselineMasks>(c, limit, state, skip, lines, bytes, found);
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 // Flattened: the AVX2 builders can only be inlined once the skipper is in
 // a function compiled for AVX2.
 __attribute__((target("avx2"), flatten)) ScanStop ScanBodyAvx2(const char*& c, const char* limit,
-                                                              BodyScanState& state,
+                                                              BodyScanState& state, int& skip,
                                                               int64_t& lines, int64_t& bytes,
                                                               ChunkExtent& found) {
-  return ScanBody<Avx2Masks>(c, limit, state, lines, bytes, found);
+  return ScanBody<Avx2Masks>(c, limit, state, skip, lines, bytes, found);
 }
 #endif
 
-// Set by tests so that the baseline scan runs on machines with AVX2 too.
-bool g_baselineScanOnly = false;
+ScanFunction FastestScan() {
+#if defined(DOVI_HAVE_AVX2_PATH)
+  if (HasAvx2()) return &ScanBodyAvx2;
+#endif
+  return &ScanBodyBaseline;
+}
+
+// Chosen once; tests may make it the baseline scan.
+ScanFunction g_scan = FastestScan();
 
 }  // namespace
 
-void UseBaselineBodyScanOnly(bool on) { g_baselineScanOnly = on; }
+void UseBaselineBodyScanOnly(bool on) { g_scan = on ? &ScanBodyBaseline : FastestScan(); }
 
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
                           BodyScanState* state, int64_t* chunks, int64_t* bytes,
                           size_t* counted) {
   *counted = 0;
   if (!in.IsOpen()) return 0;
-  for (; *skip > 0; --*skip) in.SkipChunk(kLineBufferSize);
-#if defined(DOVI_HAVE_AVX2_PATH)
-  const bool avx2 = !g_baselineScanOnly && HasAvx2();
-#endif
   // A block kept from a window that has moved since is stale.
   if (state->generation != in.Generation()) state->block = nullptr;
+  const ScanFunction scan = g_scan;
   int64_t lines = 0, total = 0;
   ScanStop stop;
   ChunkExtent found;
   for (;;) {
     const char* const begin = in.WindowBegin();
     const char* c = begin;
-#if defined(DOVI_HAVE_AVX2_PATH)
-    stop = avx2 ? ScanBodyAvx2(c, in.WindowEnd(), *state, lines, total, found)
-                : ScanBodyBaseline(c, in.WindowEnd(), *state, lines, total, found);
-#else
-    stop = ScanBodyBaseline(c, in.WindowEnd(), *state, lines, total, found);
-#endif
+    stop = scan(c, in.WindowEnd(), *state, *skip, lines, total, found);
     in.Consume(static_cast<size_t>(c - begin));
     if (stop != ScanStop::kNeedMore) break;
     // What is left is less than a block and a chunk; read on, unless the
@@ -198,5 +192,7 @@ int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int*
   }
   // Near a NUL or at the end of the input: one chunk the plain way.
   state->block = nullptr;
+  for (; *skip > 0; --*skip) in.SkipChunk(kLineBufferSize);
+  state->chunkStart = in.Tell();
   return in.ReadChunk(line, kLineBufferSize, counted);
 }

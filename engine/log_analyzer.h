@@ -37,7 +37,7 @@ constexpr int kColumnSlots = 15;
 constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
 // The reading loop's chunk buffer: a chunk and its NUL, and room behind it
 // so that the header test may read the text behind position 37 in 16-byte
-// blocks and the stream may copy in whole 32-byte steps.
+// blocks and the stream may copy it in one piece of fixed length.
 constexpr size_t kChunkBufferSize = kLineBufferSize + 31;
 constexpr int kPrevLineBufferSize = 200;  // a report piece of 199 bytes and a NUL
 

@@ -126,12 +126,11 @@ class TextInputStream {
 };
 
 inline void TextInputStream::TakeChunk(char* out, size_t capacity, const ChunkExtent& chunk) {
-  // Whole 32-byte steps are a few vector moves, where the library's copy
-  // of any length is a call; they need that many valid bytes and room.
-  const size_t kStep = 32;
-  const size_t steps = (chunk.produced + kStep - 1) & ~(kStep - 1);
-  if (steps < capacity && steps <= end_ - pos_) {
-    for (size_t i = 0; i < steps; i += kStep) std::memcpy(out + i, buffer_ + pos_ + i, kStep);
+  // A copy of fixed length is a few vector moves, where the library's copy
+  // of any length is a call; it needs that many valid bytes and room.
+  const size_t kShortCopy = 96;
+  if (chunk.produced < kShortCopy && capacity >= kShortCopy && end_ - pos_ >= kShortCopy) {
+    std::memcpy(out, buffer_ + pos_, kShortCopy);
   } else {
     std::memcpy(out, buffer_ + pos_, chunk.produced);
   }
