@@ -225,9 +225,6 @@ HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirs
   const size_t end = length - kHpTextStart;
   const uint64_t valid = (uint64_t{1} << end) - 1;
   const uint64_t lead = bytes.Eq('\x81') & valid;
-  const uint64_t colon = (bytes.Eq(':') & valid) | (lead & ((bytes.Eq('\x46') & valid) >> 1));
-  const uint64_t slash1 = bytes.Eq('/') & valid;
-  const uint64_t slash = slash1 | (lead & ((bytes.Eq('\x5E') & valid) >> 1));
   // Positions 1 to 16 of the text, for the rules that take what is before.
   const uint64_t near = uint64_t{0xFFFF} << (t + 1);
 
@@ -237,6 +234,8 @@ HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirs
     TakeHandle16(line + p, static_cast<size_t>(__builtin_ctzll(m)) - t, handle);
     return true;
   };
+  // The slashes only where no colon decides: most headers have one.
+  uint64_t slash1 = 0, slash = 0;
   auto after = [&]() {
     // Positions 1 to the text's length - 2; the last match wins.
     if (end < t + 3) return false;
@@ -251,7 +250,10 @@ HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirs
     return true;
   };
 
+  const uint64_t colon = (bytes.Eq(':') & valid) | (lead & ((bytes.Eq('\x46') & valid) >> 1));
   if (before(colon)) return HeaderKind::kHp;
+  slash1 = bytes.Eq('/') & valid;
+  slash = slash1 | (lead & ((bytes.Eq('\x5E') & valid) >> 1));
   if (hpTitleFirst != 0) {
     if (after() || before(slash)) return HeaderKind::kHp;
   } else {
