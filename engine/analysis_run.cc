@@ -1,6 +1,7 @@
 // The engine object and one whole analysis run: read the log, rank, compare,
 // write the report, announce the outcome.
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,15 @@ const size_t kMaxPath = 4096;
 
 void ClearRecord(PosterRecord& r) {
   std::memset(&r, 0, sizeof r);
+}
+
+// True when the log's size or modification time is no longer what it was
+// at the opening: it was written while it was read.
+bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
+  struct stat now;
+  if (!in.Stat(&now)) return true;
+  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -109,12 +119,17 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     return 0;
   }
 
+  // A pipe or a FIFO has no size or time to compare.
+  struct stat opened;
+  const bool regular = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
+
   int current = -1;
   IndexWholeTable();
   int read = ReadInParts(&current);
   if (read == kReadInOneStream) ReadStream(m_inFile, &current);
-  if (read == kReadFailed || m_inFile.Failed()) {
-    // A log cut short by a read error would be reported as if complete.
+  if (read == kReadFailed || m_inFile.Failed() || (regular && ChangedSince(m_inFile, opened))) {
+    // A log cut short by a read error, or rewritten while it was read,
+    // would be reported as if complete.
     m_inFile.Close();
     ShowMessage(kInputReadFailed, kMessageStop);
     return 0;

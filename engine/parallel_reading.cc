@@ -14,8 +14,9 @@
 //   appearance in it, each with its sums, adds and drops the same IDs.
 // - Counts only add and saturate at the 32-bit limit, so a sum booked at
 //   once saturates where the single messages would.
-// - A 1A, the file's end or a read error inside a part ends the input
-//   there: the parts after it are dropped.
+// - A 1A or a read error inside a part ends the input there: the parts
+//   after it are dropped. The file's end inside a part means that the log
+//   shrank while it was read, and the reading fails.
 // A part with more IDs than its table holds (twice the poster table) is
 // read again, and the log on from there, in one stream.
 #if defined(__linux__)
@@ -234,6 +235,12 @@ int CLogAnalyzer::ReadInParts(int* current) {
     } else {
       work[k].Read(hpTitleFirst);
     }
+  }
+
+  // A part whose file ended before the part did proves that the log
+  // shrank while it was read: no count of it can be trusted.
+  for (int k = 0; k < n; ++k) {
+    if (work[k].stream.EndedShortOfPart()) return kReadFailed;
   }
 
   // The parts' tallies in the order of the log.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct stat;
+
 class TextInputStream {
  public:
   TextInputStream() = default;
@@ -39,6 +41,9 @@ class TextInputStream {
   // True when the input ended before the end of the part it was opened
   // for: a 1A, the file's end or a read error came first.
   bool EndedEarly() const { return endedEarly_; }
+  // True when the file itself ended before the end of the part: it is
+  // shorter than when the part was planned.
+  bool EndedShortOfPart() const { return shortOfPart_; }
 
   // Reads like fgets(buffer, size, stream): at most size - 1 bytes of the
   // text view, up to and including the next LF, then a NUL. Returns the
@@ -70,6 +75,8 @@ class TextInputStream {
 
   // True when `path` names the file this stream has open (links followed).
   bool IsSameFile(const char* path) const;
+  // The status of the open file (fstat); false when none is open.
+  bool Stat(struct stat* st) const;
 
   static constexpr int kMaxChunk = 256;
 
@@ -104,6 +111,7 @@ class TextInputStream {
   bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
   bool endedEarly_ = false;
+  bool shortOfPart_ = false;
   bool partial_ = false;     // opened by OpenPart: reads by offset
   uint64_t offset_ = 0;      // file offset of the next raw byte to read
   uint64_t limit_ = kToEnd;  // file offset where the part ends
