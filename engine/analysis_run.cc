@@ -38,6 +38,33 @@ bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
          now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
 }
 
+// Writes the version line so that it always reads back as a line that is
+// no column header, whatever the input path holds. A control byte would
+// end or cut the line (a line feed, a carriage return, a 1A), so each is
+// written as "?". A later run reads a long line in pieces of
+// kPrevLineBufferSize - 1 bytes and would take a piece that begins with
+// "No." for the header line, so the "." of such a "No." is written as "?"
+// too. Any other path keeps its bytes.
+void WriteVersionLine(TextOutputStream& out, const char* path) {
+  const size_t piece = kPrevLineBufferSize - 1;
+  const char* parts[] = {"Dovi ver ", kDoviVersion, " (", path, ")"};
+  size_t pos = 0;        // offset in the line of the byte written next
+  char before[2] = {};   // the two bytes written last
+  for (const char* text : parts) {
+    for (const char* p = text; *p != '\0'; ++p, ++pos) {
+      char c = *p;
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) c = '?';
+      if (c == '.' && pos > piece && pos % piece == 2 && before[0] == 'N' && before[1] == 'o')
+        c = '?';
+      out.Put(c);
+      before[0] = before[1];
+      before[1] = c;
+    }
+  }
+  out.Put('\n');
+}
+
 }  // namespace
 
 CLogAnalyzerBase::~CLogAnalyzerBase() = default;
@@ -171,11 +198,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   char converted[kMaxPath + 1];
-  m_outFile.Write("Dovi ver ");
-  m_outFile.Write(kDoviVersion);
-  m_outFile.Write(" (");
-  m_outFile.Write(PathForReport(inputPath, converted, sizeof converted));
-  m_outFile.Write(")\n");
+  WriteVersionLine(m_outFile, PathForReport(inputPath, converted, sizeof converted));
   WriteReport(withPrev);
 
   m_inFile.Close();
