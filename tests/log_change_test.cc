@@ -27,7 +27,7 @@ const char kFinished[] = "解析が終了しました";
 std::string LargeLog() {
   std::string log;
   for (int i = 0; i < 6000; ++i) {
-    char id[9];
+    char id[16];
     std::snprintf(id, sizeof id, "ID%06d", i % 700);
     log += NumberedHeader(i, id, "h" + std::to_string(i % 700));
     log += Body(40 + i % 120, 2 + i % 3);

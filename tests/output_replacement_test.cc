@@ -41,7 +41,7 @@ ReportSettings EveryColumn() {
 std::string ManyPosterLog(int posters, int seed) {
   std::string log;
   for (int i = 0; i < posters; ++i) {
-    char id[9];
+    char id[16];
     std::snprintf(id, sizeof id, "ID%06d", i);
     int messages = 1 + (i * 7 + seed) % 3;
     for (int m = 0; m < messages; ++m) {
@@ -405,7 +405,9 @@ TEST(ReportReplacement, FollowsThePermissionsOfFileAndFolder) {
       ASSERT_EQ(3, write(fd, "old", 3));
       close(fd);
     }
-    if (geteuid() == 0 && !c.rootsFile) ASSERT_EQ(0, chown(x.c_str(), 65534, 65534));
+    if (geteuid() == 0 && !c.rootsFile) {
+      ASSERT_EQ(0, chown(x.c_str(), 65534, 65534));
+    }
     chmod(x.c_str(), c.fileMode);
     chmod(folder.c_str(), c.folderMode);
     const ino_t inode = StatOf(x).st_ino;

@@ -15,7 +15,7 @@ namespace {
 std::string SmallLog() {
   std::string log;
   for (int i = 0; i < 30; ++i) {
-    char id[9];
+    char id[16];
     std::snprintf(id, sizeof id, "ID%06d", i % 9);
     log += NumberedHeader(i, id, "h" + std::to_string(i % 9)) + Body(20 + i, 1 + i % 3);
   }
