@@ -77,18 +77,6 @@ bool RenameAllowed(const char* target, const struct stat& old) {
   return me == 0 || old.st_uid == me || dir.st_uid == me;
 }
 
-// Best effort: the rename reaches the disk with the folder.
-void SyncFolder(const char* target) {
-  char folder[4096];
-  FolderOf(target, folder, sizeof folder);
-  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (fsync(fd) != 0) {
-    // The report is in place already; only its durability is less sure.
-  }
-  close(fd);
-}
-
 }  // namespace
 
 OutputFile::~OutputFile() { Commit(false); }
@@ -186,10 +174,8 @@ bool OutputFile::Commit(bool complete) {
   if (!replacing_) return ok;
   replacing_ = false;
   if (ok && rename(temp_, target_) != 0) ok = false;
-  if (!ok) {
-    unlink(temp_);
-    return false;
-  }
-  SyncFolder(target_);
-  return true;
+  // The folder is not synced: a crash before it reaches the disk leaves
+  // the old report or the new one, either of them whole.
+  if (!ok) unlink(temp_);
+  return ok;
 }
