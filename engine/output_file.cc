@@ -28,7 +28,7 @@ bool IsProcLink(const struct stat& link) {
 // Follows `path` through symbolic links to the name of the file itself,
 // which need not exist, into `out` (kPathSize bytes). False where the name
 // cannot be followed here: a descriptor link of /proc, a name too long, a
-// loop; such a path is written in place, which also gives today's error.
+// loop; such a path is opened as given and written in place.
 bool ResolveLinks(const char* path, char* out, size_t outSize) {
   size_t length = std::strlen(path);
   if (length >= outSize) return false;
@@ -66,8 +66,8 @@ void FolderOf(const char* path, char* out, size_t outSize) {
 }
 
 // In a folder with the sticky bit, only the owner of a file or of the
-// folder may rename over it; another user who may write the file must
-// write it in place, as before.
+// folder may rename over it; another user who may write the file writes
+// it in place.
 bool RenameAllowed(const char* target, const struct stat& old) {
   char folder[4096];
   FolderOf(target, folder, sizeof folder);
@@ -109,11 +109,12 @@ bool OutputFile::Open(const char* path) {
     close(fd);
     return true;
   }
-  if (renameAllowed && errno != EACCES && errno != EPERM) {
+  if (renameAllowed && errno != EACCES && errno != EPERM && errno != ENAMETOOLONG) {
     close(fd);
     return false;
   }
-  // The folder takes no new file, but the file may be written: in place.
+  // The folder takes no new file (or none of a longer name), but the file
+  // may be written: in place.
   if (ftruncate(fd, 0) != 0) {
     close(fd);
     return false;

@@ -3,7 +3,7 @@
 // rename only once it is complete and on the disk, so a run that fails or
 // is killed leaves the old report exactly as it was, and runs that write
 // one output at once each leave a whole report. Where a rename cannot
-// serve, the file is written in place, as it always was: a FIFO, a
+// serve, the file is emptied and written in place: a FIFO, a
 // terminal or another device, a descriptor link of /proc (/dev/stdout), a
 // file with more than one name, and a folder that takes no new file.
 #ifndef DOVI_ENGINE_OUTPUT_FILE_H

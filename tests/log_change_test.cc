@@ -1,6 +1,6 @@
 // A log that changes while it is read gives counts of neither version: the
 // run stops with the read error and writes nothing. A pipe or FIFO, which
-// changes as it is written, is read as before.
+// changes as it is written, is read to its end as it comes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
