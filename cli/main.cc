@@ -2,7 +2,10 @@
 // wrote and writes the fixed-width Shift-JIS report, optionally compared
 // with the report of an earlier run: the dialog program's analysis, for
 // servers and scripts.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,17 @@ class StderrDisplay : public MessageDisplay {
   }
 };
 
+// The text of --help and --version is their whole result: when standard
+// output does not take all of it, say so and fail.
+int FinishStdout() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  int error = errno;
+  std::fprintf(stderr, "dovi-cli: cannot write to standard output%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -27,10 +41,10 @@ int main(int argc, char** argv) {
   switch (ParseCommandLine(argc, argv, &options, &error)) {
     case CliAction::kHelp:
       std::fputs(kCliUsage, stdout);
-      return 0;
+      return FinishStdout();
     case CliAction::kVersion:
       std::printf("dovi-cli %s\n", kDoviVersion);
-      return 0;
+      return FinishStdout();
     case CliAction::kUsageError:
       std::fprintf(stderr, "dovi-cli: %s\nTry 'dovi-cli --help' for more information.\n",
                    error.c_str());
@@ -38,6 +52,9 @@ int main(int argc, char** argv) {
     case CliAction::kRun:
       break;
   }
+  // Past a file-size limit a write fails rather than ending the process,
+  // so the run can remove its unfinished report and say why it stopped.
+  std::signal(SIGXFSZ, SIG_IGN);
   StderrDisplay display;
   // The engine holds its tables in fixed arrays; keep it off the stack.
   auto engine = std::make_unique<CLogAnalyzer>(&display);

@@ -1,6 +1,7 @@
 // The engine object and one whole analysis run: read the log, rank, compare,
 // write the report, announce the outcome.
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,42 @@ const size_t kMaxPath = 4096;
 
 void ClearRecord(PosterRecord& r) {
   std::memset(&r, 0, sizeof r);
+}
+
+// True when the log's size or modification time is no longer what it was
+// at the opening: it was written while it was read.
+bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
+  struct stat now;
+  if (!in.Stat(&now)) return true;
+  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+}
+
+// Writes the version line so that it always reads back as a line that is
+// no column header, whatever the input path holds. A control byte would
+// end or cut the line (a line feed, a carriage return, a 1A), so each is
+// written as "?". A later run reads a long line in pieces of
+// kPrevLineBufferSize - 1 bytes and would take a piece that begins with
+// "No." for the header line, so the "." of such a "No." is written as "?"
+// too. Any other path keeps its bytes.
+void WriteVersionLine(TextOutputStream& out, const char* path) {
+  const size_t piece = kPrevLineBufferSize - 1;
+  const char* parts[] = {"Dovi ver ", kDoviVersion, " (", path, ")"};
+  size_t pos = 0;        // offset in the line of the byte written next
+  char before[2] = {};   // the two bytes written last
+  for (const char* text : parts) {
+    for (const char* p = text; *p != '\0'; ++p, ++pos) {
+      char c = *p;
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) c = '?';
+      if (c == '.' && pos > piece && pos % piece == 2 && before[0] == 'N' && before[1] == 'o')
+        c = '?';
+      out.Put(c);
+      before[0] = before[1];
+      before[1] = c;
+    }
+  }
+  out.Put('\n');
 }
 
 }  // namespace
@@ -110,12 +147,17 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     return 0;
   }
 
+  // A pipe or a FIFO has no size or time to compare.
+  struct stat opened;
+  const bool regular = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
+
   int current = -1;
   IndexWholeTable();
   int read = ReadInParts(&current);
   if (read == kReadInOneStream) ReadStream(m_inFile, &current);
-  if (read == kReadFailed || m_inFile.Failed()) {
-    // A log cut short by a read error would be reported as if complete.
+  if (read == kReadFailed || m_inFile.Failed() || (regular && ChangedSince(m_inFile, opened))) {
+    // A log cut short by a read error, or rewritten while it was read,
+    // would be reported as if complete.
     m_inFile.Close();
     ShowMessage(kInputReadFailed, kMessageStop);
     return 0;
@@ -157,11 +199,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   char converted[kMaxPath + 1];
-  m_outFile.Write("Dovi ver ");
-  m_outFile.Write(kDoviVersion);
-  m_outFile.Write(" (");
-  m_outFile.Write(PathForReport(inputPath, converted, sizeof converted));
-  m_outFile.Write(")\n");
+  WriteVersionLine(m_outFile, PathForReport(inputPath, converted, sizeof converted));
   WriteReport(withPrev);
 
   m_inFile.Close();

@@ -14,8 +14,9 @@
 //   appearance in it, each with its sums, adds and drops the same IDs.
 // - Counts only add and saturate at the 32-bit limit, so a sum booked at
 //   once saturates where the single messages would.
-// - A 1A, the file's end or a read error inside a part ends the input
-//   there: the parts after it are dropped.
+// - A 1A or a read error inside a part ends the input there: the parts
+//   after it are dropped. The file's end inside a part means that the log
+//   shrank while it was read, and the reading fails.
 // A part with more IDs than its tally holds stops at the header of the
 // first ID that finds no room. A tally holds more IDs than the poster
 // table, so once it has been booked the table is full and its members are
@@ -295,6 +296,12 @@ int CLogAnalyzer::ReadInParts(int* current) {
   const int hpTitleFirst = m_settings.HP_T_H;
   RunSideBySide(n, [&work, hpTitleFirst](size_t k) { work[k].Read(hpTitleFirst); });
 
+  // A part whose file ended before the part did proves that the log
+  // shrank while it was read: no count of it can be trusted.
+  for (size_t k = 0; k < n; ++k) {
+    if (work[k].stream.EndedShortOfPart()) return kReadFailed;
+  }
+
   // The parts' tallies in the order of the log.
   for (size_t k = 0; k < n; ++k) {
     Part& part = work[k];
@@ -306,7 +313,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
       // rest here, against the table as it grows.
       if (!part.restStream.OpenPart(m_inFile, part.tally.stoppedAt, part.end)) return kReadFailed;
       ReadStream(part.restStream, current);
-      if (part.restStream.Failed()) return kReadFailed;
+      if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
       if (part.restStream.EndedEarly()) break;
       continue;
     }
@@ -334,6 +341,9 @@ int CLogAnalyzer::ReadRestsAgainstFullTable(Part* work, size_t k, size_t n, int*
   const int hpTitleFirst = m_settings.HP_T_H;
   RunSideBySide(restCount,
                 [work, &rests, hpTitleFirst](size_t i) { work[rests[i]].ReadRest(hpTitleFirst); });
+  for (size_t i = 0; i < restCount; ++i) {
+    if (work[rests[i]].restStream.EndedShortOfPart()) return kReadFailed;
+  }
 
   for (size_t j = k; j < n; ++j) {
     Part& part = work[j];

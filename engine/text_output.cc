@@ -1,29 +1,21 @@
 #include "engine/text_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-TextOutputStream::~TextOutputStream() {
-  if (fd_ >= 0) close(fd_);
-}
-
 bool TextOutputStream::Open(const char* path) {
-  if (fd_ >= 0) Close();
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  fd_ = fd;
+  if (file_.IsOpen()) Close();
   failed_ = false;
   used_ = 0;
-  return true;
+  return file_.Open(path);
 }
 
 void TextOutputStream::Flush() {
   size_t done = 0;
   while (done < used_ && !failed_) {
-    ssize_t n = write(fd_, buffer_ + done, used_ - done);
+    ssize_t n = write(file_.fd(), buffer_ + done, used_ - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -37,7 +29,7 @@ void TextOutputStream::Flush() {
 }
 
 void TextOutputStream::Write(const char* data, size_t size) {
-  if (fd_ < 0) return;
+  if (!file_.IsOpen()) return;
   for (size_t i = 0; i < size; ++i) {
     if (used_ + 2 > kBufferSize) Flush();
     if (data[i] == '\n') buffer_[used_++] = '\r';
@@ -50,9 +42,7 @@ void TextOutputStream::Write(const char* text) { Write(text, std::strlen(text));
 void TextOutputStream::Put(char c) { Write(&c, 1); }
 
 bool TextOutputStream::Close() {
-  if (fd_ < 0) return false;
+  if (!file_.IsOpen()) return false;
   Flush();
-  if (close(fd_) != 0) failed_ = true;
-  fd_ = -1;
-  return !failed_;
+  return file_.Commit(!failed_);
 }

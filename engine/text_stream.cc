@@ -42,6 +42,7 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   atEnd_ = false;
   failed_ = false;
   endedEarly_ = false;
+  shortOfPart_ = false;
   partial_ = partial;
   offset_ = begin;
   limit_ = end;
@@ -92,6 +93,8 @@ bool TextInputStream::IsSameFile(const char* path) const {
   return fd_ >= 0 && SameInode(fd_, path);
 }
 
+bool TextInputStream::Stat(struct stat* st) const { return fd_ >= 0 && fstat(fd_, st) == 0; }
+
 void TextInputStream::Refill(size_t want) {
   if (pos_ > 0) {
     std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
@@ -121,6 +124,7 @@ void TextInputStream::Refill(size_t want) {
     }
     if (got == 0) {
       endedEarly_ = limit_ != kToEnd;
+      shortOfPart_ = endedEarly_;
       atEnd_ = true;
       break;
     }

@@ -19,6 +19,8 @@ struct ChunkExtent {
   bool crlf;        // ends in a CR LF, whose CR the text drops
 };
 
+struct stat;
+
 class TextInputStream {
  public:
   TextInputStream() = default;
@@ -52,6 +54,9 @@ class TextInputStream {
   // True when the input ended before the end of the part it was opened
   // for: a 1A, the file's end or a read error came first.
   bool EndedEarly() const { return endedEarly_; }
+  // True when the file itself ended before the end of the part: it is
+  // shorter than when the part was planned.
+  bool EndedShortOfPart() const { return shortOfPart_; }
 
   // The window on the buffered raw bytes, from the next unread byte to
   // the end of what has been read. Raw means before the text-mode rules:
@@ -103,6 +108,8 @@ class TextInputStream {
 
   // True when `path` names the file this stream has open (links followed).
   bool IsSameFile(const char* path) const;
+  // The status of the open file (fstat); false when none is open.
+  bool Stat(struct stat* st) const;
 
   static constexpr int kMaxChunk = 256;
 
@@ -116,6 +123,7 @@ class TextInputStream {
   bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
   bool endedEarly_ = false;
+  bool shortOfPart_ = false;
   bool partial_ = false;     // opened by OpenPart: reads by offset
   uint64_t offset_ = 0;      // file offset of the next raw byte to read
   uint64_t limit_ = kToEnd;  // file offset where the part ends

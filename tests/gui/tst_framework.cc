@@ -84,10 +84,10 @@ class FrameworkTest : public QObject {
              QByteArray("; comment\n[Dovi]\nA=-5\nC=3\n\n[Other]\nA=9\nB=2\n[Third]\nD=4\n"));
     for (const char* key : {"A", "C"})
       QVERIFY(AfxReadProfileInt(path, QStringLiteral("Dovi"), QString::fromLatin1(key), 0) != 0);
-    // Only the profile is left in the folder: the temporary file was
-    // renamed over it.
+    // Only the profile and its lock file are left in the folder: the
+    // temporary file was renamed over the profile.
     QCOMPARE(QDir(dir.path() + QStringLiteral("/sub/dir")).entryList(QDir::Files),
-             QStringList({QStringLiteral("Dovi.ini")}));
+             QStringList({QStringLiteral("Dovi.ini"), QStringLiteral("Dovi.ini.lock")}));
   }
 
   // A profile that cannot be read is not replaced by one that has lost
