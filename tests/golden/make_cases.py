@@ -161,6 +161,10 @@ HP_TEXTS = [
     "RE^12xKitsune/hello",                # RE^ with two digits
     "#12 Kitsune/hello",                  # #n and one byte
     "#1234 abc",                          # four digits: the fourth is skipped
+    "#123Kitsune/hello",                  # three digits, then one byte skipped
+    "#1Tanuki:x",                         # one digit, then one byte skipped
+    "RE^123Kit/x",                        # RE^ takes every digit
+    "re^:Kit/x",                          # RE^ with no digit skips one byte
     "# 12 not a prefix/x",                # "#" without a digit stays
     "Re:Kitsune/hello",                   # mixed case is text: colon at 2
     "RE Tanuki/x",                        # RE and a blank: no prefix
