@@ -3,10 +3,13 @@
 # the command's name, from a completions folder on XDG_DATA_DIRS) and checks
 # what a few command lines complete to; the options offered must be those
 # of --help.
-# Usage: check-completion.sh DOVI-CLI COMPLETION-FILE
+# The zsh completion is not run here (no zsh on the test machines); it
+# must name the same options, though.
+# Usage: check-completion.sh DOVI-CLI BASH-COMPLETION ZSH-COMPLETION
 set -u
 cli=$(realpath "$1")
 file=$2
+zsh_file=$3
 fails=0
 passes=0
 T=$(mktemp -d)
@@ -77,6 +80,10 @@ check "dovi-cli --sort lines f" "folder forum.log"
 check "dovi-cli forum.log r" "ranking.txt"
 check "dovi-cli -- --st" "--strange"
 check "dovi-cli --version " ""
+
+zsh_options=$(grep -oE -- '--[a-z][a-z0-9-]*' "$zsh_file" | sort -u | tr '\n' ' ' | sed 's/ $//')
+if [[ $zsh_options == "$help_options" ]]; then passes=$((passes + 1)); else
+  echo "FAIL: the zsh completion names '$zsh_options', --help '$help_options'"; fails=$((fails + 1)); fi
 
 echo "bash completion: $passes passed, $fails failed"
 [ "$fails" -eq 0 ]
