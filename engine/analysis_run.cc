@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dovi_version.h"
 #include "engine/log_analyzer.h"
 #include "engine/reading_loop.h"
 
-const char kDoviVersion[] = "1.30";
+const char kDoviVersion[] = DOVI_VERSION;
 
 namespace {
 
