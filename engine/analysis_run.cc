@@ -83,12 +83,19 @@ class CLogAnalyzer::TableSink {
   void Body(int64_t chunks, int64_t bytes) {
     e_.m_msgLines = AddCount(e_.m_msgLines, chunks);
     e_.m_msgBytes = AddCount(e_.m_msgBytes, bytes);
+    e_.m_summary.chunks += chunks;
+    e_.m_summary.bytes += bytes;
   }
-  void Header(const char* id, const char* handle) {
+  void Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    if (!e_.m_summary.sawHeader) e_.NoteFirstHeader();
+    ++e_.m_summary.headers[layout];
+    ++e_.m_summary.chunks;
+    e_.m_summary.bytes += static_cast<int64_t>(length);
     if (current_ != -1) e_.EndMessage(current_);
     e_.m_msgBytes = 0;
     e_.m_msgLines = 0;
     current_ = e_.FindOrAddHeaderPoster(id, handle);
+    if (current_ < 0) e_.NoteDroppedPoster(id, 1);
   }
   int current() const { return current_; }
 
@@ -108,6 +115,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     ShowMessage(kInputOpenFailed, kMessageStop);
     return 0;
   }
+  m_givenSettings = m_settings;
 
   int current = -1;
   IndexWholeTable();
@@ -142,6 +150,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   SelectColumns();
+  CollectSummary(prevPath != nullptr, withPrev);
 
   // Writing the report over the log would destroy the user's data.
   if (m_inFile.IsSameFile(outputPath)) {
@@ -155,13 +164,17 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     return 0;
   }
 
-  char converted[kMaxPath + 1];
-  m_outFile.Write("Dovi ver ");
-  m_outFile.Write(kDoviVersion);
-  m_outFile.Write(" (");
-  m_outFile.Write(PathForReport(inputPath, converted, sizeof converted));
-  m_outFile.Write(")\n");
-  WriteReport(withPrev);
+  if (m_exportFormat != ExportFormat::kText) {
+    WriteExport(m_exportFormat, inputPath, prevPath, withPrev);
+  } else {
+    char converted[kMaxPath + 1];
+    m_outFile.Write("Dovi ver ");
+    m_outFile.Write(kDoviVersion);
+    m_outFile.Write(" (");
+    m_outFile.Write(PathForReport(inputPath, converted, sizeof converted));
+    m_outFile.Write(")\n");
+    WriteReport(withPrev);
+  }
 
   m_inFile.Close();
   if (!m_outFile.Close()) {

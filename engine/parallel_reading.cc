@@ -90,7 +90,14 @@ struct PartTally {
                 "the index is a power of two, at most a quarter full");
   int16_t index[kIndexSize] = {};
 
+  // What the run's summary takes from the part: messages by header
+  // layout, chunks and their bytes.
+  int64_t headers[2] = {0, 0};
+  int64_t chunksRead = 0, bytesRead = 0;
+
   void Body(int64_t chunks, int64_t bytes) {
+    chunksRead += chunks;
+    bytesRead += bytes;
     if (sawHeader) {
       openLines += chunks;
       openBytes += bytes;
@@ -100,7 +107,10 @@ struct PartTally {
     }
   }
 
-  void Header(const char* id, const char* handle) {
+  void Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    ++headers[layout];
+    ++chunksRead;
+    bytesRead += static_cast<int64_t>(length);
     if (open >= 0) {
       Poster& p = posters[open];
       ++p.times;
@@ -248,7 +258,12 @@ int CLogAnalyzer::ReadInParts(int* current) {
     }
     m_msgLines = AddCount(m_msgLines, t.leadLines);
     m_msgBytes = AddCount(m_msgBytes, t.leadBytes);
+    m_summary.headers[kNumberedLayout] += t.headers[kNumberedLayout];
+    m_summary.headers[kHpLayout] += t.headers[kHpLayout];
+    m_summary.chunks += t.chunksRead;
+    m_summary.bytes += t.bytesRead;
     if (t.sawHeader) {
+      if (!m_summary.sawHeader) NoteFirstHeader();
       if (*current != -1) EndMessage(*current);
       int openSlot = -1;
       for (int j = 0; j < t.count; ++j) {
@@ -258,7 +273,12 @@ int CLogAnalyzer::ReadInParts(int* current) {
         id[8] = '\0';
         int slot = FindOrAddHeaderPoster(id, p.handle);
         if (j == t.open) openSlot = slot;
-        if (slot >= 0) BookCounts(slot, Clamp32(p.times), Clamp32(p.bytes), Clamp32(p.lines));
+        if (slot >= 0) {
+          BookCounts(slot, Clamp32(p.times), Clamp32(p.bytes), Clamp32(p.lines));
+        } else {
+          // Its headers: every finished message, and the one still open.
+          NoteDroppedPoster(id, p.times + (j == t.open ? 1 : 0));
+        }
       }
       *current = openSlot;
       m_msgLines = Clamp32(t.openLines);

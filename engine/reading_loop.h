@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/log_analyzer.h"
+#include "engine/run_summary.h"
 #include "engine/text_stream.h"
 
 // Both header layouts need this many bytes and a digit first.
@@ -40,8 +41,8 @@ bool RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, Tex
                           char* id, char* handle);
 
 // Reads `in` to its end, chunk by chunk: each header goes to
-// sink.Header(id, handle), and the chunks between headers to
-// sink.Body(chunks, bytes), many at a time. `line` is the chunk buffer,
+// sink.Header(id, handle, layout, length), and the chunks between headers
+// to sink.Body(chunks, bytes), many at a time. `line` is the chunk buffer,
 // kLineBufferSize + 15 bytes.
 template <class Sink>
 inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink) {
@@ -60,7 +61,8 @@ inline void ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& 
     // Only a long enough chunk with a digit first can be a header.
     if (length >= kHeaderMinLength && IsDigit(line[0]) &&
         RecognizeHeaderChunk(line, length, hpTitleFirst, in, id, handle)) {
-      sink.Header(id, handle);
+      // Of the two layouts only the numbered one has a slash at 5.
+      sink.Header(id, handle, line[5] == '/' ? kNumberedLayout : kHpLayout, length);
     } else {
       sink.Body(1, static_cast<int64_t>(length));
     }

@@ -6,6 +6,7 @@
 #define DOVI_ENGINE_REPORT_LAYOUT_H
 
 #include <cstddef>
+#include <cstring>
 
 #include "engine/log_analyzer.h"
 
@@ -22,6 +23,33 @@ struct ReportLayout {
 // or not.
 inline bool IsVisibleColumn(const ColumnSpec& c, int withPrev) {
   return c.prevMode == 0 || withPrev != 0;
+}
+
+// value / divisor in floating point; an empty divisor gives 0.0.
+inline double CellRatio(int32_t value, int32_t divisor) {
+  if (divisor == 0) return 0.0;
+  return static_cast<double>(value) / static_cast<double>(divisor);
+}
+
+// A poster's share of the ranking key in percent: messages for Sorttype
+// 0, bytes for 1, lines for every other value.
+inline double KeyShare(const PosterRecord& p, int32_t sorttype, int32_t totalTimes,
+                       int32_t totalBytes, int32_t totalLines) {
+  double share;
+  if (sorttype == 0) share = CellRatio(p.times, totalTimes);
+  else if (sorttype == 1) share = CellRatio(p.bytes, totalBytes);
+  else share = CellRatio(p.lines, totalLines);
+  return share * 100.0;
+}
+
+// The slot of a poster's previous entry among the first `prevCount` slots
+// of `prev`: the first with the same ID; -1 when none has it. Empty slots
+// match nobody.
+inline int FindPrevSlot(const PosterRecord* prev, int32_t prevCount, const char* id) {
+  for (int k = 0; k < prevCount && k < kPosterSlots; ++k) {
+    if (prev[k].id[0] != '\0' && std::strcmp(prev[k].id, id) == 0) return k;
+  }
+  return -1;
 }
 
 // Lays out the visible columns of a terminator-ended table.
