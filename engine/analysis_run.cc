@@ -79,18 +79,19 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
 // Books each message into the poster table as its header comes.
 class CLogAnalyzer::TableSink {
  public:
-  TableSink(CLogAnalyzer& engine, int current) : e_(engine), current_(current) {}
+  TableSink(CLogAnalyzer& engine, int current)
+      : e_(engine), current_(current), sawHeader_(engine.m_summary.sawHeader) {}
   void Body(int64_t chunks, int64_t bytes) {
     e_.m_msgLines = AddCount(e_.m_msgLines, chunks);
     e_.m_msgBytes = AddCount(e_.m_msgBytes, bytes);
-    e_.m_summary.chunks += chunks;
-    e_.m_summary.bytes += bytes;
+    tally.Body(chunks, bytes);
   }
   void Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
-    if (!e_.m_summary.sawHeader) e_.NoteFirstHeader();
-    ++e_.m_summary.headers[layout];
-    ++e_.m_summary.chunks;
-    e_.m_summary.bytes += static_cast<int64_t>(length);
+    if (!sawHeader_) {
+      sawHeader_ = true;
+      e_.NoteFirstHeader();
+    }
+    tally.Header(layout, length);
     if (current_ != -1) e_.EndMessage(current_);
     e_.m_msgBytes = 0;
     e_.m_msgLines = 0;
@@ -98,16 +99,19 @@ class CLogAnalyzer::TableSink {
     if (current_ < 0) e_.NoteDroppedPoster(id, 1);
   }
   int current() const { return current_; }
+  ReadingTally tally;
 
  private:
   CLogAnalyzer& e_;
   int current_;
+  bool sawHeader_;
 };
 
 void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
   TableSink sink(*this, *current);
   ScanChunks(in, m_line, m_settings.HP_T_H, sink);
   *current = sink.current();
+  sink.tally.AddTo(&m_summary);
 }
 
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {

@@ -90,14 +90,11 @@ struct PartTally {
                 "the index is a power of two, at most a quarter full");
   int16_t index[kIndexSize] = {};
 
-  // What the run's summary takes from the part: messages by header
-  // layout, chunks and their bytes.
-  int64_t headers[2] = {0, 0};
-  int64_t chunksRead = 0, bytesRead = 0;
+  // What the run's summary takes from the part.
+  ReadingTally reading;
 
   void Body(int64_t chunks, int64_t bytes) {
-    chunksRead += chunks;
-    bytesRead += bytes;
+    reading.Body(chunks, bytes);
     if (sawHeader) {
       openLines += chunks;
       openBytes += bytes;
@@ -108,9 +105,7 @@ struct PartTally {
   }
 
   void Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
-    ++headers[layout];
-    ++chunksRead;
-    bytesRead += static_cast<int64_t>(length);
+    reading.Header(layout, length);
     if (open >= 0) {
       Poster& p = posters[open];
       ++p.times;
@@ -258,10 +253,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
     }
     m_msgLines = AddCount(m_msgLines, t.leadLines);
     m_msgBytes = AddCount(m_msgBytes, t.leadBytes);
-    m_summary.headers[kNumberedLayout] += t.headers[kNumberedLayout];
-    m_summary.headers[kHpLayout] += t.headers[kHpLayout];
-    m_summary.chunks += t.chunksRead;
-    m_summary.bytes += t.bytesRead;
+    t.reading.AddTo(&m_summary);
     if (t.sawHeader) {
       if (!m_summary.sawHeader) NoteFirstHeader();
       if (*current != -1) EndMessage(*current);

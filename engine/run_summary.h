@@ -6,6 +6,7 @@
 #ifndef DOVI_ENGINE_RUN_SUMMARY_H
 #define DOVI_ENGINE_RUN_SUMMARY_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +85,33 @@ struct RunSummary {
 // How a figure's value reads: a number, true or false, a text, nothing
 // (no previous report, no reason), or blank-separated words.
 enum class SummaryKind { kNumber, kBool, kText, kNull, kList };
+
+// What a reading sink counts for the summary, kept apart from the engine
+// so that the reading loop can hold it in registers; added to the summary
+// once the stream is read.
+struct ReadingTally {
+  int64_t headers = 0;
+  int64_t numbered = 0;
+  int64_t chunks = 0;
+  int64_t bytes = 0;
+
+  void Body(int64_t c, int64_t b) {
+    chunks += c;
+    bytes += b;
+  }
+  void Header(HeaderLayout layout, size_t length) {
+    ++headers;
+    numbered += layout == kNumberedLayout ? 1 : 0;
+    ++chunks;
+    bytes += static_cast<int64_t>(length);
+  }
+  void AddTo(RunSummary* s) const {
+    s->headers[kNumberedLayout] += numbered;
+    s->headers[kHpLayout] += headers - numbered;
+    s->chunks += chunks;
+    s->bytes += bytes;
+  }
+};
 
 // One figure of the summary: its name, the same in the command line's
 // summary and in the JSON export, and its value as text.
