@@ -26,13 +26,15 @@ const char kStyle[] =
     "Meiryo,IPAPGothic,sans-serif;line-height:1.5}\n"
     "h1{font-size:1.35rem;margin:0;overflow-wrap:anywhere}\n"
     ".meta{color:var(--muted);margin:.2rem 0 1rem;font-size:.9rem}\n"
+    // A selection of many columns scrolls in its box, never the page.
+    ".table{overflow-x:auto}\n"
     "table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}\n"
     "th,td{padding:.35rem .5rem;border-bottom:1px solid var(--line);text-align:right;"
     "white-space:nowrap;vertical-align:middle}\n"
     "thead th{background:var(--head);font-size:.8rem;font-weight:600;vertical-align:bottom}\n"
     ".c-id,.c-handle{text-align:left}\n"
     "td.c-id{color:var(--muted);font-family:ui-monospace,monospace;font-size:.85rem}\n"
-    "td.c-handle{white-space:normal;overflow-wrap:anywhere;font-weight:600;min-width:6rem}\n"
+    "td.c-handle{white-space:normal;overflow-wrap:anywhere;font-weight:600;min-width:7.5rem}\n"
     "td.c-bar{width:25%;min-width:5rem}\n"
     ".bar{display:block;height:.75rem;background:var(--track);border-radius:2px;"
     "-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
@@ -49,7 +51,8 @@ const char kStyle[] =
     "footer p{margin:.6rem 0 0}\n"
     // A narrow screen: each row a card, the rank and handle first, the bar
     // under them, then every other value with its column's name.
-    "@media (max-width:40rem){\n"
+    "@media (max-width:54rem){\n"
+    ".table{overflow-x:visible}\n"
     "body{padding:.75rem}\n"
     "thead{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}\n"
     "table,tbody,tfoot{display:block}\n"
@@ -268,7 +271,7 @@ void WriteHtml(const ExportTable& t, std::string* out) {
   o += "<p class=\"meta\"><time datetime=\"" + JapaneseDate(t.date, true) + "\">" + date +
        "</time>・" + key + "の多い順";
   if (t.comparing) o += "・前回（" + Escaped(BaseName(t.previous)) + "）と比較";
-  o += "</p>\n</header>\n<main>\n<table>\n<thead>\n<tr>";
+  o += "</p>\n</header>\n<main>\n<div class=\"table\">\n<table>\n<thead>\n<tr>";
 
   // The bar follows the handle, or the rank when there were no handle.
   size_t barAfter = 0;
@@ -323,7 +326,7 @@ void WriteHtml(const ExportTable& t, std::string* out) {
     }
     if (j == barAfter) o += "<td class=\"c-bar\"></td>";
   }
-  o += "</tr>\n</tfoot>\n</table>\n</main>\n";
+  o += "</tr>\n</tfoot>\n</table>\n</div>\n</main>\n";
   WriteFooter(t, &o);
   o += "</body>\n</html>\n";
 }
