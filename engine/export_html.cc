@@ -44,6 +44,7 @@ const char kStyle[] =
     ".up{color:var(--up)}.down{color:var(--down)}.same{color:var(--muted)}"
     ".new{color:var(--new);font-weight:700}\n"
     "tfoot td,tfoot th{font-weight:700;border-top:2px solid var(--fg);border-bottom:0}\n"
+    "tr.empty td{text-align:center;color:var(--muted)}\n"
     "footer{margin-top:1.5rem;color:var(--muted);font-size:.8rem}\n"
     "footer h2{font-size:.85rem;margin:0 0 .3rem}\n"
     "footer dl{display:grid;grid-template-columns:max-content 1fr;gap:.1rem 1rem;margin:0}\n"
@@ -310,6 +311,11 @@ void WriteHtml(const ExportTable& t, std::string* out) {
       }
     }
     o += "</tr>\n";
+  }
+  if (t.rows.empty()) {
+    // An empty body would be dropped by some tools; say why it is empty.
+    o += "<tr class=\"empty\"><td colspan=\"" + std::to_string(t.columns.size() + 1) +
+         "\">投稿者はいません</td></tr>\n";
   }
   o += "</tbody>\n<tfoot>\n<tr>";
   for (size_t j = 0; j < t.columns.size(); ++j) {

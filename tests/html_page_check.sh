@@ -33,6 +33,17 @@ check "the sample's page is written" $? 0
 [ "$(head -n 1 "$PAGE" | tr -d '\r')" = "<!DOCTYPE html>" ]; check "HTML5 doctype" $? 0
 tidy -q -e "$PAGE" > "$T/tidy.txt" 2>&1; check "tidy finds no error or warning" $? 0
 [ -s "$T/tidy.txt" ] && cat "$T/tidy.txt"
+# Also a page without posters, and one of every column.
+: > "$T/empty.log"
+"$CLI" "$T/empty.log" "$T/empty.html" 2> /dev/null
+tidy -q -e "$T/empty.html" > "$T/tidy.txt" 2>&1; check "tidy on a page without posters" $? 0
+[ -s "$T/tidy.txt" ] && cat "$T/tidy.txt"
+set_all=()
+for k in OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1 OutBytes2 OutBytes3 OutLines1 \
+         OutLines2 OutLines3 OutPer; do set_all+=(--set "$k=1"); done
+(cd "$SRC" && "$CLI" "${set_all[@]}" --compare samples/previous.txt samples/forum.log "$T/all.html") 2> /dev/null
+tidy -q -e "$T/all.html" > "$T/tidy.txt" 2>&1; check "tidy on a page of every column" $? 0
+[ -s "$T/tidy.txt" ] && cat "$T/tidy.txt"
 grep -niE '://|src=|href=|url\(|@import|<script|<link|<iframe|<object|<embed|srcset|<img' \
   "$PAGE" > "$T/refs.txt"
 check "no external reference" $? 1
@@ -93,16 +104,23 @@ done
 
 # No width from 320 px up makes the page wider than the screen. A copy
 # without the policy measures itself with one line of script.
-sed -e '/Content-Security-Policy/d' \
-    -e 's|</body>|<script>console.log("dovi-width " + document.documentElement.scrollWidth + " " + innerWidth)</script></body>|' \
-    "$PAGE" > "$T/measure.html"
-for w in 320 360 480 800 1280 1920; do
-  render "$T/measure.html" "$w" 800 "$T/measure.png"
-  line=$(grep -o 'dovi-width [0-9]* [0-9]*' "$T/log" | head -n 1)
-  [ -n "$line" ]; check "the page measured itself at $w px" $? 0
-  read -r _ scroll inner <<< "$line"
-  [ -n "$line" ] && [ "$scroll" -le "$inner" ]; check "no sideways scrolling at $w px ($line)" $? 0
-done
+measure() {  # page, widths...
+  local page=$1
+  shift
+  sed -e '/Content-Security-Policy/d' \
+      -e 's|</body>|<script>console.log("dovi-width " + document.documentElement.scrollWidth + " " + innerWidth)</script></body>|' \
+      "$page" > "$T/measure.html"
+  for w in "$@"; do
+    render "$T/measure.html" "$w" 800 "$T/measure.png"
+    line=$(grep -o 'dovi-width [0-9]* [0-9]*' "$T/log" | head -n 1)
+    [ -n "$line" ]; check "$(basename "$page") measured itself at $w px" $? 0
+    read -r _ scroll inner <<< "$line"
+    [ -n "$line" ] && [ "$scroll" -le "$inner" ]
+    check "$(basename "$page"): no sideways scrolling at $w px ($line)" $? 0
+  done
+}
+measure "$PAGE" 320 360 480 800 1280 1920
+measure "$T/all.html" 320 900
 
 # And on paper.
 profile=$(mktemp -d "$T/profile.XXXXXX")
