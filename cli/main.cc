@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
   // The engine holds its tables in fixed arrays; keep it off the stack.
   auto engine = std::make_unique<CLogAnalyzer>(&display);
   engine->m_settings = options.settings;
+  engine->SetExportFormat(options.format);
   int written = engine->Run(options.inputPath.c_str(), options.outputPath.c_str(),
                             options.compare ? options.previousPath.c_str() : nullptr);
-  return written ? 0 : 1;
+  if (!written) return 1;
+  return ReportRunOutcome(options, engine->m_summary, stderr);
 }

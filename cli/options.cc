@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/export_writer.h"
+#include "engine/run_summary.h"
+
 const char kCliUsage[] =
     "Usage: dovi-cli [OPTION]... INPUT OUTPUT\n"
     "Rank the posters of the message log INPUT by how much they wrote and\n"
@@ -20,12 +23,19 @@ const char kCliUsage[] =
     "                      order of title and handle around the slash of HP\n"
     "                      headers (HP_T_H 1 or 0)\n"
     "  --compare PREVIOUS  compare with the report PREVIOUS of an earlier run\n"
+    "  --format text|csv|tsv|json|html\n"
+    "                      write the text report (the default) or an export in\n"
+    "                      UTF-8; without --format an OUTPUT ending in .csv,\n"
+    "                      .tsv, .json, .html or .htm chooses that format\n"
+    "  --summary           print what the run found on standard error\n"
+    "  --strict            fail (exit status 3) on every warning\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
     "Settings start at the program's defaults; options apply in the order\n"
     "given. Exit status: 0 the report was written, 1 the run stopped (the\n"
-    "reason is printed), 2 the command line was wrong.\n";
+    "reason is printed), 2 the command line was wrong, 3 the report was\n"
+    "written with a warning and --strict was given.\n";
 
 bool ParseInt32(const char* text, int* value) {
   const char* p = text;
@@ -88,6 +98,14 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
     }
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return CliAction::kHelp;
     if (std::strcmp(arg, "--version") == 0) return CliAction::kVersion;
+    if (std::strcmp(arg, "--summary") == 0) {
+      options->summary = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--strict") == 0) {
+      options->strict = true;
+      continue;
+    }
 
     const char* value = nullptr;
     bool matched = false;
@@ -142,6 +160,16 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
       }
       continue;
     }
+    if (!TakeValue(arg, "--format", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      if (!ParseExportFormat(value, &options->format)) {
+        *error = std::string("--format takes text, csv, tsv, json or html, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      options->formatGiven = true;
+      continue;
+    }
     if (!TakeValue(arg, "--compare", argc, argv, &i, &value, &matched, error))
       return CliAction::kUsageError;
     if (matched) {
@@ -158,5 +186,42 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
   }
   options->inputPath = paths[0];
   options->outputPath = paths[1];
+  if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
   return CliAction::kRun;
+}
+
+int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* err) {
+  int warnings = 0;
+  auto warn = [&](const std::string& text) {
+    std::fprintf(err, "dovi-cli: warning: %s\n", text.c_str());
+    ++warnings;
+  };
+  if (s.Messages() == 0) {
+    warn("no message header recognised in '" + ValidUtf8(options.inputPath) +
+         "': the report has no poster");
+  }
+  if (s.postersDropped > 0) {
+    warn(std::string("the poster table was full: ") + (s.postersDroppedExact ? "" : "at least ") +
+         std::to_string(s.postersDropped) + (s.postersDropped == 1 ? " poster" : " posters") +
+         " with " + std::to_string(s.messagesDropped) +
+         (s.messagesDropped == 1 ? " message" : " messages") + " not counted");
+  }
+  if (const char* reason = ComparisonDropReason(s.comparison)) {
+    warn("nothing to compare with in '" + ValidUtf8(options.previousPath) + "' (" + reason +
+         "): the report has no comparison");
+  }
+  if (options.summary) {
+    std::fprintf(err, "format: %s\n", ExportFormatName(options.format));
+    SummaryFigure figures[kMaxSummaryFigures];
+    int n = SummaryFigures(s, options.compare ? options.previousPath.c_str() : nullptr, figures,
+                           kMaxSummaryFigures);
+    for (int i = 0; i < n; ++i) {
+      const SummaryFigure& f = figures[i];
+      std::string value = f.kind == SummaryKind::kText ? ValidUtf8(f.value) : f.value;
+      if (f.kind == SummaryKind::kNull || (f.kind == SummaryKind::kList && value.empty()))
+        value = "none";
+      std::fprintf(err, "%s: %s\n", f.name, value.c_str());
+    }
+  }
+  return options.strict && warnings > 0 ? 3 : 0;
 }

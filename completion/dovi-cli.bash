@@ -37,6 +37,10 @@ _dovi_cli()
             _filedir
             return
             ;;
+        --format)
+            COMPREPLY=($(compgen -W 'text csv tsv json html' -- "$cur"))
+            return
+            ;;
         --help | -h | --version)
             return
             ;;
@@ -45,8 +49,8 @@ _dovi_cli()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--set --sort --hp-order --compare --help
-            --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '--set --sort --hp-order --compare --format
+            --summary --strict --help --version' -- "$cur"))
         return
     fi
 

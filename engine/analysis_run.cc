@@ -117,29 +117,40 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
 // Books each message into the poster table as its header comes.
 class CLogAnalyzer::TableSink {
  public:
-  TableSink(CLogAnalyzer& engine, int current) : e_(engine), current_(current) {}
+  TableSink(CLogAnalyzer& engine, int current)
+      : e_(engine), current_(current), sawHeader_(engine.m_summary.sawHeader) {}
   void Body(int64_t chunks, int64_t bytes) {
     e_.m_msgLines = SaturatingAdd(e_.m_msgLines, chunks);
     e_.m_msgBytes = SaturatingAdd(e_.m_msgBytes, bytes);
+    tally.Body(chunks, bytes);
   }
-  bool Header(const char* id, const char* handle) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    if (!sawHeader_) {
+      sawHeader_ = true;
+      e_.NoteFirstHeader();
+    }
+    tally.Header(layout, length);
     if (current_ != -1) e_.EndMessage(current_);
     e_.m_msgBytes = 0;
     e_.m_msgLines = 0;
     current_ = e_.FindOrAddHeaderPoster(id, handle);
+    if (current_ < 0) e_.NoteDroppedPoster(id, 1);
     return true;
   }
   int current() const { return current_; }
+  ReadingTally tally;
 
  private:
   CLogAnalyzer& e_;
   int current_;
+  bool sawHeader_;
 };
 
 void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
   TableSink sink(*this, *current);
   ScanChunks(in, m_line, m_settings.HP_T_H, sink);
   *current = sink.current();
+  sink.tally.AddTo(&m_summary);
 }
 
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
@@ -147,6 +158,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     ShowMessage(kInputOpenFailed, kMessageStop);
     return 0;
   }
+  m_givenSettings = m_settings;
 
   // A pipe or a FIFO has no size or time to compare.
   struct stat opened;
@@ -186,6 +198,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   SelectColumns();
+  CollectSummary(prevPath != nullptr, withPrev);
 
   // Writing the report over the log would destroy the user's data.
   if (m_inFile.IsSameFile(outputPath)) {
@@ -199,9 +212,13 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     return 0;
   }
 
-  char converted[kMaxPath + 1];
-  WriteVersionLine(m_outFile, PathForReport(inputPath, converted, sizeof converted));
-  WriteReport(withPrev);
+  if (m_exportFormat != ExportFormat::kText) {
+    WriteExport(m_exportFormat, inputPath, prevPath, withPrev);
+  } else {
+    char converted[kMaxPath + 1];
+    WriteVersionLine(m_outFile, PathForReport(inputPath, converted, sizeof converted));
+    WriteReport(withPrev);
+  }
 
   m_inFile.Close();
   if (!m_outFile.Close()) {

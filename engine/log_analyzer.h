@@ -7,9 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
+#include "engine/export_format.h"
 #include "engine/message_display.h"
 #include "engine/report_settings.h"
+#include "engine/run_summary.h"
 #include "engine/text_output.h"
 #include "engine/text_stream.h"
 
@@ -91,6 +94,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // in one stream. The results are the same either way.
   void SetReadingThreads(int threads, uint64_t minPartBytes);
 
+  // The form Run writes the ranking in; the text report unless set.
+  void SetExportFormat(ExportFormat format) { m_exportFormat = format; }
+  // An export in `format` of the ranked table, as the text report of the
+  // run would show it, to m_outFile; Run calls it in place of the version
+  // line and WriteReport.
+  void WriteExport(ExportFormat format, const char* inputPath, const char* prevPath, int withPrev);
+
   PosterRecord m_posters[kPosterSlots];
   PosterRecord m_prevPosters[kPosterSlots];
   int32_t m_posterCount;
@@ -109,6 +119,10 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   ReportSettings m_settings;
   ColumnSpec m_columns[kColumnSlots];
   ColumnSpec m_activeColumns[kColumnSlots];
+  // What the run understood, complete once Run returns 1.
+  RunSummary m_summary;
+  // The date an HTML export shows; 0 for the time of the run.
+  std::time_t m_reportTime = 0;
 
  private:
   void ShowMessage(const char* text, int type);
@@ -140,6 +154,17 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // m_indexWholeTable says so until the table changes by other means.
   void IndexWholeTable();
   bool m_indexWholeTable = false;
+
+  // The summary's figures that are not gathered as the log is read: the
+  // body before the first header, the dropped posters, the comparison.
+  void NoteFirstHeader();
+  void NoteDroppedPoster(const char* id, int64_t messages);
+  void CollectSummary(bool prevNamed, int prevResult);
+  DroppedIdSet m_droppedIds;
+  // The settings as the caller gave them, before the previous report
+  // switched change columns off.
+  ReportSettings m_givenSettings{};
+  ExportFormat m_exportFormat = ExportFormat::kText;
 
   int m_readingThreads = 0;
   uint64_t m_minPartBytes = 0;

@@ -34,6 +34,7 @@
 
 #include "engine/log_analyzer.h"
 #include "engine/reading_loop.h"
+#include "engine/run_summary.h"
 
 namespace {
 
@@ -68,7 +69,11 @@ struct OpenMessage {
   int open = -1;  // the message open at the end: its poster, -1 for none
   int64_t openLines = 0, openBytes = 0;
 
+  // What the run's summary takes from the part.
+  ReadingTally reading;
+
   void Body(int64_t chunks, int64_t bytes) {
+    reading.Body(chunks, bytes);
     if (sawHeader) {
       openLines += chunks;
       openBytes += bytes;
@@ -112,15 +117,17 @@ struct PartTally : OpenMessage {
                 "the index is a power of two, at most a quarter full");
   int16_t index[kIndexSize] = {};
 
-  bool Header(const char* id, const char* handle) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
     if (open >= 0) posters[open].Add(openBytes, openLines);
     open = -1;
     openLines = openBytes = 0;
     const int slot = Find(id);
     if (slot < 0) {
+      // The rest, read again from this header, counts it.
       stopped = true;
       return false;
     }
+    reading.Header(layout, length);
     sawHeader = true;
     open = slot;
     std::memcpy(posters[open].handle, handle, sizeof posters[open].handle);
@@ -156,13 +163,17 @@ struct SlotTally : OpenMessage {
         sums(sumsStore.get()),
         seen(seenStore.get()) {}
 
-  bool Header(const char* id, const char* handle) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    reading.Header(layout, length);
     if (open >= 0) sums[open].Add(openBytes, openLines);
     sawHeader = true;
     openLines = openBytes = 0;
     // An ID the table does not hold is dropped, with its message.
     open = lookUp_(engine_, id);
-    if (open >= 0) {
+    if (open < 0) {
+      ++droppedMessages;
+      dropped.Add(id);
+    } else {
       if (!seen[open]) {
         seen[open] = true;
         sums[open].times = sums[open].bytes = sums[open].lines = 0;
@@ -178,6 +189,11 @@ struct SlotTally : OpenMessage {
   std::unique_ptr<bool[]> seenStore;
   PartSums* sums;  // by table slot
   bool* seen;      // whether the slot has a message here
+  // The messages of IDs the table does not hold, and those IDs, as far as
+  // a small set keeps them apart.
+  int64_t droppedMessages = 0;
+  DroppedIdSet dropped{kRestDroppedIds};
+  static constexpr int kRestDroppedIds = 8192;
 };
 
 struct Part {
@@ -369,7 +385,9 @@ int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
 void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  t.reading.AddTo(&m_summary);
   if (!t.sawHeader) return;
+  if (!m_summary.sawHeader) NoteFirstHeader();
   if (*current != -1) EndMessage(*current);
   int openSlot = -1;
   for (int j = 0; j < t.count; ++j) {
@@ -379,7 +397,12 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
     id[8] = '\0';
     int slot = FindOrAddHeaderPoster(id, p.handle);
     if (j == t.open) openSlot = slot;
-    if (slot >= 0) BookCounts(slot, Saturate32(p.times), Saturate32(p.bytes), Saturate32(p.lines));
+    if (slot >= 0) {
+      BookCounts(slot, Saturate32(p.times), Saturate32(p.bytes), Saturate32(p.lines));
+    } else {
+      // Its headers: every finished message, and the one still open.
+      NoteDroppedPoster(id, p.times + (j == t.open ? 1 : 0));
+    }
   }
   *current = openSlot;
   m_msgLines = Saturate32(t.openLines);
@@ -389,7 +412,14 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
 void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  t.reading.AddTo(&m_summary);
+  m_summary.messagesDropped += t.droppedMessages;
+  t.dropped.ForEach([this](const char* id) {
+    if (m_droppedIds.Add(id)) ++m_summary.postersDropped;
+  });
+  if (t.dropped.Saturated()) m_droppedIds.MarkSaturated();
   if (!t.sawHeader) return;
+  if (!m_summary.sawHeader) NoteFirstHeader();
   if (*current != -1) EndMessage(*current);
   for (int slot = 0; slot < m_posterCount; ++slot) {
     if (!t.seen[slot]) continue;

@@ -19,6 +19,7 @@
 #include "engine/body_skipper.h"
 #include "engine/header_layout.h"
 #include "engine/log_analyzer.h"
+#include "engine/run_summary.h"
 #include "engine/text_stream.h"
 
 // A message's body count as it is booked: the count takes in one byte or
@@ -31,14 +32,12 @@ inline uint32_t IdHash(uint64_t key) {
   return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
 }
 
-enum class HeaderKind { kNone, kNumbered, kHp };
-
 // Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
 // length `length`, and says which layout it is; the caller passes over the
 // chunks a numbered header takes with it. `line` must be a chunk buffer of
 // kChunkBufferSize bytes. On a header the ID is in `id` (8 bytes and a
 // NUL) and the handle in `handle`, zero-filled to 17 bytes.
-HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
+HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
                                 char* handle);
 
 // ScanChunks below with the masks of M, compiled whole for them.
@@ -60,17 +59,17 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
                                                       &lines, &bytes, &length);
     sink.Body(lines, bytes);
     if (got == 0) return true;
-    HeaderKind kind = MayBeHeader(line, length)
+    HeaderLayout kind = MayBeHeader(line, length)
                           ? RecognizeHeaderChunk(line, length, hpTitleFirst, id, handle)
-                          : HeaderKind::kNone;
-    if (kind == HeaderKind::kNone) {
+                          : kNotHeader;
+    if (kind == kNotHeader) {
       sink.Body(1, static_cast<int64_t>(length));
     } else {
-      if (!sink.Header(id, handle)) {
+      if (!sink.Header(id, handle, kind, length)) {
         if (stoppedAt != nullptr) *stoppedAt = state.chunkStart;
         return false;
       }
-      if (kind == HeaderKind::kNumbered) skip = NumberedLayout::kFollowingChunks;
+      if (kind == kNumberedLayout) skip = NumberedLayout::kFollowingChunks;
     }
   }
 }

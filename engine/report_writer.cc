@@ -39,12 +39,6 @@ void FloatFormat(const char* format, char* out, size_t outSize) {
   if (n >= 2 && out[n - 1] == '%' && out[n - 2] != '%') out[n - 1] = '\0';
 }
 
-double Ratio(int32_t value, int32_t divisor) {
-  // An empty divisor shows 0.0 in the column's width.
-  if (divisor == 0) return 0.0;
-  return static_cast<double>(value) / static_cast<double>(divisor);
-}
-
 class CellWriter {
  public:
   explicit CellWriter(TextOutputStream& out) : out_(out) {}
@@ -131,17 +125,8 @@ void CLogAnalyzer::WriteReport(int withPrev) {
   const SortKey sortKey = SortKeyFrom(m_settings.Sorttype);
   for (int i = 0; i < m_posterCount; ++i) {
     const PosterRecord& p = m_posters[i];
-    const PosterRecord* prev = nullptr;
-    int prevIndex = -1;
-    if (withPrev != 0 && m_prevCount > 0) {
-      for (int k = 0; k < m_prevCount && k < kPosterSlots; ++k) {
-        if (m_prevPosters[k].id[0] != '\0' && std::strcmp(m_prevPosters[k].id, p.id) == 0) {
-          prev = &m_prevPosters[k];
-          prevIndex = k;
-          break;
-        }
-      }
-    }
+    const int prevIndex = withPrev != 0 ? FindPrevSlot(m_prevPosters, m_prevCount, p.id) : -1;
+    const PosterRecord* prev = prevIndex >= 0 ? &m_prevPosters[prevIndex] : nullptr;
     for (int j = 0; j < layout.count; ++j) {
       const ColumnSpec* c = layout.columns[j];
       if (layout.blankBefore[j]) m_outFile.Put(' ');
@@ -160,20 +145,13 @@ void CLogAnalyzer::WriteReport(int withPrev) {
         case ColTimesDiff: cell.Int(*c, static_cast<int64_t>(p.times) - prev->times); break;
         case ColBytes: cell.Int(*c, p.bytes); break;
         case ColBytesDiff: cell.Int(*c, static_cast<int64_t>(p.bytes) - prev->bytes); break;
-        case ColBytesPer: cell.Float(*c, Ratio(p.bytes, p.times)); break;
+        case ColBytesPer: cell.Float(*c, CellRatio(p.bytes, p.times)); break;
         case ColLines: cell.Int(*c, p.lines); break;
         case ColLinesDiff: cell.Int(*c, static_cast<int64_t>(p.lines) - prev->lines); break;
-        case ColLinesPer: cell.Float(*c, Ratio(p.lines, p.times)); break;
-        case ColPer: {
-          double share;
-          switch (sortKey) {
-            case SortKey::kMessages: share = Ratio(p.times, m_totalTimes); break;
-            case SortKey::kBytes: share = Ratio(p.bytes, m_totalBytes); break;
-            default: share = Ratio(p.lines, m_totalLines); break;
-          }
-          cell.Float(*c, share * 100.0);
+        case ColLinesPer: cell.Float(*c, CellRatio(p.lines, p.times)); break;
+        case ColPer:
+          cell.Float(*c, KeyShare(p, sortKey, m_totalTimes, m_totalBytes, m_totalLines));
           break;
-        }
         default: break;
       }
     }
@@ -200,12 +178,12 @@ void CLogAnalyzer::WriteReport(int withPrev) {
       case ColBytesDiff:
         cell.Int(*c, static_cast<int64_t>(m_totalBytes) - m_prevTotalBytes);
         break;
-      case ColBytesPer: cell.Float(*c, Ratio(m_totalBytes, m_totalTimes)); break;
+      case ColBytesPer: cell.Float(*c, CellRatio(m_totalBytes, m_totalTimes)); break;
       case ColLines: cell.Int(*c, m_totalLines); break;
       case ColLinesDiff:
         cell.Int(*c, static_cast<int64_t>(m_totalLines) - m_prevTotalLines);
         break;
-      case ColLinesPer: cell.Float(*c, Ratio(m_totalLines, m_totalTimes)); break;
+      case ColLinesPer: cell.Float(*c, CellRatio(m_totalLines, m_totalTimes)); break;
       case ColPer: m_outFile.Write(" 100%"); break;
       default: break;
     }

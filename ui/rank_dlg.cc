@@ -14,6 +14,10 @@
 namespace {
 
 const char kAllFilesFilter[] = "All Files (*.*)|*.*||";
+// The output may be named for an export; the name's extension decides.
+const char kOutputFilter[] =
+    "All Files (*.*)|*.*|CSV (*.csv)|*.csv|TSV (*.tsv)|*.tsv|JSON (*.json)|*.json|"
+    "HTML (*.html;*.htm)|*.html;*.htm||";
 
 // The engine's messages, shown as the layer's modal boxes.
 class MessageBoxDisplay : public MessageDisplay {
@@ -138,7 +142,7 @@ void CRankDlg::OnCompare() {
 void CRankDlg::Browse(CString& path, BOOL openFile, DWORD flags, const char* title) {
   UpdateData(TRUE);
   CFileDialog dlg(openFile, nullptr, path.IsEmpty() ? nullptr : static_cast<const char*>(path),
-                  flags, kAllFilesFilter, nullptr);
+                  flags, openFile ? kAllFilesFilter : kOutputFilter, nullptr);
   dlg.m_ofn.lpstrTitle = title;
   if (dlg.DoModal() == IDOK) {
     path = dlg.GetPathName();
@@ -165,6 +169,7 @@ void CRankDlg::OnExecute() {
   MessageBoxDisplay display;
   CLogAnalyzer analyzer(&display);
   analyzer.m_settings = m_settings;
+  analyzer.SetExportFormat(ExportFormatForPath(m_outputPath));
 
   bool compare = m_compareCheck.SendMessage(BM_GETCHECK) != 0;
   analyzer.Run(m_inputPath, m_outputPath, PrevPathForRun(m_prevPath, compare));

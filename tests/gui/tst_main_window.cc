@@ -196,12 +196,17 @@ class MainWindowTest : public QObject {
     QTest::addColumn<bool>("open");
     QTest::addColumn<unsigned>("flags");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+    const QString all = QStringLiteral("All Files (*.*)|*.*||");
     QTest::newRow("input") << IDC_BROWSE_INPUT << IDC_INPUT_PATH << true << 0x1000u
-                           << QStringLiteral("入力ﾌｧｲﾙの選択");
+                           << QStringLiteral("入力ﾌｧｲﾙの選択") << all;
     QTest::newRow("output") << IDC_BROWSE_OUTPUT << IDC_OUTPUT_PATH << false << 0x0006u
-                            << QStringLiteral("出力ﾌｧｲﾙの選択");
+                            << QStringLiteral("出力ﾌｧｲﾙの選択")
+                            << QStringLiteral("All Files (*.*)|*.*|CSV (*.csv)|*.csv|"
+                                              "TSV (*.tsv)|*.tsv|JSON (*.json)|*.json|"
+                                              "HTML (*.html;*.htm)|*.html;*.htm||");
     QTest::newRow("previous") << IDC_BROWSE_PREV << IDC_PREV_PATH << true << 0x1000u
-                              << QStringLiteral("比較対象ﾌｧｲﾙの選択");
+                              << QStringLiteral("比較対象ﾌｧｲﾙの選択") << all;
   }
   void browse() {
     QFETCH(int, button);
@@ -209,6 +214,7 @@ class MainWindowTest : public QObject {
     QFETCH(bool, open);
     QFETCH(unsigned, flags);
     QFETCH(QString, title);
+    QFETCH(QString, filter);
     TempProfile profile;
     ModalRecorder modal;
     const QString chosen = profile.dir() + QStringLiteral("/選んだ.log");
@@ -237,7 +243,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(first.open, open);
     QCOMPARE(unsigned(first.flags), flags);
     QCOMPARE(first.title, title);
-    QCOMPARE(first.filter, QStringLiteral("All Files (*.*)|*.*||"));
+    QCOMPARE(first.filter, filter);
     QCOMPARE(first.initialFileName, QStringLiteral("typed"));
     QCOMPARE(modal.fileDialogs[1].initialFileName, QString());
     QCOMPARE(afterCancel, QStringLiteral("typed"));
@@ -295,6 +301,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(afterFailedCompare, QByteArray("old contents\n"));
     QCOMPARE(secondReport, firstReport);
     QCOMPARE(pathsAfter, log + QLatin1Char('|') + report + QLatin1Char('|') + missingPrev);
+  }
+
+  // The output's name chooses the export, as on the command line; the
+  // run's messages stay the same.
+  void executeWritesTheFormatTheNameAsks() {
+    TempProfile profile;
+    ModalRecorder modal;
+    const QString log = WriteSampleLog(profile.dir());
+    QByteArray html, csv, text;
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_INPUT_PATH, log);
+      for (const char* name : {"/ranking.html", "/ranking.CSV", "/ranking.txt"}) {
+        Item<QLineEdit>(dlg, IDC_OUTPUT_PATH)->clear();
+        Type(dlg, IDC_OUTPUT_PATH, profile.dir() + QString::fromLatin1(name));
+        Click(dlg, IDC_EXECUTE);
+      }
+      html = ReadFile(profile.dir() + QStringLiteral("/ranking.html"));
+      csv = ReadFile(profile.dir() + QStringLiteral("/ranking.CSV"));
+      text = ReadFile(profile.dir() + QStringLiteral("/ranking.txt"));
+    });
+    QVERIFY(html.startsWith("<!DOCTYPE html>\r\n"));
+    QVERIFY(csv.startsWith("rank,id,handle,"));
+    QVERIFY(text.startsWith("Dovi ver 1.30 ("));
+    QCOMPARE(modal.messages.size(), size_t(3));
+    for (const auto& m : modal.messages) QCOMPARE(m.text, QStringLiteral("解析が終了しました"));
   }
 
   void executeWithUnopenableInput() {
