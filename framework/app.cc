@@ -8,6 +8,7 @@
 
 #include "framework/icons.h"
 #include "framework/modal_hooks.h"
+#include "framework/modal_loop.h"
 #include "framework/profile.h"
 #include "framework/resources.h"
 
@@ -74,7 +75,7 @@ void CWinApp::OnHelp() {
   layout->addWidget(browser);
   viewer.setWindowTitle(browser->documentTitle());
   viewer.resize(480, 400);
-  viewer.exec();
+  AfxExecModal(viewer);
 }
 
 int AfxWinMain(int argc, char* argv[]) {

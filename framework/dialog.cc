@@ -7,6 +7,7 @@
 
 #include "framework/app.h"
 #include "framework/dialog_window.h"
+#include "framework/modal_loop.h"
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& control) {
   CDialog* dialog = pDX->m_pDlgWnd;
@@ -56,7 +57,7 @@ INT_PTR CDialog::DoModal() {
     if (defaultFocus) window.FocusFirstTabStop();
     // Only EndDialog ends the loop; a close that the dialog refuses is
     // ignored by the window.
-    window.exec();
+    AfxExecModal(window);
   }
   int result = m_nModalResult == -1 ? IDCANCEL : m_nModalResult;
 
@@ -153,8 +154,8 @@ void CDialog::DefaultSysCommand(UINT nID) {
       m_window->showNormal();
       break;
     case SC_MOVE:
-      // Window managers start a move only while a button is held; from the
-      // keyboard this does nothing.
+      // Where the window manager can move a window no button holds, it
+      // follows the pointer until a click.
       if (QWindow* handle = m_window->windowHandle()) handle->startSystemMove();
       break;
     default:

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "framework/modal_hooks.h"
+#include "framework/modal_loop.h"
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName,
                          DWORD dwFlags, const char* lpszFilter, CWnd* /*pParentWnd*/)
@@ -70,7 +71,7 @@ INT_PTR CFileDialog::DoModal() {
     if (initial.isAbsolute()) dialog.setDirectory(initial.absolutePath());
     dialog.selectFile(initial.isAbsolute() ? initial.fileName() : request.initialFileName);
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+  if (AfxExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
   m_pathName = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toUtf8().toStdString();
   return IDOK;
 }
