@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <deque>
 
+#include "framework/app.h"
 #include "framework/dialog_units.h"
 #include "framework/types.h"
 #include "ui/rank_app.h"
@@ -25,6 +26,7 @@ bool PinLookAndFeel() {
 
 bool StartShellTests() {
   static CRankApp app;
+  AfxLoadQtTranslations();  // as the program's entry does
   return PinLookAndFeel();
 }
 

@@ -27,8 +27,9 @@ namespace guitest {
 // every machine. Returns false when the pinned font is not installed.
 bool PinLookAndFeel();
 
-// The tests' one application object, made on first use, and the pinned
-// look; false when the pinned font is missing.
+// The tests' one application object, made on first use, Qt's translations
+// as the program loads them, and the pinned look; false when the pinned
+// font is missing.
 bool StartShellTests();
 
 // A fresh XDG_CONFIG_HOME for one test.
