@@ -96,15 +96,6 @@ void CDialog::EndDialog(int nResult) {
 
 CMenu* CDialog::GetSystemMenu(BOOL /*bRevert*/) { return &m_systemMenu; }
 
-BOOL CDialog::IsIconic() const { return m_window && m_window->isMinimized() ? TRUE : FALSE; }
-
-void CDialog::GetClientRect(CRect* rect) const {
-  *rect = CRect();
-  if (!m_window) return;
-  rect->right = m_window->width();
-  rect->bottom = m_window->height();
-}
-
 QWidget* CDialog::GetDlgItemWidget(int nID) const {
   return m_window ? m_window->Item(nID) : nullptr;
 }
@@ -129,13 +120,6 @@ void CDialog::DispatchSysCommand(UINT nID, LPARAM lParam) {
   } else {
     OnSysCommand(nID, lParam);
   }
-}
-
-bool CDialog::DispatchPaint() {
-  const MessageMapEntry* e = FindMessageEntry(WM_PAINT, 0, 0);
-  if (!e || e->sig != kSigVoid) return false;
-  (this->*(e->pfnVoid))();
-  return true;
 }
 
 void CDialog::OnSysCommand(UINT nID, LPARAM /*lParam*/) { DefaultSysCommand(nID); }

@@ -254,7 +254,3 @@ void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
   }
   QDialog::contextMenuEvent(event);
 }
-
-void DialogWindow::paintEvent(QPaintEvent* event) {
-  if (!m_owner->DispatchPaint()) QDialog::paintEvent(event);
-}

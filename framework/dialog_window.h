@@ -31,7 +31,6 @@ class DialogWindow : public QDialog {
   void reject() override;
   void accept() override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* CreateControl(const ControlTemplate& control);
