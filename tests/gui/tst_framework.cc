@@ -1,6 +1,6 @@
 // The layer's own services where the shell tests cannot reach their edges:
 // the profile file, the profile's location, dialog units, the font
-// substitution, and the real file dialogs and message boxes.
+// substitution, and the real file dialogs (in Japanese) and message boxes.
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>

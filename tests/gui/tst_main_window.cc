@@ -1,6 +1,7 @@
 // The main window driven as a user would: the Execute rule, Browse, the
 // compare box, Execute on the real engine, Options, About, Help, the
-// system menu, the settings in the profile and every way of closing.
+// system menu, keys typed ahead, the settings in the profile and every way
+// of closing.
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>

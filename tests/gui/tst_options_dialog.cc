@@ -1,5 +1,5 @@
 // The options dialog driven as a user would: check marks, radio buttons,
-// OK and Cancel, and the fourteen values that come back.
+// access keys, OK and Cancel, and the fourteen values that come back.
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTest>
