@@ -47,7 +47,6 @@ void CRankDlg::DoDataExchange(CDataExchange* pDX) {
 
 BEGIN_MESSAGE_MAP(CRankDlg, CDialog)
   ON_WM_SYSCOMMAND()
-  ON_WM_PAINT()
   ON_WM_QUERYDRAGICON()
   ON_BN_CLICKED(IDC_BROWSE_INPUT, OnBrowseInput)
   ON_BN_CLICKED(IDC_BROWSE_OUTPUT, OnBrowseOutput)
@@ -86,26 +85,6 @@ void CRankDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     dlgAbout.DoModal();
   } else {
     CDialog::OnSysCommand(nID, lParam);
-  }
-}
-
-// The window managers here draw the minimized window themselves, so the
-// iconic branch is kept for the platforms that paint it through us.
-void CRankDlg::OnPaint() {
-  if (IsIconic()) {
-    CPaintDC dc(this);
-    SendMessage(WM_ICONERASEBKGND, dc.GetSafeHdc(), 0);
-
-    int cxIcon = GetSystemMetrics(SM_CXICON);
-    int cyIcon = GetSystemMetrics(SM_CYICON);
-    CRect rect;
-    GetClientRect(&rect);
-    int x = (rect.Width() - cxIcon + 1) / 2;
-    int y = (rect.Height() - cyIcon + 1) / 2;
-
-    dc.DrawIcon(x, y, m_hIcon);
-  } else {
-    CDialog::OnPaint();
   }
 }
 

@@ -1,6 +1,7 @@
 // The main window driven as a user would: the Execute rule, Browse, the
 // compare box, Execute on the real engine, Options, About, Help, the
-// system menu, the settings in the profile and every way of closing.
+// system menu, keys typed ahead, the settings in the profile and every way
+// of closing.
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -47,6 +50,34 @@ bool WithNestedDialog(QWidget* outer, const std::function<void()>& trigger,
   trigger();
   return seen;
 }
+
+// Records the dialogs that open above the main window (a message box by
+// its text, any other by its title), and closes any that a failing test
+// leaves open, so that the test reports instead of hanging.
+class DialogWatch : public QObject {
+ public:
+  explicit DialogWatch(QWidget* mainWindow) : m_main(mainWindow) { qApp->installEventFilter(this); }
+  ~DialogWatch() override { qApp->removeEventFilter(this); }
+
+  QStringList opened;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (event->type() == QEvent::Show && dialog && dialog->isWindow() && dialog != m_main) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      opened << (box ? box->text() : dialog->windowTitle());
+      QPointer<QDialog> guard(dialog);
+      QTimer::singleShot(3000, this, [guard] {
+        if (guard && guard->isVisible()) guard->done(QDialog::Rejected);
+      });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* m_main;
+};
 
 // Chooses the system-menu item whose text is `text`, opening the menu with
 // Alt+Space, or with `open` when given. Returns the texts the menu held.
@@ -507,13 +538,131 @@ class MainWindowTest : public QObject {
         case 3: ChooseFromSystemMenu(w, QStringLiteral("閉じる(&C)")); break;
         case 4: QTest::keyClick(w, Qt::Key_C, Qt::AltModifier); break;
       }
-      // An access key clicks its button a moment later, as it is shown.
       closed = QTest::qWaitFor([w] { return !w->isVisible(); }, 2000);
     });
     INT_PTR result = dlg.DoModal();
     QVERIFY(closed);
     QCOMPARE(result, INT_PTR(IDCANCEL));
     QCOMPARE(profile.values().size(), kReportSettingKeyCount);
+  }
+
+  // An access key acts when it is pressed, before the keys typed after it,
+  // also when it opens a dialog: the keys typed ahead reach that dialog.
+  // The message boxes are real here, so Enter must close the one box.
+  void accessKeysTypedAhead_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("sorttype");  // in the profile once the window has closed
+    const QString options = QStringLiteral("ｵﾌﾟｼｮﾝの設定");
+    QTest::newRow("Execute, Enter") << "Alt+X, Return" << QStringList{"解析が終了しました"} << "0";
+    QTest::newRow("Options, Esc") << "Alt+O, Esc" << QStringList{options} << "0";
+    QTest::newRow("Options, lines, Enter") << "Alt+O, Alt+L, Return" << QStringList{options} << "2";
+  }
+  void accessKeysTypedAhead() {
+    QFETCH(QString, keys);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, sorttype);
+    TempProfile profile;
+    const QString log = WriteSampleLog(profile.dir());
+    const QString report = profile.dir() + QStringLiteral("/report.txt");
+    const std::vector<KeyStroke> strokes = Strokes(QKeySequence(keys));
+    QStringList seen;
+    bool allRead = false, stillOpen = false, onTop = false;
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_INPUT_PATH, log);
+      Type(dlg, IDC_OUTPUT_PATH, report);
+      DialogWatch watch(dlg);
+      std::shared_ptr<int> finished = QueueKeys(strokes);
+      allRead = QTest::qWaitFor([&] { return *finished == int(strokes.size()); }, 5000);
+      seen = watch.opened;
+      stillOpen = dlg->isVisible();
+      onTop = QApplication::activeModalWidget() == dlg;
+    });
+    QVERIFY(allRead);
+    QCOMPARE(seen, opened);
+    QVERIFY(stillOpen);
+    QVERIFY(onTop);
+    QCOMPARE(profile.values().value(QStringLiteral("Sorttype")), sorttype);
+  }
+
+  // An Alt+letter never types into the box with the focus, whether no
+  // control has that access key or its control is disabled.
+  void altLetterNeverTypes_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("executeEnabled");
+    QTest::newRow("Alt+X, Execute disabled") << "Alt+X" << "" << false;
+    QTest::newRow("Alt+Q, no such key") << "Alt+Q" << "" << false;
+    QTest::newRow("Alt+Shift+Q") << "Alt+Shift+Q" << "" << false;
+    QTest::newRow("a plain q types") << "Q" << "q" << true;
+  }
+  void altLetterNeverTypes() {
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(bool, executeEnabled);
+    TempProfile profile;
+    QString after;
+    bool enabled = !executeEnabled;
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_OUTPUT_PATH, QStringLiteral("out"));
+      auto* input = Item<QLineEdit>(dlg, IDC_INPUT_PATH);
+      input->setFocus();
+      for (const KeyStroke& stroke : Strokes(QKeySequence(keys)))
+        QTest::keyClick(input, stroke.key, stroke.modifiers);
+      after = input->text();
+      enabled = Enabled(dlg, IDC_EXECUTE);
+    });
+    QCOMPARE(after, text);
+    QCOMPARE(enabled, executeEnabled);
+  }
+
+  // The system menu opens from the keyboard with the focus in a box: on
+  // Alt+Space where no window manager takes it, and on Shift+F10 and the
+  // Menu key.
+  void keysOpenTheSystemMenu_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("Alt+Space") << "Alt+Space";
+    QTest::newRow("Shift+F10") << "Shift+F10";
+    QTest::newRow("Menu") << "Menu";
+  }
+  void keysOpenTheSystemMenu() {
+    QFETCH(QString, keys);
+    const KeyStroke stroke = Strokes(QKeySequence(keys)).at(0);
+    TempProfile profile;
+    QStringList items;
+    QString focus;
+    bool aboutSeen = false;
+    RunMainWindow([&](QWidget* dlg) {
+      if (QWidget* f = QApplication::focusWidget()) focus = f->objectName();
+      aboutSeen = WithNestedDialog(
+          dlg,
+          [&] {
+            items = ChooseFromSystemMenu(dlg, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Dovi) (&A)..."), [&] {
+              QTest::keyClick(QApplication::focusWidget(), stroke.key, stroke.modifiers);
+            });
+          },
+          [](QWidget* about) { Click(about, IDOK); });
+    });
+    QCOMPARE(focus, QString::number(IDC_INPUT_PATH));
+    QCOMPARE(items.size(), 7);
+    QVERIFY(aboutSeen);
+  }
+
+  // Some platforms also send a box a context-menu request for the Menu
+  // key; the box's own menu does not open over the system menu.
+  void keyboardMenuRequestOfABoxIsIgnored() {
+    TempProfile profile;
+    bool popup = true;
+    RunMainWindow([&](QWidget* dlg) {
+      auto* input = Item<QLineEdit>(dlg, IDC_INPUT_PATH);
+      const QPoint at = input->rect().center();
+      QContextMenuEvent request(QContextMenuEvent::Keyboard, at, input->mapToGlobal(at));
+      QApplication::sendEvent(input, &request);
+      QWidget* menu = QApplication::activePopupWidget();
+      popup = menu != nullptr;
+      if (menu) menu->close();
+    });
+    QVERIFY(!popup);
   }
 
   void systemMenuHoldsAbout() {
