@@ -100,12 +100,10 @@ BOOL COptionDlg::OnInitDialog() {
   OnOutBytes1();
   OnOutLines1();
 
-  if (Sorttype == 0) {
-    m_sortTimesRadio.SendMessage(BM_SETCHECK, 1);
-  } else if (Sorttype == 1) {
-    m_sortBytesRadio.SendMessage(BM_SETCHECK, 1);
-  } else {
-    m_sortLinesRadio.SendMessage(BM_SETCHECK, 1);
+  switch (SortKeyFrom(Sorttype)) {
+    case SortKey::kMessages: m_sortTimesRadio.SendMessage(BM_SETCHECK, 1); break;
+    case SortKey::kBytes: m_sortBytesRadio.SendMessage(BM_SETCHECK, 1); break;
+    case SortKey::kLines: m_sortLinesRadio.SendMessage(BM_SETCHECK, 1); break;
   }
 
   if (HP_T_H != 0) {
@@ -128,11 +126,11 @@ void COptionDlg::OnOK() {
   ClearChangeWithoutCount(OutLines1, OutLines2, m_outLines2Check);
 
   if (m_sortTimesRadio.SendMessage(BM_GETCHECK)) {
-    Sorttype = 0;
+    Sorttype = SorttypeOf(SortKey::kMessages);
   } else if (m_sortBytesRadio.SendMessage(BM_GETCHECK)) {
-    Sorttype = 1;
+    Sorttype = SorttypeOf(SortKey::kBytes);
   } else {
-    Sorttype = 2;
+    Sorttype = SorttypeOf(SortKey::kLines);
   }
   HP_T_H = m_titleHandleRadio.SendMessage(BM_GETCHECK) ? 1 : 0;
 
