@@ -26,15 +26,20 @@ namespace body_scan {
 
 // The mask builders the skipper is compiled with.
 struct BaselineMasks {
-  static inline __attribute__((always_inline)) uint64_t Block(const char* at, bool* nul) {
-    return LfMask64(at, nul);
+  static inline __attribute__((always_inline)) LineMasks Block(const char* at, bool* nul) {
+    return LineMasks64(at, nul);
   }
+  static inline __attribute__((always_inline)) int Count(uint64_t x) { return PopCount(x); }
 };
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 struct Avx2Masks {
-  static inline __attribute__((target("avx2"))) uint64_t Block(const char* at, bool* nul) {
-    return LfMask64Avx2(at, nul);
+  static inline __attribute__((target("avx2,popcnt"))) LineMasks Block(const char* at,
+                                                                      bool* nul) {
+    return LineMasks64Avx2(at, nul);
+  }
+  static inline __attribute__((target("avx2,popcnt"))) int Count(uint64_t x) {
+    return __builtin_popcountll(x);
   }
 };
 #endif
@@ -98,11 +103,34 @@ inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, cons
     if (!resumed) {
       if (static_cast<size_t>(limit - b) < kBlock) break;
       bool nul;
-      lf = M::Block(b, &nul);
+      const LineMasks m = M::Block(b, &nul);
       // A NUL cuts a chunk's counted length; such chunks go the plain way.
       if (nul) {
         stop = ScanStop::kSlow;
         break;
+      }
+      lf = m.lf;
+      if (lf != 0 && skip == 0) {
+        // Every line that ends here after the first is shorter than a
+        // block, so one chunk, and MayBeHeader wants a digit first: where
+        // neither the first line nor any of those begins with one, and the
+        // first is one chunk, the block is all body lines, counted by its
+        // bits without a branch per line.
+        const int first = __builtin_ctzll(lf);
+        const int last = 63 - __builtin_clzll(lf);
+        const uint64_t innerStarts = (lf & ~(uint64_t{1} << last)) << 1;
+        if (static_cast<size_t>(b + first - c) < kMax && !IsDigit(*c) &&
+            (innerStarts & m.digit) == 0) {
+          // A CR right before an LF is dropped; the byte before the block
+          // counts only where it belongs to the line at `c`.
+          const uint64_t crBefore = b > c && b[-1] == '\r' ? 1 : 0;
+          const uint64_t pairs = lf & ((m.cr << 1) | crBefore);
+          lines += M::Count(lf);
+          bytes += (b + last + 1 - c) - M::Count(pairs);
+          c = b + last + 1;
+          b += kBlock;
+          continue;
+        }
       }
     }
     resumed = false;
