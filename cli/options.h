@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/log_encoding.h"
 #include "engine/report_settings.h"
 
 struct CliOptions {
@@ -12,6 +13,8 @@ struct CliOptions {
   std::string previousPath;
   std::string inputPath;
   std::string outputPath;
+  LogEncoding logEncoding = LogEncoding::kCp932;
+  ReportEncoding reportEncoding = ReportEncoding::kCp932;
 };
 
 enum class CliAction { kRun, kHelp, kVersion, kUsageError };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/log_analyzer.h"
+#include "engine/log_decoder.h"
 #include "engine/reading_loop.h"
 
 const char kDoviVersion[] = "1.30";
@@ -112,9 +113,9 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
 
   int current = -1;
   IndexWholeTable();
-  int read = ReadInParts(&current);
-  if (read == kReadInOneStream) ReadStream(m_inFile, &current);
-  if (read == kReadFailed || m_inFile.Failed()) {
+  int read = OpenLogText() ? ReadInParts(&current) : kReadFailed;
+  if (read == kReadInOneStream) ReadLogInOneStream(&current);
+  if (read == kReadFailed || m_inFile.Failed() || m_logText->Failed()) {
     // A log cut short by a read error would be reported as if complete.
     m_inFile.Close();
     ShowMessage(kInputReadFailed, kMessageStop);
@@ -126,14 +127,14 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
 
   int withPrev = prevPath != nullptr ? 1 : 0;
   if (prevPath != nullptr) {
-    if (!m_prevFile.Open(prevPath)) {
+    if (!OpenPrevReport(prevPath)) {
       ShowMessage(kPrevOpenFailed, kMessageStop);
       m_inFile.Close();
       return 0;
     }
     if (ReadPrevReport() == 0) withPrev = 0;
     bool prevFailed = m_prevFile.Failed();
-    m_prevFile.Close();
+    ClosePrevReport();
     if (prevFailed) {
       // Comparing with part of a report would give wrong changes.
       ShowMessage(kPrevReadFailed, kMessageStop);
@@ -160,12 +161,17 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   m_outFile.Write("Dovi ver ");
   m_outFile.Write(kDoviVersion);
   m_outFile.Write(" (");
-  m_outFile.Write(PathForReport(inputPath, converted, sizeof converted));
+  // A UTF-8 report shows the path as it came; the rest is laid out in
+  // CP932 and converted as it is written.
+  const bool utf8Report = m_reportEncoding == ReportEncoding::kUtf8;
+  m_outFile.Write(utf8Report ? inputPath : PathForReport(inputPath, converted, sizeof converted));
   m_outFile.Write(")\n");
+  if (utf8Report) m_outFile.SetConverter(&m_toUtf8);
   WriteReport(withPrev);
+  m_outFile.SetConverter(nullptr);
 
   m_inFile.Close();
-  if (!m_outFile.Close()) {
+  if (!m_outFile.Close() || m_toUtf8.failed()) {
     ShowMessage(kOutputWriteFailed, kMessageStop);
     return 0;
   }

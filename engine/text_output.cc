@@ -36,7 +36,22 @@ void TextOutputStream::Flush() {
   used_ = 0;
 }
 
+void TextOutputStream::SetConverter(OutputConverter* converter) {
+  OutputConverter* before = converter_;
+  converter_ = nullptr;
+  if (before != nullptr) before->Finish(*this);
+  converter_ = converter;
+}
+
 void TextOutputStream::Write(const char* data, size_t size) {
+  if (converter_ != nullptr) {
+    converter_->Convert(data, size, *this);
+    return;
+  }
+  WriteText(data, size);
+}
+
+void TextOutputStream::WriteText(const char* data, size_t size) {
   if (fd_ < 0) return;
   for (size_t i = 0; i < size; ++i) {
     if (used_ + 2 > kBufferSize) Flush();
@@ -51,6 +66,7 @@ void TextOutputStream::Put(char c) { Write(&c, 1); }
 
 bool TextOutputStream::Close() {
   if (fd_ < 0) return false;
+  SetConverter(nullptr);
   Flush();
   if (close(fd_) != 0) failed_ = true;
   fd_ = -1;

@@ -165,6 +165,8 @@ void CRankDlg::OnExecute() {
   MessageBoxDisplay display;
   CLogAnalyzer analyzer(&display);
   analyzer.m_settings = m_settings;
+  // The window has no control for the log's encoding: it tells by content.
+  analyzer.SetLogEncoding(LogEncoding::kAuto);
 
   bool compare = m_compareCheck.SendMessage(BM_GETCHECK) != 0;
   analyzer.Run(m_inputPath, m_outputPath, PrevPathForRun(m_prevPath, compare));
