@@ -169,8 +169,10 @@ Cp932Converter::Step Cp932Converter::Utf8Unit(const unsigned char* in, const uns
     cp = (cp << 6) | (b & 0x3F);
   }
   if (length <= 3) {
-    std::atomic<uint16_t>& slot = length == 2 ? g_utf8TwoTable[cp]
-                                              : g_utf8ThreeTable[ThreeByteIndex(in[0] | (in[1] << 8) | (in[2] << 16))];
+    std::atomic<uint16_t>& slot =
+        length == 2 ? g_utf8TwoTable[cp]
+                    : g_utf8ThreeTable[ThreeByteIndex(b0 | (static_cast<uint32_t>(in[1]) << 8) |
+                                                      (static_cast<uint32_t>(in[2]) << 16))];
     uint16_t entry = Load(slot);
     if (entry == kNotAsked) {
       entry = Ask(reinterpret_cast<const char*>(in), length);
