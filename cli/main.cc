@@ -60,8 +60,19 @@ int main(int argc, char** argv) {
   auto engine = std::make_unique<CLogAnalyzer>(&display);
   engine->m_settings = options.settings;
   engine->SetExportFormat(options.format);
+  engine->SetLogEncoding(options.logEncoding);
+  engine->SetReportEncoding(options.reportEncoding);
   int written = engine->Run(options.inputPath.c_str(), options.outputPath.c_str(),
                             options.compare ? options.previousPath.c_str() : nullptr);
   if (!written) return 1;
+  // The counts include the marks: say so.
+  const ReplacementCount& marks = engine->LogReplacements();
+  if (marks.count > 0) {
+    std::fprintf(stderr,
+                 "dovi-cli: %lld character%s of the log replaced by 〓 (no CP932 form, or an "
+                 "invalid byte sequence), the first at byte offset %llu\n",
+                 static_cast<long long>(marks.count), marks.count == 1 ? "" : "s",
+                 static_cast<unsigned long long>(marks.first));
+  }
   return ReportRunOutcome(options, engine->m_summary, stderr);
 }

@@ -11,7 +11,7 @@
 const char kCliUsage[] =
     "Usage: dovi-cli [OPTION]... INPUT OUTPUT\n"
     "Rank the posters of the message log INPUT by how much they wrote and\n"
-    "write the report, in Shift-JIS, to OUTPUT.\n"
+    "write the report, in Shift-JIS unless told otherwise, to OUTPUT.\n"
     "\n"
     "  --set KEY=VALUE     set one setting to a 32-bit integer; KEY is one of\n"
     "                      OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1\n"
@@ -23,12 +23,22 @@ const char kCliUsage[] =
     "                      order of title and handle around the slash of HP\n"
     "                      headers (HP_T_H 1 or 0)\n"
     "  --compare PREVIOUS  compare with the report PREVIOUS of an earlier run\n"
+    "                      (CP932 or UTF-8, as its content shows)\n"
     "  --format text|csv|tsv|json|html\n"
     "                      write the text report (the default) or an export in\n"
     "                      UTF-8; without --format an OUTPUT ending in .csv,\n"
     "                      .tsv, .json, .html or .htm chooses that format\n"
     "  --summary           print what the run found on standard error\n"
     "  --strict            fail (exit status 3) on every warning\n"
+    "  --encoding cp932|utf-8|euc-jp|auto\n"
+    "                      the log's encoding (default cp932); the log is\n"
+    "                      converted to CP932 as it is read, and a character\n"
+    "                      that CP932 cannot hold, or an invalid byte, counts\n"
+    "                      as 〓; auto reads UTF-8 when the log begins with a\n"
+    "                      byte-order mark or its first MiB is valid UTF-8\n"
+    "                      with multi-byte text, else cp932\n"
+    "  --output-encoding cp932|utf-8\n"
+    "                      the report's encoding (default cp932)\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -168,6 +178,24 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
         return CliAction::kUsageError;
       }
       options->formatGiven = true;
+      continue;
+    }
+    if (!TakeValue(arg, "--encoding", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      if (!ParseLogEncoding(value, &options->logEncoding)) {
+        *error = std::string("--encoding takes cp932, utf-8, euc-jp or auto, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      continue;
+    }
+    if (!TakeValue(arg, "--output-encoding", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      if (!ParseReportEncoding(value, &options->reportEncoding)) {
+        *error = std::string("--output-encoding takes cp932 or utf-8, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
       continue;
     }
     if (!TakeValue(arg, "--compare", argc, argv, &i, &value, &matched, error))

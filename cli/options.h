@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/export_format.h"
+#include "engine/log_encoding.h"
 #include "engine/report_settings.h"
 
 struct CliOptions {
@@ -23,6 +24,8 @@ struct CliOptions {
   // Fail the run (exit status 3) on each warning, once the report is
   // written.
   bool strict = false;
+  LogEncoding logEncoding = LogEncoding::kCp932;
+  ReportEncoding reportEncoding = ReportEncoding::kCp932;
 };
 
 enum class CliAction { kRun, kHelp, kVersion, kUsageError };

@@ -41,6 +41,14 @@ _dovi_cli()
             COMPREPLY=($(compgen -W 'text csv tsv json html' -- "$cur"))
             return
             ;;
+        --encoding)
+            COMPREPLY=($(compgen -W 'cp932 utf-8 euc-jp auto' -- "$cur"))
+            return
+            ;;
+        --output-encoding)
+            COMPREPLY=($(compgen -W 'cp932 utf-8' -- "$cur"))
+            return
+            ;;
         --help | -h | --version)
             return
             ;;
@@ -50,7 +58,7 @@ _dovi_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--set --sort --hp-order --compare --format
-            --summary --strict --help --version' -- "$cur"))
+            --summary --strict --encoding --output-encoding --help --version' -- "$cur"))
         return
     fi
 

@@ -8,6 +8,7 @@
 
 #include "dovi_version.h"
 #include "engine/log_analyzer.h"
+#include "engine/log_decoder.h"
 #include "engine/reading_loop.h"
 
 const char kDoviVersion[] = DOVI_VERSION;
@@ -166,9 +167,10 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
 
   int current = -1;
   IndexWholeTable();
-  int read = ReadInParts(&current);
-  if (read == kReadInOneStream) ReadStream(m_inFile, &current);
-  if (read == kReadFailed || m_inFile.Failed() || (regular && ChangedSince(m_inFile, opened))) {
+  int read = OpenLogText() ? ReadInParts(&current) : kReadFailed;
+  if (read == kReadInOneStream) ReadLogInOneStream(&current);
+  if (read == kReadFailed || m_inFile.Failed() || m_logText->Failed() ||
+      (regular && ChangedSince(m_inFile, opened))) {
     // A log cut short by a read error, or rewritten while it was read,
     // would be reported as if complete.
     m_inFile.Close();
@@ -181,14 +183,14 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
 
   int withPrev = prevPath != nullptr ? 1 : 0;
   if (prevPath != nullptr) {
-    if (!m_prevFile.Open(prevPath)) {
+    if (!OpenPrevReport(prevPath)) {
       ShowMessage(kPrevOpenFailed, kMessageStop);
       m_inFile.Close();
       return 0;
     }
     if (ReadPrevReport() == 0) withPrev = 0;
     bool prevFailed = m_prevFile.Failed();
-    m_prevFile.Close();
+    ClosePrevReport();
     if (prevFailed) {
       // Comparing with part of a report would give wrong changes.
       ShowMessage(kPrevReadFailed, kMessageStop);
@@ -215,13 +217,19 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   if (m_exportFormat != ExportFormat::kText) {
     WriteExport(m_exportFormat, inputPath, prevPath, withPrev);
   } else {
+    // A UTF-8 report shows the path as it came; the rest is laid out in
+    // CP932 and converted as it is written.
     char converted[kMaxPath + 1];
-    WriteVersionLine(m_outFile, PathForReport(inputPath, converted, sizeof converted));
+    const bool utf8Report = m_reportEncoding == ReportEncoding::kUtf8;
+    WriteVersionLine(m_outFile,
+                     utf8Report ? inputPath : PathForReport(inputPath, converted, sizeof converted));
+    if (utf8Report) m_outFile.SetConverter(&m_toUtf8);
     WriteReport(withPrev);
+    m_outFile.SetConverter(nullptr);
   }
 
   m_inFile.Close();
-  if (!m_outFile.Close()) {
+  if (!m_outFile.Close() || m_toUtf8.failed()) {
     ShowMessage(kOutputWriteFailed, kMessageStop);
     return 0;
   }

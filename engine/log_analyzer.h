@@ -10,7 +10,11 @@
 #include <ctime>
 
 #include "engine/export_format.h"
+#include <memory>
+
+#include "engine/log_encoding.h"
 #include "engine/message_display.h"
+#include "engine/report_encoding.h"
 #include "engine/report_settings.h"
 #include "engine/run_summary.h"
 #include "engine/text_output.h"
@@ -100,6 +104,22 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // run would show it, to m_outFile; Run calls it in place of the version
   // line and WriteReport.
   void WriteExport(ExportFormat format, const char* inputPath, const char* prevPath, int withPrev);
+  // The log's encoding (default CP932): a log in another one is converted
+  // to CP932 as it is read, and `auto` chooses by its start. The report's
+  // (default CP932): it is laid out in CP932 and converted as it is
+  // written. A previous report's encoding is found by its content.
+  void SetLogEncoding(LogEncoding encoding) { m_logEncoding = encoding; }
+  void SetReportEncoding(ReportEncoding encoding) { m_reportEncoding = encoding; }
+  // After Run: the encoding the log was read in (never kAuto), and the
+  // geta marks its conversion put in.
+  LogEncoding LogReadAs() const { return m_logReadAs; }
+  const ReplacementCount& LogReplacements() const { return m_logReplaced; }
+
+  // Opens m_prevFile on the previous report at `path`, converted to CP932
+  // when its content says that it is in UTF-8; ClosePrevReport closes it.
+  // False when the file cannot be opened.
+  bool OpenPrevReport(const char* path);
+  void ClosePrevReport();
 
   PosterRecord m_posters[kPosterSlots];
   PosterRecord m_prevPosters[kPosterSlots];
@@ -168,6 +188,27 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   int m_readingThreads = 0;
   uint64_t m_minPartBytes = 0;
+
+  // Settles the log's encoding and opens its text for reading in one
+  // stream: m_inFile itself, or a stream that converts it. False when the
+  // log's start cannot be read.
+  bool OpenLogText();
+  // Reads the log's text to its end in one stream.
+  void ReadLogInOneStream(int* current);
+  // Opens the part's stream on its bytes of m_inFile, converted as the
+  // log needs: from the part's start, or with `rest` its rest stream from
+  // where its tally stopped.
+  bool OpenPartText(struct Part& part, bool rest);
+  LogEncoding m_logEncoding = LogEncoding::kCp932;
+  LogEncoding m_logReadAs = LogEncoding::kCp932;
+  ReportEncoding m_reportEncoding = ReportEncoding::kCp932;
+  ReplacementCount m_logReplaced;
+  // The streams between a file and its text when they are not the file's
+  // own (log_decoder.h); made only when needed.
+  std::unique_ptr<struct InputStreams> m_logStreams;
+  std::unique_ptr<struct InputStreams> m_prevStreams;
+  TextInputStream* m_logText = &m_inFile;
+  Utf8ReportConverter m_toUtf8;
 
   // The chunk buffer of the reading loop.
   char m_line[kChunkBufferSize];

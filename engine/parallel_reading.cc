@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "engine/log_analyzer.h"
+#include "engine/log_decoder.h"
 #include "engine/reading_loop.h"
 #include "engine/run_summary.h"
 
@@ -204,6 +205,9 @@ struct Part {
   // The rest of the part after its tally stopped, once it has been read.
   std::unique_ptr<SlotTally> rest;
   TextInputStream restStream;
+  // What the two streams read when the log is converted to CP932.
+  LogDecoder decoder;
+  LogDecoder restDecoder;
 
   void Read(int hpTitleFirst) { ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt); }
   void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
@@ -287,12 +291,17 @@ int CLogAnalyzer::ReadInParts(int* current) {
   begins[0] = 0;
   {
     char window[kCutWindow];
+    // A converted log is cut where its CP932 text may be cut.
+    char converted[2 * kCutWindow + 1];
     for (int i = 1; i < parts; ++i) {
       uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
       if (planned <= begins[n - 1]) continue;
       long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
       if (got <= 0) break;
-      size_t cut = FindSafeCut(window, static_cast<size_t>(got));
+      size_t cut = m_logReadAs == LogEncoding::kCp932
+                       ? FindSafeCut(window, static_cast<size_t>(got))
+                       : FindSafeCutConverted(m_logReadAs, window, static_cast<size_t>(got),
+                                              converted, sizeof converted);
       if (cut == static_cast<size_t>(got)) continue;
       uint64_t begin = planned - 1 + cut;
       if (begin >= size) break;
@@ -306,7 +315,7 @@ int CLogAnalyzer::ReadInParts(int* current) {
   for (size_t k = 0; k < n; ++k) {
     work[k].begin = begins[k];
     work[k].end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
-    if (!work[k].stream.OpenPart(m_inFile, work[k].begin, work[k].end)) return kReadInOneStream;
+    if (!OpenPartText(work[k], false)) return kReadInOneStream;
   }
 
   const int hpTitleFirst = m_settings.HP_T_H;
@@ -327,15 +336,32 @@ int CLogAnalyzer::ReadInParts(int* current) {
       if (m_posterCount >= kPosterSlots) return ReadRestsAgainstFullTable(work.get(), k, n, current);
       // Not reached while a tally holds more IDs than the table: read the
       // rest here, against the table as it grows.
-      if (!part.restStream.OpenPart(m_inFile, part.tally.stoppedAt, part.end)) return kReadFailed;
+      if (!OpenPartText(part, true)) return kReadFailed;
       ReadStream(part.restStream, current);
       if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
+      m_logReplaced.Add(part.restDecoder.replaced());
       if (part.restStream.EndedEarly()) break;
       continue;
     }
+    m_logReplaced.Add(part.decoder.replaced());
     if (part.stream.EndedEarly()) break;
   }
   return kReadDone;
+}
+
+// A converted part's text counts its places from the part's start, and
+// the rest is found again by converting the part anew and passing over the
+// text up to where the tally stopped; the rest's decoder then has seen,
+// and counted, the whole part.
+bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
+  TextInputStream& text = rest ? part.restStream : part.stream;
+  const uint64_t from = rest ? part.tally.stoppedAt : part.begin;
+  if (m_logReadAs == LogEncoding::kCp932) return text.OpenPart(m_inFile, from, part.end);
+  LogDecoder& decoder = rest ? part.restDecoder : part.decoder;
+  if (!decoder.OpenPart(m_inFile, part.begin, part.end, m_logReadAs)) return false;
+  if (rest) decoder.SkipText(part.tally.stoppedAt);
+  text.OpenSource(&decoder);
+  return true;
 }
 
 // The rests of the parts from `k` on whose tallies stopped, read side by
@@ -351,7 +377,7 @@ int CLogAnalyzer::ReadRestsAgainstFullTable(Part* work, size_t k, size_t n, int*
     if (!part.tally.stopped) continue;
     part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount));
     if (!part.rest || part.rest->sums == nullptr || part.rest->seen == nullptr) return kReadFailed;
-    if (!part.restStream.OpenPart(m_inFile, part.tally.stoppedAt, part.end)) return kReadFailed;
+    if (!OpenPartText(part, true)) return kReadFailed;
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
@@ -370,9 +396,11 @@ int CLogAnalyzer::ReadRestsAgainstFullTable(Part* work, size_t k, size_t n, int*
     if (part.tally.stopped) {
       BookRest(*part.rest, current);
       if (part.restStream.Failed()) return kReadFailed;
+      m_logReplaced.Add(part.restDecoder.replaced());
       if (part.restStream.EndedEarly()) break;
-    } else if (part.stream.EndedEarly()) {
-      break;
+    } else {
+      m_logReplaced.Add(part.decoder.replaced());
+      if (part.stream.EndedEarly()) break;
     }
   }
   return kReadDone;

@@ -28,7 +28,22 @@ void TextOutputStream::Flush() {
   used_ = 0;
 }
 
+void TextOutputStream::SetConverter(OutputConverter* converter) {
+  OutputConverter* before = converter_;
+  converter_ = nullptr;
+  if (before != nullptr) before->Finish(*this);
+  converter_ = converter;
+}
+
 void TextOutputStream::Write(const char* data, size_t size) {
+  if (converter_ != nullptr) {
+    converter_->Convert(data, size, *this);
+    return;
+  }
+  WriteText(data, size);
+}
+
+void TextOutputStream::WriteText(const char* data, size_t size) {
   if (!file_.IsOpen()) return;
   for (size_t i = 0; i < size; ++i) {
     if (used_ + 2 > kBufferSize) Flush();
@@ -43,6 +58,7 @@ void TextOutputStream::Put(char c) { Write(&c, 1); }
 
 bool TextOutputStream::Close() {
   if (!file_.IsOpen()) return false;
+  SetConverter(nullptr);
   Flush();
   return file_.Commit(!failed_);
 }

@@ -9,6 +9,20 @@
 
 #include "engine/output_file.h"
 
+class TextOutputStream;
+
+// Converts the text a stream is given before its line feeds become CR LF:
+// a report laid out in CP932 and written in another encoding.
+class OutputConverter {
+ public:
+  virtual ~OutputConverter() = default;
+  // Converts `size` bytes and writes the result with out.WriteText; the
+  // bytes of a character that goes on in the next call may be kept.
+  virtual void Convert(const char* data, size_t size, TextOutputStream& out) = 0;
+  // Writes what is kept.
+  virtual void Finish(TextOutputStream& out) = 0;
+};
+
 class TextOutputStream {
  public:
   TextOutputStream() = default;
@@ -26,6 +40,12 @@ class TextOutputStream {
   void Write(const char* text);
   void Put(char c);
 
+  // Passes what is written from here on through `converter` (not owned;
+  // null for none), after finishing the one before.
+  void SetConverter(OutputConverter* converter);
+  // Writes `size` bytes past any converter, each LF as CR LF.
+  void WriteText(const char* data, size_t size);
+
   // Flushes and puts the file in place. False when any write, the flush,
   // the sync, the close or the rename failed; a replaced file is then
   // left as it was.
@@ -36,6 +56,7 @@ class TextOutputStream {
 
   static constexpr size_t kBufferSize = 64 * 1024;
   OutputFile file_;
+  OutputConverter* converter_ = nullptr;
   bool failed_ = false;
   size_t used_ = 0;
   char buffer_[kBufferSize];

@@ -149,6 +149,8 @@ void CRankDlg::OnExecute() {
   CLogAnalyzer analyzer(&display);
   analyzer.m_settings = m_settings;
   analyzer.SetExportFormat(ExportFormatForPath(m_outputPath));
+  // The window has no control for the log's encoding: it tells by content.
+  analyzer.SetLogEncoding(LogEncoding::kAuto);
 
   bool compare = m_compareCheck.SendMessage(BM_GETCHECK) != 0;
   analyzer.Run(m_inputPath, m_outputPath, PrevPathForRun(m_prevPath, compare));
