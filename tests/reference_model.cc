@@ -79,8 +79,15 @@ bool PlainReadingLoop(CLogAnalyzer& e, const std::string& path) {
 bool Iconv(const char* from, const char* to, const std::string& bytes, std::string* out) {
   // One handle for each pair, kept: the models convert one character at a
   // time. The tests and fuzz checks run on one thread.
-  static std::map<std::pair<std::string, std::string>, iconv_t> handles;
-  iconv_t& cd = handles[{from, to}];
+  struct Handles {
+    std::map<std::pair<std::string, std::string>, iconv_t> open;
+    ~Handles() {
+      for (auto& h : open)
+        if (h.second != nullptr && h.second != reinterpret_cast<iconv_t>(-1)) iconv_close(h.second);
+    }
+  };
+  static Handles handles;
+  iconv_t& cd = handles.open[{from, to}];
   if (cd == nullptr) cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -723,12 +723,19 @@ void CheckPrevReader(const uint8_t* data, size_t size) {
   CheckPosterTable(e);
   CheckReportShape(ReadFile(out), e.m_posterCount, true);
 
-  // The report as this program would write its text in UTF-8 reads as
-  // the report read as CP932.
-  {
+  // A report whose every character converts to UTF-8 and back to itself
+  // (a report this program wrote, say) reads, written in UTF-8 as this
+  // program writes its reports, as it reads in CP932. Others may not:
+  // the reader's byte searches also match across characters, such as the
+  // bytes of a column title made of the halves of two other characters.
+  const std::string input(reinterpret_cast<const char*>(data) + 2, size - 2);
+  std::string utf8, back;
+  if (reference::Iconv("CP932", "UTF-8", input, &utf8) &&
+      reference::Iconv("UTF-8", "CP932", utf8, &back) && back == input) {
     std::string twin;
     Utf8ReportConverter toUtf8;
-    toUtf8.ConvertAll(reinterpret_cast<const char*>(data) + 2, size - 2, &twin);
+    toUtf8.ConvertAll(input.data(), input.size(), &twin);
+    EXPECT(twin == utf8, "the report not converted as the library converts it");
     const std::string twinPath = scratch.File("prev-utf8");
     WriteFile(twinPath, twin.data(), twin.size());
     auto asCp932 = std::make_unique<CLogAnalyzer>();
