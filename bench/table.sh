@@ -196,8 +196,11 @@ done
 load_end=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo "?")
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The first and third quartiles, by nearest rank.
+quartiles() { sort -n | awk '{ v[NR] = $1 } END { a = int((NR + 3) / 4); b = int((3 * NR + 3) / 4); print v[a], v[b] }'; }
 
-# One line per figure for the table's awk: log set command median wc_median peak.
+# One line per figure for the table's awk:
+# log set command median wc_median peak q1 q3.
 : >"$work/figures"
 for name in $logs; do
   for s in $use_sets; do
@@ -207,13 +210,15 @@ for name in $logs; do
       [ -s "$work/$name.$t.$cmd" ] || continue
       d=$(cut -d' ' -f1 "$work/$name.$t.$cmd" | median)
       rss=$(cut -d' ' -f2 "$work/$name.$t.$cmd" | sort -n | tail -n 1)
-      echo "$name $s $cmd $d $w $rss" >>"$work/figures"
+      q=$(cut -d' ' -f1 "$work/$name.$t.$cmd" | quartiles)
+      echo "$name $s $cmd $d $w $rss $q" >>"$work/figures"
     done
   done
 done
 
-echo "dovi-cli against wc -l: medians of $runs interleaved runs of each; $cpus processors;"
+echo "dovi-cli against wc -l: medians of $runs interleaved runs of each, $cpus processors"
 echo "load average $load_start at the start, $load_end at the end"
+echo "spread: the interquartile range of dovi-cli's times over their median"
 echo "dovi-cli: $cli"
 [ -z "$other" ] || echo "other:    $other (rows marked \"other\")"
 echo
@@ -235,10 +240,11 @@ function ratio_goal(name, s) {
 }
 function verdict(ok) { if (ok) { met++; return "met" } missed++; return "MISSED" }
 { lg[NR] = $1; set[NR] = $2; cmd[NR] = $3; t[NR] = $4; w[NR] = $5; rss[NR] = $6
+  spread[NR] = $4 > 0 ? ($8 - $7) / $4 : 0
   if (single($2) && !(($1, $3) in one)) one[$1, $3] = $4 }
 END {
-  print "| log | cores | dovi-cli | wc -l | ratio | goal | against one core | goal | peak memory | goal |"
-  print "|---|---|---|---|---|---|---|---|---|---|"
+  print "| log | cores | dovi-cli | spread | wc -l | ratio | goal | against one core | goal | peak memory | goal |"
+  print "|---|---|---|---|---|---|---|---|---|---|---|"
   for (i = 1; i <= NR; i++) {
     name = lg[i] (cmd[i] == "other" ? " (other)" : "")
     r = t[i] / w[i]
@@ -252,8 +258,8 @@ END {
       os = "-"; og = "-"
     }
     mg = "under 8 MiB: " verdict(rss[i] < 8192)
-    printf "| %s | %s | %.1f ms | %.1f ms | %.2f | %s | %s | %s | %.1f MiB | %s |\n",
-      name, cores(set[i]), t[i] * 1000, w[i] * 1000, r, rg, os, og, rss[i] / 1024, mg
+    printf "| %s | %s | %.1f ms | %.0f%% | %.1f ms | %.2f | %s | %s | %s | %.1f MiB | %s |\n",
+      name, cores(set[i]), t[i] * 1000, spread[i] * 100, w[i] * 1000, r, rg, os, og, rss[i] / 1024, mg
   }
   printf "\ngoals: %d met, %d MISSED\n", met, missed
 }' "$work/figures"
