@@ -96,7 +96,7 @@ recipe() {
     ids) echo "--size-mib 1024 --posters 100000" ;;
     nolf) echo "--kind no-lf --size-mib 128" ;;
     long) echo "--kind long-lines --line-kib 4096 --size-mib 128" ;;
-    cr) echo "bench log, tr -d LF" ;;
+    cr) echo "$(recipe bench), tr -d LF" ;;
     headers) echo "--kind headers --size-mib 128" ;;
     empty) echo "empty file" ;;
   esac
