@@ -115,6 +115,7 @@ make_log() {
     return 0
   fi
   rm -f "$dir/$name.stamp"
+  echo "generating $name..." >&2
   case $name in
     cr)
       tr -d '\n' <"$dir/bench.log" >"$dir/cr.log"
@@ -133,7 +134,6 @@ make_log() {
 }
 
 for name in $logs; do
-  echo "generating $name..." >&2
   make_log "$name"
 done
 
