@@ -14,6 +14,9 @@ DroppedIdSet::DroppedIdSet(int maxIds)
 DroppedIdSet::~DroppedIdSet() = default;
 
 bool DroppedIdSet::Add(const char* id) {
+  // Once full, every ID counts as known, so there is nothing to look up:
+  // a log of many thousand dropped posters pays the search only until then.
+  if (saturated_) return false;
   uint64_t key;
   std::memcpy(&key, id, 8);
   // No header ID is all NULs; 0 marks a free slot.
