@@ -4,11 +4,16 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "engine/log_analyzer.h"
 
 const char kCliUsage[] =
-    "Usage: dovi-cli [OPTION]... INPUT OUTPUT\n"
-    "Rank the posters of the message log INPUT by how much they wrote and\n"
-    "write the report, in Shift-JIS, to OUTPUT.\n"
+    "Usage: dovi-cli [OPTION]... INPUT... OUTPUT\n"
+    "Rank the posters of the message logs INPUT by how much they wrote and\n"
+    "write the report, in Shift-JIS, to OUTPUT. Several logs are read in the\n"
+    "order given as one log; \"-\" reads standard input, and a log whose name\n"
+    "ends in .gz or .xz is decompressed as it is read.\n"
     "\n"
     "  --set KEY=VALUE     set one setting to a 32-bit integer; KEY is one of\n"
     "                      OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1\n"
@@ -20,12 +25,19 @@ const char kCliUsage[] =
     "                      order of title and handle around the slash of HP\n"
     "                      headers (HP_T_H 1 or 0)\n"
     "  --compare PREVIOUS  compare with the report PREVIOUS of an earlier run\n"
+    "  --aliases FILE      merge the IDs of one person into one poster and\n"
+    "                      exclude IDs, as FILE says (format in the README);\n"
+    "                      several files are read in order as one\n"
+    "  --exclude ID        count none of the messages of ID (repeatable)\n"
+    "  --max-posters N     let the poster table and the previous report's\n"
+    "                      table hold N posters (default 1025, at most\n"
+    "                      100000000)\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
     "Settings start at the program's defaults; options apply in the order\n"
     "given. Exit status: 0 the report was written, 1 the run stopped (the\n"
-    "reason is printed), 2 the command line was wrong.\n";
+    "reason is printed), 2 the command line or the aliases were wrong.\n";
 
 bool ParseInt32(const char* text, int* value) {
   const char* p = text;
@@ -69,17 +81,12 @@ bool TakeValue(const char* arg, const char* name, int argc, const char* const* a
 
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
                            std::string* error) {
-  std::string paths[2];
-  int pathCount = 0;
+  std::vector<std::string> paths;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (optionsEnded || arg[0] != '-' || std::strcmp(arg, "-") == 0) {
-      if (pathCount == 2) {
-        *error = std::string("extra argument '") + arg + "'";
-        return CliAction::kUsageError;
-      }
-      paths[pathCount++] = arg;
+      paths.push_back(arg);
       continue;
     }
     if (std::strcmp(arg, "--") == 0) {
@@ -149,14 +156,53 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
       options->previousPath = value;
       continue;
     }
+    if (!TakeValue(arg, "--aliases", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      options->aliasFiles.push_back(value);
+      continue;
+    }
+    if (!TakeValue(arg, "--exclude", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      // The ID's bytes as given, padded with blanks to 8.
+      const size_t length = std::strlen(value);
+      if (length == 0 || length > 8) {
+        *error = std::string("--exclude takes an ID of 1 to 8 bytes, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      options->excludedIds.push_back(value);
+      continue;
+    }
+    if (!TakeValue(arg, "--max-posters", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      int n;
+      if (!ParseInt32(value, &n) || n < 1 || n > kLargestPosterTable) {
+        *error = std::string("--max-posters takes a number from 1 to ") +
+                 std::to_string(kLargestPosterTable) + ", not '" + value + "'";
+        return CliAction::kUsageError;
+      }
+      options->maxPosters = n;
+      continue;
+    }
     *error = std::string("unknown option '") + arg + "'";
     return CliAction::kUsageError;
   }
-  if (pathCount < 2) {
-    *error = pathCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT";
+  if (paths.size() < 2) {
+    *error = paths.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT";
     return CliAction::kUsageError;
   }
-  options->inputPath = paths[0];
-  options->outputPath = paths[1];
+  options->outputPath = paths.back();
+  paths.pop_back();
+  int standardInputs = 0;
+  for (const std::string& p : paths) {
+    if (p == "-") ++standardInputs;
+  }
+  if (standardInputs > 1) {
+    *error = "standard input ('-') can be read only once";
+    return CliAction::kUsageError;
+  }
+  options->inputPaths = std::move(paths);
   return CliAction::kRun;
 }

@@ -3,6 +3,7 @@
 #define DOVI_CLI_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 #include "engine/report_settings.h"
 
@@ -10,8 +11,13 @@ struct CliOptions {
   ReportSettings settings = DefaultReportSettings();
   bool compare = false;
   std::string previousPath;
-  std::string inputPath;
+  // The logs, in the order given; "-" is standard input.
+  std::vector<std::string> inputPaths;
   std::string outputPath;
+  // The capacity of the poster tables; 0 keeps the default.
+  int maxPosters = 0;
+  std::vector<std::string> aliasFiles;
+  std::vector<std::string> excludedIds;
 };
 
 enum class CliAction { kRun, kHelp, kVersion, kUsageError };

@@ -3,8 +3,11 @@
 #include <iconv.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "engine/id_aliases.h"
+#include "engine/id_set.h"
 #include "engine/log_analyzer.h"
 #include "engine/reading_loop.h"
 
@@ -21,12 +24,6 @@ const char kSameFile[] = "入力ファイルと出力ファイルが同じです
 const char kOutputOpenFailed[] = "出力ファイルがオープンできませんでした";
 const char kOutputWriteFailed[] = "出力ファイルに書き込めませんでした";
 const char kFinished[] = "解析が終了しました";
-
-const size_t kMaxPath = 4096;
-
-void ClearRecord(PosterRecord& r) {
-  std::memset(&r, 0, sizeof r);
-}
 
 }  // namespace
 
@@ -45,8 +42,9 @@ CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
       m_totalLines(0),
       m_settings(DefaultReportSettings()),
       m_display(display) {
-  for (PosterRecord& r : m_posters) ClearRecord(r);
-  for (PosterRecord& r : m_prevPosters) ClearRecord(r);
+  // As the engine's own allocation would, when even the default tables
+  // find no memory.
+  if (!AllocateTables(kPosterSlots)) std::abort();
   BuildMasterColumns(m_columns);
   std::memset(m_activeColumns, 0, sizeof m_activeColumns);
   m_activeColumns[0] = m_columns[kColumnSlots - 1];
@@ -54,6 +52,45 @@ CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
 }
 
 CLogAnalyzer::~CLogAnalyzer() = default;
+
+bool CLogAnalyzer::AllocateTables(int32_t n) {
+  if (n < 1 || n > kLargestPosterTable) return false;
+  const size_t slots = static_cast<size_t>(n);
+  // The indexes at most a third full; for 1025 posters the 4096 entries
+  // the table has always had.
+  const size_t indexSize = PowerOfTwoAtLeast(3 * slots, 4096);
+  ZeroedArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
+  ZeroedArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
+  ZeroedArray<int32_t> index = AllocateZeroed<int32_t>(indexSize);
+  ZeroedArray<int32_t> prevIndex = AllocateZeroed<int32_t>(indexSize);
+  ZeroedArray<RankEntry> rank = AllocateZeroed<RankEntry>(slots);
+  std::unique_ptr<IdSet> dropped(new (std::nothrow) IdSet);
+  if (!posters || !prev || !index || !prevIndex || !rank || !dropped) return false;
+  m_posterStore = std::move(posters);
+  m_prevStore = std::move(prev);
+  m_posters = m_posterStore.get();
+  m_prevPosters = m_prevStore.get();
+  m_posterIndex = std::move(index);
+  m_prevIndex = std::move(prevIndex);
+  m_rankScratch = std::move(rank);
+  m_posterIndexMask = static_cast<uint32_t>(indexSize - 1);
+  m_posterIndexUsed = 0;
+  m_indexWholeTable = false;
+  m_maxPosters = n;
+  m_posterCount = 0;
+  m_prevCount = 0;
+  // Dropped IDs are told apart up to as many as the table holds, and at
+  // least 65536 of them, so that the warning can say how much room the
+  // log would need.
+  m_droppedIds = std::move(dropped);
+  m_droppedIds->Reset(slots > 65536 ? slots : 65536);
+  return true;
+}
+
+bool CLogAnalyzer::SetMaxPosters(int32_t n) {
+  if (n == m_maxPosters) return true;
+  return AllocateTables(n);
+}
 
 void CLogAnalyzer::ShowMessage(const char* text, int type) {
   if (m_display != nullptr) m_display->ShowMessage(text, type);
@@ -88,7 +125,16 @@ class CLogAnalyzer::TableSink {
     if (current_ != -1) e_.EndMessage(current_);
     e_.m_msgBytes = 0;
     e_.m_msgLines = 0;
-    current_ = e_.FindOrAddHeaderPoster(id, handle);
+    // An excluded ID's message is counted nowhere, as if the table had
+    // no room for it.
+    const char* key = e_.m_aliases != nullptr ? e_.m_aliases->Map(id) : id;
+    if (key == nullptr) {
+      ++e_.m_excludedMessages;
+      current_ = -1;
+      return true;
+    }
+    current_ = e_.FindOrAddHeaderPoster(key, handle);
+    if (current_ < 0) e_.CountDropped(key, 1);
     return true;
   }
   int current() const { return current_; }
@@ -105,16 +151,15 @@ void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
 }
 
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
-  if (!m_inFile.Open(inputPath)) {
+  int current = -1;
+  IndexWholeTable();
+  int read = ReadLogs(inputPath, &current);
+  if (read == kOpenFailed) {
+    m_inFile.Close();
     ShowMessage(kInputOpenFailed, kMessageStop);
     return 0;
   }
-
-  int current = -1;
-  IndexWholeTable();
-  int read = ReadInParts(&current);
-  if (read == kReadInOneStream) ReadStream(m_inFile, &current);
-  if (read == kReadFailed || m_inFile.Failed()) {
+  if (read == kReadFailed) {
     // A log cut short by a read error would be reported as if complete.
     m_inFile.Close();
     ShowMessage(kInputReadFailed, kMessageStop);
@@ -145,7 +190,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   SelectColumns();
 
   // Writing the report over the log would destroy the user's data.
-  if (m_inFile.IsSameFile(outputPath)) {
+  if (IsOneOfTheLogs(outputPath)) {
     ShowMessage(kSameFile, kMessageStop);
     m_inFile.Close();
     return 0;
@@ -156,11 +201,10 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     return 0;
   }
 
-  char converted[kMaxPath + 1];
   m_outFile.Write("Dovi ver ");
   m_outFile.Write(kDoviVersion);
   m_outFile.Write(" (");
-  m_outFile.Write(PathForReport(inputPath, converted, sizeof converted));
+  WriteLogNames(inputPath);
   m_outFile.Write(")\n");
   WriteReport(withPrev);
 

@@ -1,14 +1,18 @@
-// The analysis engine: one object holds everything one analysis needs, in
-// fixed arrays, and Run performs the whole analysis in one call. A large
-// log read in parts gets the parts' buffers and tables before the reading
-// starts, and frees them when it ends.
+// The analysis engine: one object holds everything one analysis needs, and
+// Run performs the whole analysis in one call. The two poster tables and
+// their indexes are sized once, when the engine is built or given a larger
+// capacity before the run; a large log read in parts gets the parts'
+// buffers and tables before the reading starts, and frees them when it
+// ends.
 #ifndef DOVI_ENGINE_LOG_ANALYZER_H
 #define DOVI_ENGINE_LOG_ANALYZER_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/message_display.h"
+#include "engine/zeroed_array.h"
 #include "engine/report_settings.h"
 #include "engine/text_output.h"
 #include "engine/text_stream.h"
@@ -32,7 +36,10 @@ struct ColumnSpec {
   int16_t prevMode; // 0 ordinary, 1 comparison joined, 2 comparison alone
 };
 
+// The capacity of the poster table and of the previous report's table:
+// 1025 unless the run asks for more (SetMaxPosters), up to the largest.
 constexpr int kPosterSlots = 1025;
+constexpr int32_t kLargestPosterTable = 100000000;
 constexpr int kColumnSlots = 15;
 constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
 // The reading loop's chunk buffer: a chunk and its NUL, and room behind it
@@ -40,6 +47,9 @@ constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
 // blocks and the stream may copy in whole 32-byte steps.
 constexpr size_t kChunkBufferSize = kLineBufferSize + 31;
 constexpr int kPrevLineBufferSize = 200;  // a report piece of 199 bytes and a NUL
+
+class IdAliases;
+class IdSet;
 
 // Holds no state; gives the engine its place in the class tree.
 class CLogAnalyzerBase {
@@ -61,6 +71,25 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // prevPath is not null, compares with the report there. Returns 1 when
   // the report was written, 0 when the run stopped. Call once per object.
   int Run(const char* inputPath, const char* outputPath, const char* prevPath);
+
+  // Run over several logs, read in the order given as one log, except that
+  // each is a text stream of its own: a 1A ends that log only, and the
+  // message open at the end of a log is booked there. "-" reads standard
+  // input, a name ending in ".gz" or ".xz" is decompressed as it is read.
+  // `count` is at least 1. Call once per object, in place of Run.
+  int RunLogs(const char* const* paths, int count, const char* outputPath,
+              const char* prevPath);
+
+  // Makes the poster table and the previous report's table hold `n`
+  // posters (1 to kLargestPosterTable) in place of 1025, every rule of
+  // the tables kept. Call before Run. False when there is no memory for
+  // them; the tables are then as they were.
+  bool SetMaxPosters(int32_t n);
+  int32_t MaxPosters() const { return m_maxPosters; }
+
+  // The IDs that every header's ID is merged into or excluded by, or null
+  // for none; not owned, it must outlive the run. Call before Run.
+  void SetAliases(const IdAliases* aliases) { m_aliases = aliases; }
 
   // Header recognition, the readable way: the reference that the reading
   // loop's fast recognition (RecognizeHeaderChunk) is tested against.
@@ -84,6 +113,11 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   // Previous report reader; m_prevFile must be open.
   int ReadPrevReport();
+  // The previous rank - 1 of the poster `id` among the first m_prevCount
+  // slots of m_prevPosters, the first match winning; -1 when none matches.
+  // Reads an index that IndexPrevPosters builds from the table as it is.
+  int FindPrevSlot(const char* id) const;
+  void IndexPrevPosters();
 
   // How many threads may read a large log side by side (0: one for each
   // processor, up to 8), and the least bytes each must get (0: 4 MiB). A
@@ -91,8 +125,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // in one stream. The results are the same either way.
   void SetReadingThreads(int threads, uint64_t minPartBytes);
 
-  PosterRecord m_posters[kPosterSlots];
-  PosterRecord m_prevPosters[kPosterSlots];
+  PosterRecord* m_posters;      // MaxPosters() slots
+  PosterRecord* m_prevPosters;  // MaxPosters() slots
   int32_t m_posterCount;
   int32_t m_prevCount;
   int32_t m_msgBytes;
@@ -110,6 +144,15 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   ColumnSpec m_columns[kColumnSlots];
   ColumnSpec m_activeColumns[kColumnSlots];
 
+  // What the reading could not count: the messages whose ID the full
+  // table had no room for, and those IDs (at least m_droppedPosters of
+  // them when m_droppedPostersAtLeast: past as many as the table holds
+  // they are no longer told apart); and the messages of excluded IDs.
+  int64_t m_droppedMessages = 0;
+  int64_t m_droppedPosters = 0;
+  bool m_droppedPostersAtLeast = false;
+  int64_t m_excludedMessages = 0;
+
  private:
   void ShowMessage(const char* text, int type);
 
@@ -118,14 +161,26 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // *current is the slot of the message open before and after.
   void ReadStream(TextInputStream& in, int* current);
   class TableSink;
-  // Reads m_inFile in parts on several threads and books them as
-  // ReadStream would; returns one of the three results below.
-  int ReadInParts(int* current);
-  enum { kReadInOneStream, kReadDone, kReadFailed };
-  int ReadRestsAgainstFullTable(struct Part* work, size_t k, size_t n, int* current);
+  enum { kReadInOneStream, kReadDone, kReadFailed, kOpenFailed };
+  // Reads the run's logs in order and books them; one of the results
+  // above but kReadInOneStream.
+  int ReadLogs(const char* firstPath, int* current);
+  // Reads the plain files names[first] to names[end - 1], in parts where
+  // that pays.
+  int ReadFilesInParts(const char* const* names, int first, int end, int* current);
+  // The message open at the end of a log is booked there.
+  void EndOfLog(int* current);
+  int RunBatch(struct PartBatch& batch, int* current);
+  int ReadRests(struct PartBatch& batch, size_t k);
   void BookTally(const struct PartTally& tally, int* current);
   void BookRest(const struct SlotTally& rest, int* current);
   static int LookUpFullTable(const void* engine, const char* id);
+  // Counts a message that finds no room, and its ID.
+  void CountDropped(const char* id, int64_t messages);
+  // True when `path` names one of the logs read.
+  bool IsOneOfTheLogs(const char* path) const;
+  // Writes the names of the logs, as the version line shows them.
+  void WriteLogNames(const char* firstPath);
   // The slot of a header's ID (8 bytes, no NUL) by the index alone, -1
   // when it holds none; for a table whose index covers it whole.
   int FindHeaderPoster(const char* id) const;
@@ -144,14 +199,46 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   int m_readingThreads = 0;
   uint64_t m_minPartBytes = 0;
 
+  // The logs of RunLogs; none for Run, which reads its one path as a
+  // plain file.
+  const char* const* m_logNames = nullptr;
+  int m_logCount = 0;
+  // The files of the logs read, by device and inode, for the check that
+  // the report is not written over one of them.
+  struct FileIdentity {
+    uint64_t device, inode;
+  };
+  ZeroedArray<FileIdentity> m_logFiles;
+  int m_logFilesUsed = 0;
+  void RememberLogFile(uint64_t device, uint64_t inode);
+
+  const IdAliases* m_aliases = nullptr;
+
+  // Allocates the tables for `n` posters; false when there is no memory.
+  bool AllocateTables(int32_t n);
+  int32_t m_maxPosters = 0;
+  ZeroedArray<PosterRecord> m_posterStore;
+  ZeroedArray<PosterRecord> m_prevStore;
+
   // The chunk buffer of the reading loop.
   char m_line[kChunkBufferSize];
   // Slot + 1 of the known IDs by hash, 0 where free, so that a lookup
   // compares with a few IDs rather than every poster. Only a hint: every
-  // hit is checked against m_posters, and a miss searches the table.
-  static constexpr int kPosterIndexSize = 4096;
-  int16_t m_posterIndex[kPosterIndexSize] = {};
+  // hit is checked against m_posters, and a miss searches the table. At
+  // most a third full, so probes stay short.
+  ZeroedArray<int32_t> m_posterIndex;
+  uint32_t m_posterIndexMask = 0;
   int m_posterIndexUsed = 0;
+  // The same for the previous report's table, first slot of an ID only.
+  ZeroedArray<int32_t> m_prevIndex;
+  // The ranking's keys, one per poster.
+  struct RankEntry {
+    uint64_t key;
+    uint32_t from;
+  };
+  ZeroedArray<RankEntry> m_rankScratch;
+  // The IDs that found no room, told apart up to a limit (id_set.h).
+  std::unique_ptr<IdSet> m_droppedIds;
 };
 
 // The version text of the report's first line.

@@ -1,27 +1,33 @@
-// Reading a large log in parts on several threads. Each part is read by a
+// Reading large logs in parts on several threads. Each part is read by a
 // stream of its own into a small table of its own; the parts' tables are
-// then booked into the poster table in the order of the log, so the table,
-// its order and every count come out as the one stream gives them.
+// then booked into the poster table in the order of the logs, so the
+// table, its order and every count come out as the one stream gives them.
 //
 // Why this holds:
 // - A part starts at a line start whose two chunks before it can be no
 //   numbered header (FindSafeCut), so its first chunk is tested as a header
 //   in the one stream too, and the chunking from a line start is the same.
+//   A part never runs across the end of a log: each log is a stream of its
+//   own, and a whole small log is a part of its own.
 // - The body before a part's first header belongs to the message open at
-//   the end of the part before.
+//   the end of the part before, in the same log; the message open at the
+//   end of a log's last part is booked there.
 // - Membership in the poster table is settled at an ID's first appearance
 //   and never changes, so booking a part's IDs in order of their first
 //   appearance in it, each with its sums, adds and drops the same IDs.
 // - Counts only add and saturate at the 32-bit limit, so a sum booked at
 //   once saturates where the single messages would.
-// - A 1A, the file's end or a read error inside a part ends the input
-//   there: the parts after it are dropped.
-// A part with more IDs than its tally holds stops at the header of the
-// first ID that finds no room. A tally holds more IDs than the poster
-// table, so once it has been booked the table is full and its members are
-// final: the rest of every part that stopped is then read side by side
-// once more, from that header on, against the table as it stands, each
-// into sums by table slot, and booked in the order of the log.
+// - A 1A, the file's end or a read error inside a part ends that log
+//   there: its parts after it are dropped.
+// A part with more IDs than its tally may hold stops at the header of the
+// first ID that finds no room. A tally may hold one ID more than the
+// poster table, so once it has been booked the table is full and its
+// members are final: the rest of every part that stopped is then read side
+// by side once more, from that header on, against the table as it stands,
+// each into sums by table slot, and booked in the order of the logs; once
+// the table is full, later parts are read that way from their start.
+// The parts are read in batches of as many as there are threads, so that
+// the memory grows with the threads and the table, not with the logs.
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -31,6 +37,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/id_aliases.h"
+#include "engine/id_set.h"
 #include "engine/log_analyzer.h"
 #include "engine/reading_loop.h"
 
@@ -66,6 +74,7 @@ struct OpenMessage {
   bool sawHeader = false;
   int open = -1;  // the message open at the end: its poster, -1 for none
   int64_t openLines = 0, openBytes = 0;
+  int64_t excluded = 0;  // messages of excluded IDs
 
   void Body(int64_t chunks, int64_t bytes) {
     if (sawHeader) {
@@ -78,17 +87,25 @@ struct OpenMessage {
   }
 };
 
-// A poster's sums over a part.
+// A poster's sums over a part, staying at the 32-bit limit as the table's
+// counts do: all that is added is positive, so the limit is met where the
+// single messages would meet it.
 struct PartSums {
   char handle[17];  // of the poster's latest message in the part
-  int64_t times, bytes, lines;
+  int32_t times, bytes, lines;
 
   void Add(int64_t bodyBytes, int64_t bodyLines) {
-    ++times;
-    bytes += Booked(bodyBytes);
-    lines += Booked(bodyLines);
+    times = SaturatingAdd(times, 1);
+    bytes = SaturatingAdd(bytes, Booked(bodyBytes));
+    lines = SaturatingAdd(lines, Booked(bodyLines));
   }
 };
+
+// The ID a header's message is booked under: the one the aliases merge it
+// into, or null when they exclude it.
+inline const char* BookedId(const IdAliases* aliases, const char* id) {
+  return aliases != nullptr ? aliases->Map(id) : id;
+}
 
 // One part's posters in order of their first appearance, with their sums.
 struct PartTally : OpenMessage {
@@ -96,26 +113,31 @@ struct PartTally : OpenMessage {
     uint64_t id;  // the header's 8 ID bytes
   };
 
-  // More IDs than the poster table holds, so that a tally that runs out
-  // of room has filled the table when it is booked.
-  static constexpr int kSlots = 2 * kPosterSlots;
-  // Set when a header's ID found no room: the part was read up to that
-  // header's chunk, which starts at `stoppedAt` in the file.
-  bool stopped = false;
-  uint64_t stoppedAt = 0;
-  int count = 0;
-  Poster posters[kSlots];
-  // Slot + 1 by hash of the ID, 0 where free.
-  static constexpr int kIndexSize = 16384;
-  static_assert((kIndexSize & (kIndexSize - 1)) == 0 && kIndexSize >= 4 * kSlots,
-                "the index is a power of two, at most a quarter full");
-  int16_t index[kIndexSize] = {};
+  // Empties the tally for a part read with these aliases; it may hold up
+  // to `limit` IDs. False when there is no memory for it.
+  bool Reset(const IdAliases* idAliases, int limitIds) {
+    static_cast<OpenMessage&>(*this) = OpenMessage();
+    aliases = idAliases;
+    limit = limitIds;
+    stopped = false;
+    stoppedAt = 0;
+    if (count > 0) std::memset(index.get(), 0, (mask + 1) * sizeof index[0]);
+    count = 0;
+    if (!posters) return Allocate(limit < kFirstCapacity ? limit : kFirstCapacity);
+    return true;
+  }
 
   bool Header(const char* id, const char* handle) {
     if (open >= 0) posters[open].Add(openBytes, openLines);
     open = -1;
     openLines = openBytes = 0;
-    const int slot = Find(id);
+    const char* key = BookedId(aliases, id);
+    if (key == nullptr) {
+      sawHeader = true;
+      ++excluded;
+      return true;
+    }
+    const int slot = Find(key);
     if (slot < 0) {
       stopped = true;
       return false;
@@ -126,60 +148,120 @@ struct PartTally : OpenMessage {
     return true;
   }
 
+  // One ID more than the poster table holds, so that a tally that runs out
+  // of room has filled the table when it is booked.
+  int limit = 0;
+  const IdAliases* aliases = nullptr;
+  // Set when a header's ID found no room: the part was read up to that
+  // header's chunk, which starts at `stoppedAt` in the file.
+  bool stopped = false;
+  uint64_t stoppedAt = 0;
+  int count = 0;
+  ZeroedArray<Poster> posters;
+
+ private:
+  static constexpr int kFirstCapacity = 2048;
+
   int Find(const char* id) {
     uint64_t key;
     std::memcpy(&key, id, 8);
-    const uint32_t mask = kIndexSize - 1;
     uint32_t h = IdHash(key) & mask;
     for (; index[h] != 0; h = (h + 1) & mask) {
       if (posters[index[h] - 1].id == key) return index[h] - 1;
     }
-    if (count >= kSlots) return -1;
+    if (count >= capacity) {
+      // More IDs than it may hold, or no memory to hold them.
+      if (capacity >= limit || !Allocate(capacity < limit / 2 ? 2 * capacity : limit)) return -1;
+      for (h = IdHash(key) & mask; index[h] != 0;) h = (h + 1) & mask;
+    }
     Poster& p = posters[count];
     p.id = key;
     p.times = p.bytes = p.lines = 0;
-    index[h] = static_cast<int16_t>(++count);
+    index[h] = ++count;
     return count - 1;
   }
+
+  // Room for `n` IDs, those held kept.
+  bool Allocate(int n) {
+    const size_t slots = static_cast<size_t>(n > 0 ? n : 1);
+    // The index at most a quarter full.
+    const size_t indexSize = PowerOfTwoAtLeast(4 * slots, 16);
+    ZeroedArray<Poster> p = AllocateZeroed<Poster>(slots);
+    ZeroedArray<int32_t> x = AllocateZeroed<int32_t>(indexSize);
+    if (!p || !x) return false;
+    if (count > 0) std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
+    const uint32_t m = static_cast<uint32_t>(indexSize - 1);
+    for (int i = 0; i < count; ++i) {
+      uint32_t h = IdHash(p[i].id) & m;
+      while (x[h] != 0) h = (h + 1) & m;
+      x[h] = i + 1;
+    }
+    posters = std::move(p);
+    index = std::move(x);
+    mask = m;
+    capacity = static_cast<int>(slots);
+    return true;
+  }
+
+  int capacity = 0;
+  // Slot + 1 by hash of the ID, 0 where free.
+  ZeroedArray<int32_t> index;
+  uint32_t mask = 0;
 };
 
 // The rest of a part read against a full poster table, whose members no
 // longer change: sums by table slot, in no order but the slots'.
 struct SlotTally : OpenMessage {
   using LookUp = int (*)(const void* engine, const char* id);
-  SlotTally(const void* engine, LookUp lookUp, int slots)
+  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases,
+            size_t droppedIdsToTell)
       : engine_(engine),
         lookUp_(lookUp),
-        sumsStore(new (std::nothrow) PartSums[static_cast<size_t>(slots)]),
-        seenStore(new (std::nothrow) bool[static_cast<size_t>(slots)]()),
-        sums(sumsStore.get()),
-        seen(seenStore.get()) {}
+        aliases_(idAliases),
+        sums(AllocateZeroed<PartSums>(static_cast<size_t>(slots))),
+        seen(AllocateZeroed<bool>(static_cast<size_t>(slots))) {
+    dropped.Reset(droppedIdsToTell);
+  }
 
   bool Header(const char* id, const char* handle) {
     if (open >= 0) sums[open].Add(openBytes, openLines);
     sawHeader = true;
     openLines = openBytes = 0;
+    const char* key = BookedId(aliases_, id);
+    if (key == nullptr) {
+      ++excluded;
+      open = -1;
+      return true;
+    }
     // An ID the table does not hold is dropped, with its message.
-    open = lookUp_(engine_, id);
+    open = lookUp_(engine_, key);
     if (open >= 0) {
       if (!seen[open]) {
         seen[open] = true;
         sums[open].times = sums[open].bytes = sums[open].lines = 0;
       }
       std::memcpy(sums[open].handle, handle, sizeof sums[open].handle);
+    } else {
+      ++droppedMessages;
+      uint64_t k;
+      std::memcpy(&k, key, 8);
+      dropped.Insert(k);
     }
     return true;
   }
 
   const void* engine_;
   LookUp lookUp_;
-  std::unique_ptr<PartSums[]> sumsStore;
-  std::unique_ptr<bool[]> seenStore;
-  PartSums* sums;  // by table slot
-  bool* seen;      // whether the slot has a message here
+  const IdAliases* aliases_;
+  ZeroedArray<PartSums> sums;  // by table slot
+  ZeroedArray<bool> seen;      // whether the slot has a message here
+  int64_t droppedMessages = 0;
+  IdSet dropped;
 };
 
 struct Part {
+  int log = 0;             // which of the run's logs it is of
+  bool lastOfLog = false;  // the log's last part
   uint64_t begin = 0, end = 0;
   TextInputStream stream;
   char line[kChunkBufferSize] = {};
@@ -190,6 +272,37 @@ struct Part {
 
   void Read(int hpTitleFirst) { ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt); }
   void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
+};
+
+// The parts read side by side at one time, in the order of the logs.
+struct PartBatch {
+  std::unique_ptr<Part> parts[kMaxParts];
+  size_t count = 0;
+  uint64_t bytes = 0;
+  size_t threads = 0;
+  uint64_t minPart = 0;
+  // The log whose input ended inside it; its later parts are dropped.
+  int endedLog = -1;
+
+  // A fresh part at the end, null when there is no memory for it.
+  Part* Add() {
+    std::unique_ptr<Part>& p = parts[count];
+    if (!p) p.reset(new (std::nothrow) Part);
+    if (!p) return nullptr;
+    p->rest.reset();
+    p->restStream.Close();
+    ++count;
+    return p.get();
+  }
+  void Clear() {
+    for (size_t k = 0; k < count; ++k) {
+      parts[k]->stream.Close();
+      parts[k]->restStream.Close();
+      parts[k]->rest.reset();
+    }
+    count = 0;
+    bytes = 0;
+  }
 };
 
 namespace {
@@ -254,101 +367,173 @@ void CLogAnalyzer::SetReadingThreads(int threads, uint64_t minPartBytes) {
   m_minPartBytes = minPartBytes;
 }
 
-int CLogAnalyzer::ReadInParts(int* current) {
-  uint64_t size;
-  if (!m_inFile.RegularFileSize(&size)) return kReadInOneStream;
+int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
+                                   int* current) {
   int threads = m_readingThreads > 0 ? m_readingThreads : ProcessorsAvailable();
   if (threads > kMaxParts) threads = kMaxParts;
-  const uint64_t minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
-  uint64_t wanted = size / minPart;
-  int parts = wanted < static_cast<uint64_t>(threads) ? static_cast<int>(wanted) : threads;
-  if (parts < 2) return kReadInOneStream;
+  PartBatch batch;
+  batch.threads = static_cast<size_t>(threads);
+  batch.minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
 
-  // Where the parts begin: near equal shares, each moved on to a safe cut.
-  uint64_t begins[kMaxParts];
-  size_t n = 1;
-  begins[0] = 0;
-  {
-    char window[kCutWindow];
-    for (int i = 1; i < parts; ++i) {
-      uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
-      if (planned <= begins[n - 1]) continue;
-      long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
-      if (got <= 0) break;
-      size_t cut = FindSafeCut(window, static_cast<size_t>(got));
-      if (cut == static_cast<size_t>(got)) continue;
-      uint64_t begin = planned - 1 + cut;
-      if (begin >= size) break;
-      begins[n++] = begin;
+  for (int log = first; log < end; ++log) {
+    if (!m_inFile.Open(names[log])) return kOpenFailed;
+    uint64_t device, inode;
+    if (m_inFile.FileIdentity(&device, &inode)) RememberLogFile(device, inode);
+    uint64_t size = 0;
+    const bool regular = m_inFile.RegularFileSize(&size);
+
+    // Where the log's parts begin: near equal shares, each moved on to a
+    // safe cut. A log too small for two parts is one part, if any.
+    uint64_t begins[kMaxParts];
+    size_t n = 1;
+    begins[0] = 0;
+    const uint64_t wanted = size / batch.minPart;
+    const int parts = wanted < static_cast<uint64_t>(threads) ? static_cast<int>(wanted) : threads;
+    if (regular && parts >= 2) {
+      char window[kCutWindow];
+      for (int i = 1; i < parts; ++i) {
+        uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
+        if (planned <= begins[n - 1]) continue;
+        long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
+        if (got <= 0) break;
+        size_t cut = FindSafeCut(window, static_cast<size_t>(got));
+        if (cut == static_cast<size_t>(got)) continue;
+        uint64_t begin = planned - 1 + cut;
+        if (begin >= size) break;
+        begins[n++] = begin;
+      }
     }
-  }
-  if (n < 2) return kReadInOneStream;
 
-  std::unique_ptr<Part[]> work(new (std::nothrow) Part[n]);
-  if (!work) return kReadInOneStream;
-  for (size_t k = 0; k < n; ++k) {
-    work[k].begin = begins[k];
-    work[k].end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
-    if (!work[k].stream.OpenPart(m_inFile, work[k].begin, work[k].end)) return kReadInOneStream;
-  }
-
-  const int hpTitleFirst = m_settings.HP_T_H;
-  RunSideBySide(n, [&work, hpTitleFirst](size_t k) { work[k].Read(hpTitleFirst); });
-
-  // The parts' tallies in the order of the log.
-  for (size_t k = 0; k < n; ++k) {
-    Part& part = work[k];
-    BookTally(part.tally, current);
-    if (part.stream.Failed()) return kReadFailed;
-    if (part.tally.stopped) {
-      if (m_posterCount >= kPosterSlots) return ReadRestsAgainstFullTable(work.get(), k, n, current);
-      // Not reached while a tally holds more IDs than the table: read the
-      // rest here, against the table as it grows.
-      if (!part.restStream.OpenPart(m_inFile, part.tally.stoppedAt, part.end)) return kReadFailed;
-      ReadStream(part.restStream, current);
-      if (part.restStream.Failed()) return kReadFailed;
-      if (part.restStream.EndedEarly()) break;
+    // Pipes and other files that are no regular files, a log on its own
+    // that is too small to part, and every log where one thread reads,
+    // are read in one stream, in their place.
+    const bool alone = batch.count == 0 && log + 1 == end && n == 1;
+    if (!regular || threads < 2 || alone) {
+      int r = RunBatch(batch, current);
+      if (r != kReadDone) return r;
+      ReadStream(m_inFile, current);
+      if (m_inFile.Failed()) return kReadFailed;
+      EndOfLog(current);
       continue;
     }
-    if (part.stream.EndedEarly()) break;
+    for (size_t k = 0; k < n; ++k) {
+      if (batch.count == batch.threads) {
+        int r = RunBatch(batch, current);
+        if (r != kReadDone) return r;
+      }
+      Part* part = batch.Add();
+      if (part == nullptr) return kReadFailed;
+      part->log = log;
+      part->lastOfLog = k + 1 == n;
+      part->begin = begins[k];
+      part->end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
+      if (!part->stream.OpenPart(m_inFile, part->begin, part->end)) return kReadFailed;
+      batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
+    }
   }
+  return RunBatch(batch, current);
+}
+
+int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
+  const size_t n = batch.count;
+  if (n == 0) return kReadDone;
+  // A few small logs cost more in threads than they save.
+  const bool sideBySide = n >= 2 && batch.bytes >= 2 * batch.minPart;
+  if (!sideBySide) {
+    for (size_t k = 0; k < n; ++k) {
+      Part& part = *batch.parts[k];
+      if (part.log == batch.endedLog) continue;
+      ReadStream(part.stream, current);
+      if (part.stream.Failed()) return kReadFailed;
+      if (part.stream.EndedEarly()) {
+        EndOfLog(current);
+        batch.endedLog = part.log;
+      } else if (part.lastOfLog) {
+        EndOfLog(current);
+      }
+    }
+    batch.Clear();
+    return kReadDone;
+  }
+
+  // Once the table is full, the parts are read against it from their
+  // start, as the rest of a part that stopped at once.
+  const bool full = m_posterCount >= m_maxPosters;
+  const int limit = m_maxPosters < INT32_MAX ? m_maxPosters + 1 : m_maxPosters;
+  for (size_t k = 0; k < n; ++k) {
+    Part& part = *batch.parts[k];
+    if (!part.tally.Reset(m_aliases, limit)) return kReadFailed;
+    if (full) {
+      part.tally.stopped = true;
+      part.tally.stoppedAt = part.begin;
+    }
+  }
+  const int hpTitleFirst = m_settings.HP_T_H;
+  if (!full) {
+    RunSideBySide(n, [&batch, hpTitleFirst](size_t k) { batch.parts[k]->Read(hpTitleFirst); });
+  }
+
+  // The parts' tallies in the order of the logs.
+  for (size_t k = 0; k < n; ++k) {
+    Part& part = *batch.parts[k];
+    if (part.log == batch.endedLog) continue;
+    BookTally(part.tally, current);
+    if (part.stream.Failed()) return kReadFailed;
+    bool ended;
+    if (part.tally.stopped) {
+      if (!part.rest && m_posterCount >= m_maxPosters) {
+        int r = ReadRests(batch, k);
+        if (r != kReadDone) return r;
+      }
+      if (part.rest) {
+        BookRest(*part.rest, current);
+        if (part.restStream.Failed()) return kReadFailed;
+      } else {
+        // Not reached while a tally may hold more IDs than the table; a
+        // tally that found no memory to grow ends here: read the rest
+        // here, against the table as it grows.
+        if (!part.restStream.OpenPart(part.stream, part.tally.stoppedAt, part.end))
+          return kReadFailed;
+        ReadStream(part.restStream, current);
+        if (part.restStream.Failed()) return kReadFailed;
+      }
+      ended = part.restStream.EndedEarly();
+    } else {
+      ended = part.stream.EndedEarly();
+    }
+    if (ended) {
+      EndOfLog(current);
+      batch.endedLog = part.log;
+    } else if (part.lastOfLog) {
+      EndOfLog(current);
+    }
+  }
+  batch.Clear();
   return kReadDone;
 }
 
 // The rests of the parts from `k` on whose tallies stopped, read side by
-// side against the full table, then booked with the tallies in the order
-// of the log.
-int CLogAnalyzer::ReadRestsAgainstFullTable(Part* work, size_t k, size_t n, int* current) {
+// side against the full table, to be booked with the tallies in the order
+// of the logs.
+int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   // Every member is then found by the index alone.
-  IndexWholeTable();
+  if (!m_indexWholeTable) IndexWholeTable();
+  const size_t droppedIdsToTell = m_droppedIds->capacity();
   size_t rests[kMaxParts];
   size_t restCount = 0;
-  for (size_t j = k; j < n; ++j) {
-    Part& part = work[j];
-    if (!part.tally.stopped) continue;
-    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount));
-    if (!part.rest || part.rest->sums == nullptr || part.rest->seen == nullptr) return kReadFailed;
-    if (!part.restStream.OpenPart(m_inFile, part.tally.stoppedAt, part.end)) return kReadFailed;
+  for (size_t j = k; j < batch.count; ++j) {
+    Part& part = *batch.parts[j];
+    if (!part.tally.stopped || part.log == batch.endedLog) continue;
+    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases,
+                                                 droppedIdsToTell));
+    if (!part.rest || !part.rest->sums || !part.rest->seen) return kReadFailed;
+    if (!part.restStream.OpenPart(part.stream, part.tally.stoppedAt, part.end)) return kReadFailed;
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
-  RunSideBySide(restCount,
-                [work, &rests, hpTitleFirst](size_t i) { work[rests[i]].ReadRest(hpTitleFirst); });
-
-  for (size_t j = k; j < n; ++j) {
-    Part& part = work[j];
-    if (j > k) {
-      BookTally(part.tally, current);
-      if (part.stream.Failed()) return kReadFailed;
-    }
-    if (part.tally.stopped) {
-      BookRest(*part.rest, current);
-      if (part.restStream.Failed()) return kReadFailed;
-      if (part.restStream.EndedEarly()) break;
-    } else if (part.stream.EndedEarly()) {
-      break;
-    }
-  }
+  RunSideBySide(restCount, [&batch, &rests, hpTitleFirst](size_t i) {
+    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
+  });
   return kReadDone;
 }
 
@@ -359,6 +544,7 @@ int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
 void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  m_excludedMessages += t.excluded;
   if (!t.sawHeader) return;
   if (*current != -1) EndMessage(*current);
   int openSlot = -1;
@@ -369,7 +555,12 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
     id[8] = '\0';
     int slot = FindOrAddHeaderPoster(id, p.handle);
     if (j == t.open) openSlot = slot;
-    if (slot >= 0) BookCounts(slot, Saturate32(p.times), Saturate32(p.bytes), Saturate32(p.lines));
+    if (slot >= 0) {
+      BookCounts(slot, p.times, p.bytes, p.lines);
+    } else {
+      // Its finished messages, and the one still open at the part's end.
+      CountDropped(id, static_cast<int64_t>(p.times) + (j == t.open ? 1 : 0));
+    }
   }
   *current = openSlot;
   m_msgLines = Saturate32(t.openLines);
@@ -379,13 +570,16 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
 void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  m_excludedMessages += t.excluded;
+  m_droppedMessages += t.droppedMessages;
+  m_droppedIds->Merge(t.dropped);
   if (!t.sawHeader) return;
   if (*current != -1) EndMessage(*current);
   for (int slot = 0; slot < m_posterCount; ++slot) {
     if (!t.seen[slot]) continue;
     const PartSums& s = t.sums[slot];
     std::memcpy(m_posters[slot].handle, s.handle, sizeof m_posters[slot].handle);
-    BookCounts(slot, Saturate32(s.times), Saturate32(s.bytes), Saturate32(s.lines));
+    BookCounts(slot, s.times, s.bytes, s.lines);
   }
   *current = t.open;
   m_msgLines = Saturate32(t.openLines);

@@ -1,4 +1,5 @@
 // The poster table: lookup by ID, booking of finished messages, ranking.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/digit_and_sum.h"
@@ -45,7 +46,7 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
   // No record holds an ID of more than 8 bytes; such an ID skips the index.
   const bool indexed = length <= 8;
   const uint64_t key = IdKey(id, indexed ? length : 8);
-  const uint32_t mask = kPosterIndexSize - 1;
+  const uint32_t mask = m_posterIndexMask;
   uint32_t h = IdHash(key) & mask;
   int index = -1;
   for (; indexed && m_posterIndex[h] != 0; h = (h + 1) & mask) {
@@ -65,7 +66,7 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
       }
     }
     if (index < 0) {
-      if (m_posterCount >= kPosterSlots) return -1;
+      if (m_posterCount >= m_maxPosters) return -1;
       index = m_posterCount++;
       PosterRecord& slot = m_posters[index];
       std::strncpy(slot.id, id, sizeof slot.id - 1);
@@ -74,14 +75,14 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
     }
     // Entries gone stale (the table sorted or set from outside) only add
     // up; start afresh before the probes grow long.
-    if (m_posterIndexUsed >= kPosterIndexSize / 2) {
-      std::memset(m_posterIndex, 0, sizeof m_posterIndex);
+    if (m_posterIndexUsed >= static_cast<int>((mask + 1) / 2)) {
+      std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
       m_posterIndexUsed = 0;
       m_indexWholeTable = false;
       h = IdHash(key) & mask;
     }
     if (indexed) {
-      m_posterIndex[h] = static_cast<int16_t>(index + 1);
+      m_posterIndex[h] = index + 1;
       ++m_posterIndexUsed;
     }
   }
@@ -110,46 +111,56 @@ void CLogAnalyzer::BookCounts(int index, int32_t times, int32_t bytes, int32_t l
 void CLogAnalyzer::SortPosters() {
   // The slots move: the index no longer tells where each ID is.
   m_indexWholeTable = false;
-  // The exact exchange sort: records equal in both keys are exchanged
-  // whenever compared, and the report shows the order this produces. It
-  // runs on the two keys packed into one number, each slot's key with its
-  // record number, and moves the records once at the end.
+  // The ranking is the exchange sort: for i from the first slot, every
+  // later slot k is exchanged with slot i when its keys are greater or
+  // equal. Pass i leaves in slot i the last, in the order then, of the
+  // records with the greatest keys; each exchange moves the record it
+  // takes out of slot i to the next place of the chain it passes along,
+  // which comes before any record of equal keys that the chain skipped,
+  // so records of equal keys never change their order among themselves.
+  // Hence the result: descending keys, and records equal in both keys in
+  // the reverse of their order in the table, that is of first appearance.
+  // The same order comes from any sort on the keys and, for ties, the
+  // slot, the later first.
   const SortKey sortKey = SortKeyFrom(m_settings.Sorttype);
   const int n = m_posterCount;
-  uint64_t keys[kPosterSlots];
-  int16_t from[kPosterSlots];
+  RankEntry* entries = m_rankScratch.get();
   for (int i = 0; i < n; ++i) {
     SortKeys k = KeysOf(m_posters[i], sortKey);
-    // Signed order as unsigned: the sign bit flipped.
-    keys[i] = static_cast<uint64_t>(static_cast<uint32_t>(k.first) ^ 0x80000000u) << 32 |
-              (static_cast<uint32_t>(k.second) ^ 0x80000000u);
-    from[i] = static_cast<int16_t>(i);
+    // Both keys in one number, signed order as unsigned: the sign bits
+    // flipped.
+    entries[i].key = static_cast<uint64_t>(static_cast<uint32_t>(k.first) ^ 0x80000000u) << 32 |
+                     (static_cast<uint32_t>(k.second) ^ 0x80000000u);
+    entries[i].from = static_cast<uint32_t>(i);
   }
-  for (int i = 0; i + 1 < n; ++i) {
-    uint64_t key = keys[i];
-    int16_t record = from[i];
-    for (int k = i + 1; k < n; ++k) {
-      if (keys[k] >= key) {
-        uint64_t t = keys[k];
-        keys[k] = key;
-        key = t;
-        int16_t r = from[k];
-        from[k] = record;
-        record = r;
+  std::sort(entries, entries + n, [](const RankEntry& a, const RankEntry& b) {
+    return a.key != b.key ? a.key > b.key : a.from > b.from;
+  });
+  // Slot i takes the record from slot entries[i].from: follow each cycle
+  // of that permutation with one record in hand, marking slots done.
+  for (int i = 0; i < n; ++i) {
+    if (entries[i].from == static_cast<uint32_t>(i)) continue;
+    const PosterRecord held = m_posters[i];
+    uint32_t j = static_cast<uint32_t>(i);
+    for (;;) {
+      const uint32_t k = entries[j].from;
+      entries[j].from = j;
+      if (k == static_cast<uint32_t>(i)) {
+        m_posters[j] = held;
+        break;
       }
+      m_posters[j] = m_posters[k];
+      j = k;
     }
-    keys[i] = key;
-    from[i] = record;
   }
-  PosterRecord sorted[kPosterSlots];
-  for (int i = 0; i < n; ++i) sorted[i] = m_posters[from[i]];
-  for (int i = 0; i < n; ++i) m_posters[i] = sorted[i];
 }
 
 void CLogAnalyzer::IndexWholeTable() {
-  std::memset(m_posterIndex, 0, sizeof m_posterIndex);
+  const uint32_t mask = m_posterIndexMask;
+  // A fresh index of a large table is zero already; clearing it would
+  // touch all its memory.
+  if (m_posterIndexUsed > 0) std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
   m_posterIndexUsed = 0;
-  const uint32_t mask = kPosterIndexSize - 1;
   for (int i = 0; i < m_posterCount; ++i) {
     const PosterRecord& r = m_posters[i];
     // Only an ID of 8 bytes can equal a header's.
@@ -163,7 +174,7 @@ void CLogAnalyzer::IndexWholeTable() {
     }
     // The first slot with an ID is the one a search finds.
     if (known) continue;
-    m_posterIndex[h] = static_cast<int16_t>(i + 1);
+    m_posterIndex[h] = i + 1;
     ++m_posterIndexUsed;
   }
   m_indexWholeTable = true;
@@ -172,7 +183,7 @@ void CLogAnalyzer::IndexWholeTable() {
 int CLogAnalyzer::FindHeaderPoster(const char* id) const {
   uint64_t key;
   std::memcpy(&key, id, 8);
-  const uint32_t mask = kPosterIndexSize - 1;
+  const uint32_t mask = m_posterIndexMask;
   for (uint32_t h = IdHash(key) & mask; m_posterIndex[h] != 0; h = (h + 1) & mask) {
     int i = m_posterIndex[h] - 1;
     if (i < m_posterCount && HoldsKey(m_posters[i], key)) return i;
@@ -185,7 +196,7 @@ int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
   // so this books as FindOrAddPoster would with two copies.
   uint64_t key;
   std::memcpy(&key, id, 8);
-  const uint32_t mask = kPosterIndexSize - 1;
+  const uint32_t mask = m_posterIndexMask;
   uint32_t h = IdHash(key) & mask;
   for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
     int i = m_posterIndex[h] - 1;
@@ -194,19 +205,19 @@ int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
       return i;
     }
   }
-  if (!m_indexWholeTable || m_posterIndexUsed >= kPosterIndexSize / 2) {
+  if (!m_indexWholeTable || m_posterIndexUsed >= static_cast<int>((mask + 1) / 2)) {
     return FindOrAddPoster(id, handle);
   }
   // With every 8-byte ID of the table in the index, a miss is a new ID:
   // a full table drops it, one with room takes it without a search.
-  if (m_posterCount >= kPosterSlots) return -1;
+  if (m_posterCount >= m_maxPosters) return -1;
   const int index = m_posterCount++;
   PosterRecord& slot = m_posters[index];
   std::memcpy(slot.id, id, 8);
   slot.id[8] = '\0';
   slot.times = slot.bytes = slot.lines = 0;
   std::memcpy(slot.handle, handle, sizeof slot.handle);
-  m_posterIndex[h] = static_cast<int16_t>(index + 1);
+  m_posterIndex[h] = index + 1;
   ++m_posterIndexUsed;
   return index;
 }

@@ -129,19 +129,12 @@ void CLogAnalyzer::WriteReport(int withPrev) {
 
   CellWriter cell(m_outFile);
   const SortKey sortKey = SortKeyFrom(m_settings.Sorttype);
+  const bool matchPrev = withPrev != 0 && m_prevCount > 0;
+  if (matchPrev) IndexPrevPosters();
   for (int i = 0; i < m_posterCount; ++i) {
     const PosterRecord& p = m_posters[i];
-    const PosterRecord* prev = nullptr;
-    int prevIndex = -1;
-    if (withPrev != 0 && m_prevCount > 0) {
-      for (int k = 0; k < m_prevCount && k < kPosterSlots; ++k) {
-        if (m_prevPosters[k].id[0] != '\0' && std::strcmp(m_prevPosters[k].id, p.id) == 0) {
-          prev = &m_prevPosters[k];
-          prevIndex = k;
-          break;
-        }
-      }
-    }
+    const int prevIndex = matchPrev ? FindPrevSlot(p.id) : -1;
+    const PosterRecord* prev = prevIndex >= 0 ? &m_prevPosters[prevIndex] : nullptr;
     for (int j = 0; j < layout.count; ++j) {
       const ColumnSpec* c = layout.columns[j];
       if (layout.blankBefore[j]) m_outFile.Put(' ');

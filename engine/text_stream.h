@@ -104,6 +104,9 @@ class TextInputStream {
   // True when `path` names the file this stream has open (links followed).
   bool IsSameFile(const char* path) const;
 
+  // The open file's device and inode; false when no file is open.
+  bool FileIdentity(uint64_t* device, uint64_t* inode) const;
+
   static constexpr int kMaxChunk = 256;
 
  private:

@@ -5,7 +5,7 @@ set -e
 
 PACKAGES="g++ cmake make pkg-config libgtest-dev libgmock-dev
 qt6-base-dev qt6-base-dev-tools libgl-dev fonts-ipafont-gothic xvfb xauth time
-clang libclang-rt-14-dev valgrind"
+clang libclang-rt-14-dev valgrind zlib1g-dev liblzma-dev"
 
 missing=""
 for p in $PACKAGES; do
