@@ -59,11 +59,11 @@ bool CLogAnalyzer::AllocateTables(int32_t n) {
   // The indexes at most a third full; for 1025 posters the 4096 entries
   // the table has always had.
   const size_t indexSize = PowerOfTwoAtLeast(3 * slots, 4096);
-  ZeroedArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
-  ZeroedArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
-  ZeroedArray<int32_t> index = AllocateZeroed<int32_t>(indexSize);
-  ZeroedArray<int32_t> prevIndex = AllocateZeroed<int32_t>(indexSize);
-  ZeroedArray<RankEntry> rank = AllocateZeroed<RankEntry>(slots);
+  HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
+  HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
+  HeapArray<int32_t> index = AllocateZeroed<int32_t>(indexSize);
+  HeapArray<int32_t> prevIndex = AllocateZeroed<int32_t>(indexSize);
+  HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(slots);
   std::unique_ptr<IdSet> dropped(new (std::nothrow) IdSet);
   if (!posters || !prev || !index || !prevIndex || !rank || !dropped) return false;
   m_posterStore = std::move(posters);

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/reading_loop.h"
-#include "engine/zeroed_array.h"
+#include "engine/heap_array.h"
 
 class IdSet {
  public:
@@ -84,7 +84,7 @@ class IdSet {
   }
 
   size_t capacity_ = 1;
-  ZeroedArray<uint64_t> slots_;
+  HeapArray<uint64_t> slots_;
   size_t mask_ = 0;
   size_t size_ = 0;
   bool hasZero_ = false;

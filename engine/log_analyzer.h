@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "engine/message_display.h"
-#include "engine/zeroed_array.h"
+#include "engine/heap_array.h"
 #include "engine/report_settings.h"
 #include "engine/text_output.h"
 #include "engine/text_stream.h"
@@ -208,7 +208,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   struct FileIdentity {
     uint64_t device, inode;
   };
-  ZeroedArray<FileIdentity> m_logFiles;
+  HeapArray<FileIdentity> m_logFiles;
   int m_logFilesUsed = 0;
   void RememberLogFile(uint64_t device, uint64_t inode);
 
@@ -217,8 +217,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Allocates the tables for `n` posters; false when there is no memory.
   bool AllocateTables(int32_t n);
   int32_t m_maxPosters = 0;
-  ZeroedArray<PosterRecord> m_posterStore;
-  ZeroedArray<PosterRecord> m_prevStore;
+  HeapArray<PosterRecord> m_posterStore;
+  HeapArray<PosterRecord> m_prevStore;
 
   // The chunk buffer of the reading loop.
   char m_line[kChunkBufferSize];
@@ -226,17 +226,17 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // compares with a few IDs rather than every poster. Only a hint: every
   // hit is checked against m_posters, and a miss searches the table. At
   // most a third full, so probes stay short.
-  ZeroedArray<int32_t> m_posterIndex;
+  HeapArray<int32_t> m_posterIndex;
   uint32_t m_posterIndexMask = 0;
   int m_posterIndexUsed = 0;
   // The same for the previous report's table, first slot of an ID only.
-  ZeroedArray<int32_t> m_prevIndex;
+  HeapArray<int32_t> m_prevIndex;
   // The ranking's keys, one per poster.
   struct RankEntry {
     uint64_t key;
     uint32_t from;
   };
-  ZeroedArray<RankEntry> m_rankScratch;
+  HeapArray<RankEntry> m_rankScratch;
   // The IDs that found no room, told apart up to a limit (id_set.h).
   std::unique_ptr<IdSet> m_droppedIds;
 };

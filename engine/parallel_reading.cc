@@ -157,7 +157,7 @@ struct PartTally : OpenMessage {
   bool stopped = false;
   uint64_t stoppedAt = 0;
   int count = 0;
-  ZeroedArray<Poster> posters;
+  HeapArray<Poster> posters;
 
  private:
   static constexpr int kFirstCapacity = 2048;
@@ -186,8 +186,9 @@ struct PartTally : OpenMessage {
     const size_t slots = static_cast<size_t>(n > 0 ? n : 1);
     // The index at most a quarter full.
     const size_t indexSize = PowerOfTwoAtLeast(4 * slots, 16);
-    ZeroedArray<Poster> p = AllocateZeroed<Poster>(slots);
-    ZeroedArray<int32_t> x = AllocateZeroed<int32_t>(indexSize);
+    // Only the posters below `count` are ever read.
+    HeapArray<Poster> p = AllocateUninitialized<Poster>(slots);
+    HeapArray<int32_t> x = AllocateZeroed<int32_t>(indexSize);
     if (!p || !x) return false;
     if (count > 0) std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
     const uint32_t m = static_cast<uint32_t>(indexSize - 1);
@@ -205,7 +206,7 @@ struct PartTally : OpenMessage {
 
   int capacity = 0;
   // Slot + 1 by hash of the ID, 0 where free.
-  ZeroedArray<int32_t> index;
+  HeapArray<int32_t> index;
   uint32_t mask = 0;
 };
 
@@ -253,8 +254,8 @@ struct SlotTally : OpenMessage {
   const void* engine_;
   LookUp lookUp_;
   const IdAliases* aliases_;
-  ZeroedArray<PartSums> sums;  // by table slot
-  ZeroedArray<bool> seen;      // whether the slot has a message here
+  HeapArray<PartSums> sums;  // by table slot
+  HeapArray<bool> seen;      // whether the slot has a message here
   int64_t droppedMessages = 0;
   IdSet dropped;
 };

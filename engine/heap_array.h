@@ -1,0 +1,55 @@
+// Arrays of plain records on the heap, for the tables whose size the run
+// chooses: zero-filled, or left as they are for arrays written before
+// they are read. calloc and malloc hand out large blocks as untouched
+// pages, so a table sized for many posters costs memory only where it is
+// used.
+#ifndef DOVI_ENGINE_HEAP_ARRAY_H
+#define DOVI_ENGINE_HEAP_ARRAY_H
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+// Owns a block from calloc or malloc; indexed by any integer type, as a
+// plain array.
+template <class T>
+class HeapArray {
+ public:
+  HeapArray() = default;
+  explicit HeapArray(T* p) : p_(p) {}
+  T* get() const { return p_.get(); }
+  explicit operator bool() const { return p_ != nullptr; }
+  template <class I>
+  T& operator[](I i) const {
+    return p_.get()[i];
+  }
+  void reset() { p_.reset(); }
+
+ private:
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::unique_ptr<T, Free> p_;
+};
+
+// `n` zero-filled records, or null when there is no memory for them.
+template <class T>
+HeapArray<T> AllocateZeroed(size_t n) {
+  return HeapArray<T>(static_cast<T*>(std::calloc(n > 0 ? n : 1, sizeof(T))));
+}
+
+// `n` records left as they are, for arrays that are written before they
+// are read: memory that is never written is never touched.
+template <class T>
+HeapArray<T> AllocateUninitialized(size_t n) {
+  return HeapArray<T>(static_cast<T*>(std::malloc((n > 0 ? n : 1) * sizeof(T))));
+}
+
+// The smallest power of two that is at least `n`, and at least `least`.
+inline size_t PowerOfTwoAtLeast(size_t n, size_t least) {
+  size_t p = least;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+#endif  // DOVI_ENGINE_HEAP_ARRAY_H
