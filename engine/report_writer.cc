@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/cell_format.h"
 #include "engine/log_analyzer.h"
 #include "engine/report_layout.h"
 
@@ -49,26 +50,30 @@ class CellWriter {
  public:
   explicit CellWriter(TextOutputStream& out) : out_(out) {}
 
+  // Each cell as printf would write it with the column's format; the
+  // formats the column table uses are read once and written without it.
   void Int(const ColumnSpec& c, int64_t value) {
-    char format[24];
+    const Prepared& f = Prepare(c, 'd');
     char cell[48];
-    WideIntFormat(c.format, format, sizeof format);
-    std::snprintf(cell, sizeof cell, format, static_cast<long long>(value));
-    out_.Write(cell);
+    int n = f.fast ? f.format.Int(static_cast<long long>(value), cell, sizeof cell) : -1;
+    if (n < 0) n = std::snprintf(cell, sizeof cell, f.printf, static_cast<long long>(value));
+    Emit(cell, n, sizeof cell);
   }
 
   void Float(const ColumnSpec& c, double value) {
-    char format[16];
+    const Prepared& f = Prepare(c, 'f');
     char cell[400];
-    FloatFormat(c.format, format, sizeof format);
-    std::snprintf(cell, sizeof cell, format, value);
-    out_.Write(cell);
+    int n = f.fast ? f.format.Float(value, cell, sizeof cell) : -1;
+    if (n < 0) n = std::snprintf(cell, sizeof cell, f.printf, value);
+    Emit(cell, n, sizeof cell);
   }
 
   void Text(const ColumnSpec& c, const char* value) {
+    const Prepared& f = Prepare(c, 's');
     char cell[64];
-    std::snprintf(cell, sizeof cell, c.format, value);
-    out_.Write(cell);
+    int n = f.fast ? f.format.Text(value, cell, sizeof cell) : -1;
+    if (n < 0) n = std::snprintf(cell, sizeof cell, c.format, value);
+    Emit(cell, n, sizeof cell);
   }
 
   void Placeholder(const ColumnSpec& c) {
@@ -82,7 +87,44 @@ class CellWriter {
   }
 
  private:
+  // A column's format as printf takes it for this cell's value, and read
+  // for the way without printf when it is one of those.
+  struct Prepared {
+    bool ready = false;
+    bool fast = false;
+    char printf[24];
+    CellFormat format;
+  };
+
+  const Prepared& Prepare(const ColumnSpec& c, char kind) {
+    // A kind is a column of the master table; a table set up otherwise
+    // is prepared each time.
+    const bool keep = c.kind >= 0 && c.kind < kColumnSlots;
+    Prepared& f = keep ? prepared_[c.kind] : scratch_;
+    if (f.ready && keep) return f;
+    if (kind == 'd') {
+      WideIntFormat(c.format, f.printf, sizeof f.printf);
+    } else if (kind == 'f') {
+      FloatFormat(c.format, f.printf, sizeof f.printf);
+    } else {
+      std::snprintf(f.printf, sizeof f.printf, "%s", c.format);
+    }
+    f.fast = f.format.Parse(f.printf) && f.format.kind() == kind;
+    f.ready = true;
+    return f;
+  }
+
+  // snprintf's count is what it would have written: the cell holds at
+  // most its buffer less the NUL.
+  void Emit(const char* cell, int n, size_t capacity) {
+    if (n < 0) return;
+    const size_t length = static_cast<size_t>(n) < capacity ? static_cast<size_t>(n) : capacity - 1;
+    out_.Write(cell, length);
+  }
+
   TextOutputStream& out_;
+  Prepared prepared_[kColumnSlots];
+  Prepared scratch_;
 };
 
 }  // namespace
