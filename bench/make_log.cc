@@ -246,8 +246,8 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  // More than the engine's 1025 slots would stop its counting.
-  if (output == nullptr || sizeMib <= 0 || posterCount < 1 || posterCount > 1025 ||
+  // The IDs are unique by their five digits.
+  if (output == nullptr || sizeMib <= 0 || posterCount < 1 || posterCount > 100000 ||
       maxBodyLines < 1)
     return Usage();
 

@@ -61,9 +61,9 @@ bool CLogAnalyzer::AllocateTables(int32_t n) {
   const size_t indexSize = PowerOfTwoAtLeast(3 * slots, 4096);
   HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
   HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
-  HeapArray<int32_t> index = AllocateZeroed<int32_t>(indexSize);
-  HeapArray<int32_t> prevIndex = AllocateZeroed<int32_t>(indexSize);
-  HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(slots);
+  HeapArray<int32_t> index = AllocateCleared<int32_t>(indexSize);
+  HeapArray<int32_t> prevIndex = AllocateCleared<int32_t>(indexSize);
+  HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
   std::unique_ptr<IdSet> dropped(new (std::nothrow) IdSet);
   if (!posters || !prev || !index || !prevIndex || !rank || !dropped) return false;
   m_posterStore = std::move(posters);
@@ -80,10 +80,11 @@ bool CLogAnalyzer::AllocateTables(int32_t n) {
   m_posterCount = 0;
   m_prevCount = 0;
   // Dropped IDs are told apart up to as many as the table holds, and at
-  // least 65536 of them, so that the warning can say how much room the
-  // log would need.
+  // least 4096 of them, so that the warning can say how much room the
+  // logs would need. A larger set would cost: each dropped message looks
+  // its ID up in it, and the set must stay small enough for the caches.
   m_droppedIds = std::move(dropped);
-  m_droppedIds->Reset(slots > 65536 ? slots : 65536);
+  m_droppedIds->Reset(slots > 4096 ? slots : 4096);
   return true;
 }
 

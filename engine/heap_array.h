@@ -32,10 +32,30 @@ class HeapArray {
   std::unique_ptr<T, Free> p_;
 };
 
-// `n` zero-filled records, or null when there is no memory for them.
+// `n` zero-filled records, or null when there is no memory for them; the
+// pages of a large block are taken only as they are used. For arrays
+// whose records are written before they are read.
 template <class T>
 HeapArray<T> AllocateZeroed(size_t n) {
   return HeapArray<T>(static_cast<T*>(std::calloc(n > 0 ? n : 1, sizeof(T))));
+}
+
+// The same, every page written now: for hash indexes and flags that are
+// read at random places before they are written. Read first, a page of a
+// large block is the shared zero page, and writing it later costs a fault
+// that flushes the address cache of every thread, a storm when several
+// threads fill their tables.
+template <class T>
+HeapArray<T> AllocateCleared(size_t n) {
+  const size_t bytes = (n > 0 ? n : 1) * sizeof(T);
+  // A zero written to every page through a volatile pointer: the compiler
+  // turns malloc and memset into calloc, which would leave them unwritten.
+  char* p = static_cast<char*>(std::calloc(bytes, 1));
+  if (p != nullptr) {
+    volatile char* page = p;
+    for (size_t i = 0; i < bytes; i += 4096) page[i] = 0;
+  }
+  return HeapArray<T>(reinterpret_cast<T*>(p));
 }
 
 // `n` records left as they are, for arrays that are written before they

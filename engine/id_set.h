@@ -23,6 +23,18 @@ class IdSet {
     overflowed_ = false;
   }
 
+  // Takes the memory now rather than at the first insertion; false when
+  // there is none. A set filled on another thread is best given its
+  // memory here: pages first written while threads run cost far more.
+  bool Reserve() {
+    if (slots_) return true;
+    const size_t n = PowerOfTwoAtLeast(2 * capacity_, 16);
+    slots_ = AllocateCleared<uint64_t>(n);
+    if (!slots_) return false;
+    mask_ = n - 1;
+    return true;
+  }
+
   // Adds the ID; once the set is full, an ID not in it is only noted as
   // one more than the set could tell.
   void Insert(uint64_t key) {
@@ -31,14 +43,9 @@ class IdSet {
       if (!hasZero_) Count(&hasZero_);
       return;
     }
-    if (!slots_) {
-      const size_t n = PowerOfTwoAtLeast(2 * capacity_, 16);
-      slots_ = AllocateZeroed<uint64_t>(n);
-      if (!slots_) {
-        overflowed_ = true;
-        return;
-      }
-      mask_ = n - 1;
+    if (!slots_ && !Reserve()) {
+      overflowed_ = true;
+      return;
     }
     size_t h = IdHash(key) & mask_;
     for (; slots_[h] != 0; h = (h + 1) & mask_) {

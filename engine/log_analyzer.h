@@ -188,6 +188,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
   // covers the whole table, for a new one.
   int FindOrAddHeaderPoster(const char* id, const char* handle);
+  // Brings the index entry of the ID with these 8 bytes into the cache,
+  // or, with `record`, the record that entry points to.
+  void PrefetchPoster(uint64_t key, bool record) const;
   // Adds counts to a poster and to the totals, each staying at the 32-bit
   // limit rather than pass it.
   void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines);
@@ -236,7 +239,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
     uint64_t key;
     uint32_t from;
   };
-  HeapArray<RankEntry> m_rankScratch;
+  HeapArray<RankEntry> m_rankScratch;  // twice MaxPosters(): keys and room to sort them
+  static void RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n);
   // The IDs that found no room, told apart up to a limit (id_set.h).
   std::unique_ptr<IdSet> m_droppedIds;
 };

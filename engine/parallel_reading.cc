@@ -121,6 +121,7 @@ struct PartTally : OpenMessage {
     limit = limitIds;
     stopped = false;
     stoppedAt = 0;
+    pending = false;
     if (count > 0) std::memset(index.get(), 0, (mask + 1) * sizeof index[0]);
     count = 0;
     if (!posters) return Allocate(limit < kFirstCapacity ? limit : kFirstCapacity);
@@ -128,6 +129,7 @@ struct PartTally : OpenMessage {
   }
 
   bool Header(const char* id, const char* handle) {
+    ResolvePending();
     if (open >= 0) posters[open].Add(openBytes, openLines);
     open = -1;
     openLines = openBytes = 0;
@@ -137,15 +139,35 @@ struct PartTally : OpenMessage {
       ++excluded;
       return true;
     }
+    sawHeader = true;
+    // With room for this ID held already, its lookup can wait for the
+    // next header: the index entry, which for a part of many IDs is far
+    // from the caches, is fetched meanwhile, while the body is read. Near
+    // the end of the room it cannot wait: an ID that finds none stops the
+    // part at its own header.
+    if (count + 1 < capacity) {
+      std::memcpy(&pendingKey, key, 8);
+      std::memcpy(pendingHandle, handle, sizeof pendingHandle);
+      __builtin_prefetch(&index[IdHash(pendingKey) & mask]);
+      pending = true;
+      return true;
+    }
     const int slot = Find(key);
     if (slot < 0) {
       stopped = true;
       return false;
     }
-    sawHeader = true;
     open = slot;
     std::memcpy(posters[open].handle, handle, sizeof posters[open].handle);
     return true;
+  }
+
+  // Looks up the ID whose lookup waited; there is room for it.
+  void ResolvePending() {
+    if (!pending) return;
+    pending = false;
+    open = Find(reinterpret_cast<const char*>(&pendingKey));
+    std::memcpy(posters[open].handle, pendingHandle, sizeof pendingHandle);
   }
 
   // One ID more than the poster table holds, so that a tally that runs out
@@ -160,42 +182,45 @@ struct PartTally : OpenMessage {
   HeapArray<Poster> posters;
 
  private:
-  static constexpr int kFirstCapacity = 2048;
+  // Room for this many IDs is taken before the threads start: memory
+  // first written while threads run costs page faults that stall them all,
+  // so a tally that must grow on its thread is far slower.
+  static constexpr int kFirstCapacity = 65536;
 
   int Find(const char* id) {
     uint64_t key;
     std::memcpy(&key, id, 8);
     uint32_t h = IdHash(key) & mask;
-    for (; index[h] != 0; h = (h + 1) & mask) {
-      if (posters[index[h] - 1].id == key) return index[h] - 1;
+    for (; index[h].slot != 0; h = (h + 1) & mask) {
+      if (index[h].key == key) return index[h].slot - 1;
     }
     if (count >= capacity) {
       // More IDs than it may hold, or no memory to hold them.
       if (capacity >= limit || !Allocate(capacity < limit / 2 ? 2 * capacity : limit)) return -1;
-      for (h = IdHash(key) & mask; index[h] != 0;) h = (h + 1) & mask;
+      for (h = IdHash(key) & mask; index[h].slot != 0;) h = (h + 1) & mask;
     }
     Poster& p = posters[count];
     p.id = key;
     p.times = p.bytes = p.lines = 0;
-    index[h] = ++count;
+    index[h] = {key, ++count};
     return count - 1;
   }
 
   // Room for `n` IDs, those held kept.
   bool Allocate(int n) {
     const size_t slots = static_cast<size_t>(n > 0 ? n : 1);
-    // The index at most a quarter full.
-    const size_t indexSize = PowerOfTwoAtLeast(4 * slots, 16);
+    // The index at most half full.
+    const size_t indexSize = PowerOfTwoAtLeast(2 * slots, 16);
     // Only the posters below `count` are ever read.
     HeapArray<Poster> p = AllocateUninitialized<Poster>(slots);
-    HeapArray<int32_t> x = AllocateZeroed<int32_t>(indexSize);
+    HeapArray<IndexEntry> x = AllocateCleared<IndexEntry>(indexSize);
     if (!p || !x) return false;
     if (count > 0) std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
     const uint32_t m = static_cast<uint32_t>(indexSize - 1);
     for (int i = 0; i < count; ++i) {
       uint32_t h = IdHash(p[i].id) & m;
-      while (x[h] != 0) h = (h + 1) & m;
-      x[h] = i + 1;
+      while (x[h].slot != 0) h = (h + 1) & m;
+      x[h] = {p[i].id, i + 1};
     }
     posters = std::move(p);
     index = std::move(x);
@@ -205,8 +230,18 @@ struct PartTally : OpenMessage {
   }
 
   int capacity = 0;
-  // Slot + 1 by hash of the ID, 0 where free.
-  HeapArray<int32_t> index;
+  // The ID of the message open now, when its lookup waits.
+  bool pending = false;
+  uint64_t pendingKey = 0;
+  char pendingHandle[17];
+  // The IDs by hash, each with its slot + 1 (0 where free): a header of a
+  // known ID is found without a look at the poster records, which for a
+  // part of many IDs are far from the caches.
+  struct IndexEntry {
+    uint64_t key;
+    int32_t slot;
+  };
+  HeapArray<IndexEntry> index;
   uint32_t mask = 0;
 };
 
@@ -220,7 +255,7 @@ struct SlotTally : OpenMessage {
         lookUp_(lookUp),
         aliases_(idAliases),
         sums(AllocateZeroed<PartSums>(static_cast<size_t>(slots))),
-        seen(AllocateZeroed<bool>(static_cast<size_t>(slots))) {
+        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {
     dropped.Reset(droppedIdsToTell);
   }
 
@@ -271,7 +306,10 @@ struct Part {
   std::unique_ptr<SlotTally> rest;
   TextInputStream restStream;
 
-  void Read(int hpTitleFirst) { ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt); }
+  void Read(int hpTitleFirst) {
+    ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt);
+    tally.ResolvePending();
+  }
   void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
 };
 
@@ -527,7 +565,8 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     if (!part.tally.stopped || part.log == batch.endedLog) continue;
     part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases,
                                                  droppedIdsToTell));
-    if (!part.rest || !part.rest->sums || !part.rest->seen) return kReadFailed;
+    if (!part.rest || !part.rest->sums || !part.rest->seen || !part.rest->dropped.Reserve())
+      return kReadFailed;
     if (!part.restStream.OpenPart(part.stream, part.tally.stoppedAt, part.end)) return kReadFailed;
     rests[restCount++] = j;
   }
@@ -549,7 +588,12 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   if (!t.sawHeader) return;
   if (*current != -1) EndMessage(*current);
   int openSlot = -1;
+  // A large table's index and records are far larger than the caches:
+  // look ahead, so that the misses of the lookups overlap.
+  const int kAhead = 8;
   for (int j = 0; j < t.count; ++j) {
+    if (j + 2 * kAhead < t.count) PrefetchPoster(t.posters[j + 2 * kAhead].id, false);
+    if (j + kAhead < t.count) PrefetchPoster(t.posters[j + kAhead].id, true);
     const PartTally::Poster& p = t.posters[j];
     char id[9];
     std::memcpy(id, &p.id, 8);

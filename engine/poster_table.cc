@@ -38,7 +38,44 @@ bool HoldsKey(const PosterRecord& r, uint64_t key) {
   return bytes == key && r.id[8] == '\0';
 }
 
+// Tables larger than this are ranked by radix sort, smaller ones by
+// comparisons.
+const int kRadixFrom = 8192;
+
 }  // namespace
+
+// Sorts by key, then slot, both descending: stable counting sorts by 11
+// bits at a time, from the slot's lowest bits to the key's highest, on the
+// complements so that ascending digits give descending order. `scratch`
+// holds as many entries; a digit that is the same in every entry is
+// passed over.
+void CLogAnalyzer::RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n) {
+  const int kBits = 11;
+  const uint32_t kDigits = 1u << kBits;
+  auto digit = [](const RankEntry& e, int pass) -> uint32_t {
+    // Passes 0 to 2 take the 32 bits of the slot, 3 to 8 the 64 of the key.
+    if (pass < 3) return (~e.from >> (kBits * pass)) & (kDigits - 1);
+    return static_cast<uint32_t>(~e.key >> (kBits * (pass - 3))) & (kDigits - 1);
+  };
+  RankEntry* from = entries;
+  RankEntry* to = scratch;
+  for (int pass = 0; pass < 9; ++pass) {
+    size_t count[kDigits] = {};
+    for (size_t i = 0; i < n; ++i) ++count[digit(from[i], pass)];
+    if (count[digit(from[0], pass)] == n) continue;
+    size_t sum = 0;
+    for (uint32_t d = 0; d < kDigits; ++d) {
+      const size_t c = count[d];
+      count[d] = sum;
+      sum += c;
+    }
+    for (size_t i = 0; i < n; ++i) to[count[digit(from[i], pass)]++] = from[i];
+    RankEntry* t = from;
+    from = to;
+    to = t;
+  }
+  if (from != entries) std::memcpy(entries, from, n * sizeof entries[0]);
+}
 
 int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
   size_t length = 0;
@@ -133,9 +170,13 @@ void CLogAnalyzer::SortPosters() {
                      (static_cast<uint32_t>(k.second) ^ 0x80000000u);
     entries[i].from = static_cast<uint32_t>(i);
   }
-  std::sort(entries, entries + n, [](const RankEntry& a, const RankEntry& b) {
-    return a.key != b.key ? a.key > b.key : a.from > b.from;
-  });
+  if (n <= kRadixFrom) {
+    std::sort(entries, entries + n, [](const RankEntry& a, const RankEntry& b) {
+      return a.key != b.key ? a.key > b.key : a.from > b.from;
+    });
+  } else {
+    RadixSortRanking(entries, entries + m_maxPosters, static_cast<size_t>(n));
+  }
   // Slot i takes the record from slot entries[i].from: follow each cycle
   // of that permutation with one record in hand, marking slots done.
   for (int i = 0; i < n; ++i) {
@@ -220,4 +261,14 @@ int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
   m_posterIndex[h] = index + 1;
   ++m_posterIndexUsed;
   return index;
+}
+
+void CLogAnalyzer::PrefetchPoster(uint64_t key, bool record) const {
+  const uint32_t h = IdHash(key) & m_posterIndexMask;
+  if (!record) {
+    __builtin_prefetch(&m_posterIndex[h]);
+    return;
+  }
+  const int32_t entry = m_posterIndex[h];
+  if (entry > 0 && entry <= m_posterCount) __builtin_prefetch(&m_posters[entry - 1]);
 }
