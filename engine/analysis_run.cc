@@ -56,13 +56,14 @@ CLogAnalyzer::~CLogAnalyzer() = default;
 bool CLogAnalyzer::AllocateTables(int32_t n) {
   if (n < 1 || n > kLargestPosterTable) return false;
   const size_t slots = static_cast<size_t>(n);
-  // The indexes at most a third full; for 1025 posters the 4096 entries
-  // the table has always had.
-  const size_t indexSize = PowerOfTwoAtLeast(3 * slots, 4096);
+  // The indexes at most half full; for 1025 posters the 4096 entries the
+  // table has always had.
+  const size_t indexSize = PowerOfTwoAtLeast(2 * slots, 4096);
   HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
   HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
   HeapArray<int32_t> index = AllocateCleared<int32_t>(indexSize);
-  HeapArray<int32_t> prevIndex = AllocateCleared<int32_t>(indexSize);
+  // Written whole before each use, and only when a run compares.
+  HeapArray<int32_t> prevIndex = AllocateZeroed<int32_t>(indexSize);
   HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
   std::unique_ptr<IdSet> dropped(new (std::nothrow) IdSet);
   if (!posters || !prev || !index || !prevIndex || !rank || !dropped) return false;

@@ -122,10 +122,23 @@ struct PartTally : OpenMessage {
     stopped = false;
     stoppedAt = 0;
     pending = false;
-    if (count > 0) std::memset(index.get(), 0, (mask + 1) * sizeof index[0]);
     count = 0;
+    // The arrays outgrown on a thread are freed here, where no other
+    // thread runs: unmapping memory interrupts every thread of the process.
+    for (HeapArray<Poster>& p : retiredPosters) p.reset();
+    for (HeapArray<IndexEntry>& x : retiredIndexes) x.reset();
+    retiredCount = 0;
+    indexClear = false;
     if (!posters) return Allocate(limit < kFirstCapacity ? limit : kFirstCapacity);
     return true;
+  }
+
+  // The index emptied on the thread that reads the part, so that its
+  // pages are first written there, by all threads at once.
+  void ClearIndex() {
+    if (indexClear) return;
+    std::memset(index.get(), 0, (mask + 1) * sizeof index[0]);
+    indexClear = true;
   }
 
   bool Header(const char* id, const char* handle) {
@@ -206,21 +219,31 @@ struct PartTally : OpenMessage {
     return count - 1;
   }
 
-  // Room for `n` IDs, those held kept.
+  // Room for `n` IDs, those held kept; the index is left to ClearIndex
+  // when the tally holds none.
   bool Allocate(int n) {
+    if (count > 0 && retiredCount == kMaxRetired) return false;
     const size_t slots = static_cast<size_t>(n > 0 ? n : 1);
     // The index at most half full.
     const size_t indexSize = PowerOfTwoAtLeast(2 * slots, 16);
     // Only the posters below `count` are ever read.
     HeapArray<Poster> p = AllocateUninitialized<Poster>(slots);
-    HeapArray<IndexEntry> x = AllocateCleared<IndexEntry>(indexSize);
+    HeapArray<IndexEntry> x = AllocateUninitialized<IndexEntry>(indexSize);
     if (!p || !x) return false;
-    if (count > 0) std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
     const uint32_t m = static_cast<uint32_t>(indexSize - 1);
-    for (int i = 0; i < count; ++i) {
-      uint32_t h = IdHash(p[i].id) & m;
-      while (x[h].slot != 0) h = (h + 1) & m;
-      x[h] = {p[i].id, i + 1};
+    indexClear = false;
+    if (count > 0) {
+      std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
+      std::memset(x.get(), 0, indexSize * sizeof x[0]);
+      indexClear = true;
+      for (int i = 0; i < count; ++i) {
+        uint32_t h = IdHash(p[i].id) & m;
+        while (x[h].slot != 0) h = (h + 1) & m;
+        x[h] = {p[i].id, i + 1};
+      }
+      retiredPosters[retiredCount] = std::move(posters);
+      retiredIndexes[retiredCount] = std::move(index);
+      ++retiredCount;
     }
     posters = std::move(p);
     index = std::move(x);
@@ -229,11 +252,6 @@ struct PartTally : OpenMessage {
     return true;
   }
 
-  int capacity = 0;
-  // The ID of the message open now, when its lookup waits.
-  bool pending = false;
-  uint64_t pendingKey = 0;
-  char pendingHandle[17];
   // The IDs by hash, each with its slot + 1 (0 where free): a header of a
   // known ID is found without a look at the poster records, which for a
   // part of many IDs are far from the caches.
@@ -241,6 +259,18 @@ struct PartTally : OpenMessage {
     uint64_t key;
     int32_t slot;
   };
+  int capacity = 0;
+  bool indexClear = false;
+  // Arrays outgrown while the part was read, freed at the next Reset; a
+  // tally doubles at most this often.
+  static constexpr int kMaxRetired = 32;
+  HeapArray<Poster> retiredPosters[kMaxRetired];
+  HeapArray<IndexEntry> retiredIndexes[kMaxRetired];
+  int retiredCount = 0;
+  // The ID of the message open now, when its lookup waits.
+  bool pending = false;
+  uint64_t pendingKey = 0;
+  char pendingHandle[17];
   HeapArray<IndexEntry> index;
   uint32_t mask = 0;
 };
@@ -307,6 +337,7 @@ struct Part {
   TextInputStream restStream;
 
   void Read(int hpTitleFirst) {
+    tally.ClearIndex();
     ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt);
     tally.ResolvePending();
   }
@@ -348,24 +379,52 @@ namespace {
 
 // Runs job(k) for k from 0 to n - 1 side by side: the first on this
 // thread, the others each on one of their own; a job whose thread cannot
-// be started runs here afterwards.
+// be started runs here when it is waited for. The jobs can be waited for
+// in order, so that the results of the first are used while the later
+// still run.
+template <class Job>
+class SideBySide {
+ public:
+  // With `allOnHelpers`, job 0 gets a thread of its own too, and this
+  // thread is free for what waits for the jobs.
+  SideBySide(size_t n, const Job& job, bool allOnHelpers = false) : n_(n), job_(job) {
+    for (size_t k = allOnHelpers ? 0 : 1; k < n; ++k) {
+      try {
+        helpers_[k] = std::thread([this, k] { job_(k); });
+      } catch (const std::system_error&) {
+      }
+    }
+    if (n > 0 && !helpers_[0].joinable()) job_(0);
+  }
+  ~SideBySide() { WaitAll(); }
+  SideBySide(const SideBySide&) = delete;
+  SideBySide& operator=(const SideBySide&) = delete;
+
+  // Returns once jobs 0 to k have ended.
+  void WaitFor(size_t k) {
+    for (; waited_ <= k && waited_ < n_; ++waited_) {
+      if (waited_ == 0 && !helpers_[0].joinable()) continue;
+      if (helpers_[waited_].joinable()) {
+        helpers_[waited_].join();
+      } else {
+        job_(waited_);
+      }
+    }
+  }
+  void WaitAll() {
+    if (n_ > 0) WaitFor(n_ - 1);
+  }
+
+ private:
+  size_t n_;
+  const Job& job_;
+  std::thread helpers_[kMaxParts];
+  size_t waited_ = 0;
+};
+
 template <class Job>
 void RunSideBySide(size_t n, const Job& job) {
-  std::thread helpers[kMaxParts];
-  for (size_t k = 1; k < n; ++k) {
-    try {
-      helpers[k] = std::thread([&job, k] { job(k); });
-    } catch (const std::system_error&) {
-    }
-  }
-  if (n > 0) job(0);
-  for (size_t k = 1; k < n; ++k) {
-    if (helpers[k].joinable()) {
-      helpers[k].join();
-    } else {
-      job(k);
-    }
-  }
+  SideBySide<Job> jobs(n, job);
 }
 
 }  // namespace
@@ -508,12 +567,18 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
     }
   }
   const int hpTitleFirst = m_settings.HP_T_H;
-  if (!full) {
-    RunSideBySide(n, [&batch, hpTitleFirst](size_t k) { batch.parts[k]->Read(hpTitleFirst); });
-  }
+  auto read = [&batch, hpTitleFirst, full](size_t k) {
+    if (!full) batch.parts[k]->Read(hpTitleFirst);
+  };
+  // Each tally is booked as soon as it and those before it are read,
+  // while the later parts may still be read; where a processor is left
+  // over, this thread only books.
+  const bool bookAside = static_cast<size_t>(ProcessorsAvailable()) > n && !full;
+  SideBySide<decltype(read)> tallies(n, read, bookAside);
 
   // The parts' tallies in the order of the logs.
   for (size_t k = 0; k < n; ++k) {
+    tallies.WaitFor(k);
     Part& part = *batch.parts[k];
     if (part.log == batch.endedLog) continue;
     BookTally(part.tally, current);
@@ -521,6 +586,8 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
     bool ended;
     if (part.tally.stopped) {
       if (!part.rest && m_posterCount >= m_maxPosters) {
+        // The rests start where the later tallies stopped.
+        tallies.WaitAll();
         int r = ReadRests(batch, k);
         if (r != kReadDone) return r;
       }
@@ -590,7 +657,7 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   int openSlot = -1;
   // A large table's index and records are far larger than the caches:
   // look ahead, so that the misses of the lookups overlap.
-  const int kAhead = 8;
+  const int kAhead = 16;
   for (int j = 0; j < t.count; ++j) {
     if (j + 2 * kAhead < t.count) PrefetchPoster(t.posters[j + 2 * kAhead].id, false);
     if (j + kAhead < t.count) PrefetchPoster(t.posters[j + kAhead].id, true);

@@ -179,16 +179,34 @@ void CLogAnalyzer::SortPosters() {
   }
   // Slot i takes the record from slot entries[i].from: follow each cycle
   // of that permutation with one record in hand, marking slots done.
+  // A large table is far larger than the caches: the records a cycle
+  // takes next are fetched a few steps ahead along it.
+  const int kAhead = 8;
   for (int i = 0; i < n; ++i) {
     if (entries[i].from == static_cast<uint32_t>(i)) continue;
     const PosterRecord held = m_posters[i];
-    uint32_t j = static_cast<uint32_t>(i);
+    const uint32_t start = static_cast<uint32_t>(i);
+    uint32_t j = start;
+    // `ahead` runs kAhead steps in front of j along the cycle, until the
+    // cycle closes.
+    uint32_t ahead = start;
+    bool aheadClosed = false;
+    for (int a = 0; a < kAhead && !aheadClosed; ++a) {
+      ahead = entries[ahead].from;
+      aheadClosed = ahead == start;
+      if (!aheadClosed) __builtin_prefetch(&m_posters[ahead]);
+    }
     for (;;) {
       const uint32_t k = entries[j].from;
       entries[j].from = j;
-      if (k == static_cast<uint32_t>(i)) {
+      if (k == start) {
         m_posters[j] = held;
         break;
+      }
+      if (!aheadClosed) {
+        ahead = entries[ahead].from;
+        aheadClosed = ahead == start;
+        if (!aheadClosed) __builtin_prefetch(&m_posters[ahead]);
       }
       m_posters[j] = m_posters[k];
       j = k;
