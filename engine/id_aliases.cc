@@ -183,6 +183,10 @@ bool IdAliases::Parse(const std::string& text, const std::string& name, std::str
       return false;
     }
     if (tokens.empty()) continue;
+    if (IsWord(tokens[0], "=")) {
+      *error = where + ": no ID before '='";
+      return false;
+    }
     const bool merge = tokens.size() >= 2 && IsWord(tokens[1], "=");
     if (!merge && !IsWord(tokens[0], "exclude")) {
       *error = where + ": expected 'ID = ID ...' or 'exclude ID ...'";
@@ -195,10 +199,6 @@ bool IdAliases::Parse(const std::string& text, const std::string& name, std::str
     }
     uint64_t stay = 0;
     if (merge) {
-      if (IsWord(tokens[0], "=")) {
-        *error = where + ": no ID before '='";
-        return false;
-      }
       if (!IdKey(tokens[0].text, &stay, &what)) {
         *error = where + ": " + what;
         return false;
@@ -262,14 +262,15 @@ bool IdAliases::Finish(std::string* error) {
       std::string ids;
       for (size_t j = at; j < walk.size(); ++j) {
         const Node& m = nodes_[walk[j]];
-        ids += Shown(m.key) + " -> ";
+        ids += Shown(m.key) + ", ";
         if (m.mergedOrder > nodes_[walk[latest]].mergedOrder) latest = j;
       }
       ids += Shown(nodes_[v].key);
       const Node& closing = nodes_[walk[latest]];
       if (closing.mergedOrder < circleClosedAt) {
         circleClosedAt = closing.mergedOrder;
-        circle = closing.mergedWhere + ": the merges run in a circle: " + ids;
+        circle = closing.mergedWhere +
+                 ": the merges run in a circle, each ID merged into the next: " + ids;
       }
       r = -1;
     } else {
