@@ -32,8 +32,10 @@
 #include <sched.h>
 #endif
 
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -346,10 +348,14 @@ struct Part {
 
 // The parts read side by side at one time, in the order of the logs.
 struct PartBatch {
-  std::unique_ptr<Part> parts[kMaxParts];
+  // Up to four parts a thread, so that a batch of many small logs keeps
+  // the threads busy, each thread taking the next part as it ends one.
+  static constexpr size_t kMaxBatch = 4 * kMaxParts;
+  std::unique_ptr<Part> parts[kMaxBatch];
   size_t count = 0;
   uint64_t bytes = 0;
   size_t threads = 0;
+  size_t capacity = 0;  // parts a batch takes before it is read
   uint64_t minPart = 0;
   // The log whose input ended inside it; its later parts are dropped.
   int endedLog = -1;
@@ -377,54 +383,81 @@ struct PartBatch {
 
 namespace {
 
-// Runs job(k) for k from 0 to n - 1 side by side: the first on this
-// thread, the others each on one of their own; a job whose thread cannot
-// be started runs here when it is waited for. The jobs can be waited for
-// in order, so that the results of the first are used while the later
-// still run.
+// Runs job(k) for k from 0 to n - 1 on up to `threads` threads, this one
+// among them unless it only waits: each thread takes the next job not yet
+// taken, so that jobs of different lengths keep every thread busy. The
+// jobs can be waited for one by one, in order, so that the results of the
+// first are used while the later still run. Jobs run here when no thread
+// can be started.
 template <class Job>
 class SideBySide {
  public:
-  // With `allOnHelpers`, job 0 gets a thread of its own too, and this
-  // thread is free for what waits for the jobs.
-  SideBySide(size_t n, const Job& job, bool allOnHelpers = false) : n_(n), job_(job) {
-    for (size_t k = allOnHelpers ? 0 : 1; k < n; ++k) {
+  SideBySide(size_t n, size_t threads, const Job& job, bool thisThreadWorks = true)
+      : n_(n), job_(job), done_(new bool[n > 0 ? n : 1]()) {
+    size_t helpers = thisThreadWorks ? threads - 1 : threads;
+    if (helpers > n) helpers = n;
+    for (size_t i = 0; i < helpers && i < kMaxParts; ++i) {
       try {
-        helpers_[k] = std::thread([this, k] { job_(k); });
+        helpers_[i] = std::thread([this] { Work(); });
+        ++started_;
       } catch (const std::system_error&) {
+        break;
       }
     }
-    if (n > 0 && !helpers_[0].joinable()) job_(0);
+    thisThreadWorks_ = thisThreadWorks || started_ == 0;
   }
-  ~SideBySide() { WaitAll(); }
+  ~SideBySide() {
+    WaitAll();
+    for (size_t i = 0; i < started_; ++i) helpers_[i].join();
+  }
   SideBySide(const SideBySide&) = delete;
   SideBySide& operator=(const SideBySide&) = delete;
 
-  // Returns once jobs 0 to k have ended.
+  void WaitAll() {
+    for (size_t k = 0; k < n_; ++k) WaitFor(k);
+  }
+
+  // Returns once job k has ended; this thread meanwhile runs jobs of its
+  // own if it works.
   void WaitFor(size_t k) {
-    for (; waited_ <= k && waited_ < n_; ++waited_) {
-      if (waited_ == 0 && !helpers_[0].joinable()) continue;
-      if (helpers_[waited_].joinable()) {
-        helpers_[waited_].join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_[k]) {
+      if (thisThreadWorks_ && next_ < n_) {
+        RunNext(lock);
       } else {
-        job_(waited_);
+        ended_.wait(lock);
       }
     }
   }
-  void WaitAll() {
-    if (n_ > 0) WaitFor(n_ - 1);
-  }
 
  private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (next_ < n_) RunNext(lock);
+  }
+  void RunNext(std::unique_lock<std::mutex>& lock) {
+    const size_t k = next_++;
+    lock.unlock();
+    job_(k);
+    lock.lock();
+    done_[k] = true;
+    ended_.notify_all();
+  }
+
   size_t n_;
   const Job& job_;
+  std::unique_ptr<bool[]> done_;
   std::thread helpers_[kMaxParts];
-  size_t waited_ = 0;
+  size_t started_ = 0;
+  bool thisThreadWorks_ = true;
+  size_t next_ = 0;
+  std::mutex mutex_;
+  std::condition_variable ended_;
 };
 
 template <class Job>
-void RunSideBySide(size_t n, const Job& job) {
-  SideBySide<Job> jobs(n, job);
+void RunOnThreads(size_t n, const Job& job, size_t threads) {
+  SideBySide<Job> jobs(n, threads, job);
 }
 
 }  // namespace
@@ -471,6 +504,9 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
   if (threads > kMaxParts) threads = kMaxParts;
   PartBatch batch;
   batch.threads = static_cast<size_t>(threads);
+  // Many parts a batch only where their tallies are small.
+  batch.capacity = m_maxPosters < 65536 ? PartBatch::kMaxBatch : batch.threads;
+  if (batch.capacity > static_cast<size_t>(4 * threads)) batch.capacity = static_cast<size_t>(4 * threads);
   batch.minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
 
   for (int log = first; log < end; ++log) {
@@ -515,7 +551,7 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
       continue;
     }
     for (size_t k = 0; k < n; ++k) {
-      if (batch.count == batch.threads) {
+      if (batch.count == batch.capacity) {
         int r = RunBatch(batch, current);
         if (r != kReadDone) return r;
       }
@@ -573,8 +609,9 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
   // Each tally is booked as soon as it and those before it are read,
   // while the later parts may still be read; where a processor is left
   // over, this thread only books.
-  const bool bookAside = static_cast<size_t>(ProcessorsAvailable()) > n && !full;
-  SideBySide<decltype(read)> tallies(n, read, bookAside);
+  const size_t threads = n < batch.threads ? n : batch.threads;
+  const bool bookAside = static_cast<size_t>(ProcessorsAvailable()) > threads && !full;
+  SideBySide<decltype(read)> tallies(n, threads, read, !bookAside);
 
   // The parts' tallies in the order of the logs.
   for (size_t k = 0; k < n; ++k) {
@@ -625,7 +662,7 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   // Every member is then found by the index alone.
   if (!m_indexWholeTable) IndexWholeTable();
   const size_t droppedIdsToTell = m_droppedIds->capacity();
-  size_t rests[kMaxParts];
+  size_t rests[PartBatch::kMaxBatch];
   size_t restCount = 0;
   for (size_t j = k; j < batch.count; ++j) {
     Part& part = *batch.parts[j];
@@ -638,9 +675,9 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
-  RunSideBySide(restCount, [&batch, &rests, hpTitleFirst](size_t i) {
+  RunOnThreads(restCount, [&batch, &rests, hpTitleFirst](size_t i) {
     batch.parts[rests[i]]->ReadRest(hpTitleFirst);
-  });
+  }, batch.threads);
   return kReadDone;
 }
 
