@@ -5,7 +5,7 @@
 #
 # Usage: bench/multi.sh [-n DAYS] [-d DAY_MIB] [-s BIG_MIB] [-p POSTERS] [-r RUNS] [-b BUILD_DIR] [-k]
 #   -n  daily logs (default 30)
-#   -d  size of each daily log in MiB (default 4)
+#   -d  size of each daily log in MiB, about (default 4)
 #   -s  size of the log of many posters in MiB (default 1024)
 #   -p  posters of that log (default 100000) and --max-posters twice that
 #   -r  timed runs of each command (default 9)
@@ -87,18 +87,32 @@ compare() {
   }'
 }
 
-# 1. A month of daily logs against the same bytes as one file.
+# 1. A month of daily logs against the same bytes as one file: one log
+#    of the month, cut into days at the first message start past each
+#    day's size, so that the days share their posters as a forum's do and
+#    both runs must give the same report.
+"$gen" --size-mib $((days * day)) "$tmp/month.log" >/dev/null
 mkdir "$tmp/days"
-d=1
-while [ "$d" -le "$days" ]; do
-  "$gen" --size-mib "$day" --seed "$d" "$tmp/days/day$(printf %02d "$d").log" >/dev/null
-  d=$((d + 1))
-done
-cat "$tmp"/days/day*.log >"$tmp/month.log"
-echo "$days daily logs of $day MiB, $(wc -c <"$tmp/month.log") bytes in all, $(nproc) cores"
+LC_ALL=C awk -v size=$((day * 1024 * 1024)) -v dir="$tmp/days" '
+  function name(n) { return sprintf("%s/day%03d.log", dir, n) }
+  BEGIN { n = 1; bytes = 0; f = name(n) }
+  {
+    if (bytes >= size && ($0 ~ /^[0-9][0-9][0-9][0-9][0-9]\/[0-9][0-9][0-9][0-9][0-9] / ||
+                          $0 ~ /^[0-9][0-9][0-9]  \[/)) {
+      close(f); n++; f = name(n); bytes = 0
+    }
+    print > f
+    bytes += length($0) + 1
+  }' "$tmp/month.log"
+echo "$(ls "$tmp/days" | wc -l) daily logs cut from one of $(wc -c <"$tmp/month.log") bytes, $(nproc) cores"
 # shellcheck disable=SC2046
-compare "$days logs:" "the same bytes as one log:" -- \
+compare "the daily logs:" "the same bytes as one log:" -- \
   "$cli" $(ls "$tmp"/days/day*.log) "$tmp/days.txt" -- "$cli" "$tmp/month.log" "$tmp/month.txt"
+if [ "$(tail -n +2 "$tmp/days.txt" | cksum)" = "$(tail -n +2 "$tmp/month.txt" | cksum)" ]; then
+  echo "  reports: the same but for the version line"
+else
+  echo "  reports: DIFFER"
+fi
 rm -rf "$tmp/days" "$tmp/month.log"
 
 # 2. A log of many posters with a table that holds them all, against the

@@ -56,25 +56,25 @@ CLogAnalyzer::~CLogAnalyzer() = default;
 bool CLogAnalyzer::AllocateTables(int32_t n) {
   if (n < 1 || n > kLargestPosterTable) return false;
   const size_t slots = static_cast<size_t>(n);
-  // The indexes at most half full; for 1025 posters the 4096 entries the
-  // table has always had.
-  const size_t indexSize = PowerOfTwoAtLeast(2 * slots, 4096);
+  // The index at most half full; for 1025 posters the 4096 entries the
+  // table has always had, and larger ones grow to it.
+  const size_t indexLimit = PowerOfTwoAtLeast(2 * slots + 1, 4096);
   HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
   HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
-  HeapArray<int32_t> index = AllocateCleared<int32_t>(indexSize);
-  // Written whole before each use, and only when a run compares.
-  HeapArray<int32_t> prevIndex = AllocateZeroed<int32_t>(indexSize);
+  HeapArray<int32_t> index = AllocateCleared<int32_t>(4096);
   HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
   std::unique_ptr<IdSet> dropped(new (std::nothrow) IdSet);
-  if (!posters || !prev || !index || !prevIndex || !rank || !dropped) return false;
+  if (!posters || !prev || !index || !rank || !dropped) return false;
   m_posterStore = std::move(posters);
   m_prevStore = std::move(prev);
   m_posters = m_posterStore.get();
   m_prevPosters = m_prevStore.get();
   m_posterIndex = std::move(index);
-  m_prevIndex = std::move(prevIndex);
+  m_posterIndexLimit = indexLimit;
+  m_prevIndex.reset();
+  m_prevIndexMask = 0;
   m_rankScratch = std::move(rank);
-  m_posterIndexMask = static_cast<uint32_t>(indexSize - 1);
+  m_posterIndexMask = 4096 - 1;
   m_posterIndexUsed = 0;
   m_indexWholeTable = false;
   m_maxPosters = n;

@@ -118,6 +118,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Reads an index that IndexPrevPosters builds from the table as it is.
   int FindPrevSlot(const char* id) const;
   void IndexPrevPosters();
+  // The same by searching the slots in order, where there was no memory
+  // for the index.
+  int FindPrevSlotBySearch(const char* id) const;
 
   // How many threads may read a large log side by side (0: one for each
   // processor, up to 8), and the least bytes each must get (0: 4 MiB). A
@@ -229,11 +232,20 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // compares with a few IDs rather than every poster. Only a hint: every
   // hit is checked against m_posters, and a miss searches the table. At
   // most a third full, so probes stay short.
+  // The index starts at 4096 entries and doubles as the table fills, up
+  // to twice the table's size, so that a large capacity costs memory only
+  // as posters come.
   HeapArray<int32_t> m_posterIndex;
   uint32_t m_posterIndexMask = 0;
   int m_posterIndexUsed = 0;
-  // The same for the previous report's table, first slot of an ID only.
+  size_t m_posterIndexLimit = 0;
+  // Doubles the index and indexes the whole table anew; false at its
+  // largest size or without memory.
+  bool GrowPosterIndex();
+  // The same for the previous report's table, first slot of an ID only,
+  // made for the rows read when a report compares.
   HeapArray<int32_t> m_prevIndex;
+  uint32_t m_prevIndexMask = 0;
   // The ranking's keys, one per poster.
   struct RankEntry {
     uint64_t key;

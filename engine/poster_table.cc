@@ -110,15 +110,22 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
       slot.id[sizeof slot.id - 1] = '\0';
       slot.times = slot.bytes = slot.lines = 0;
     }
-    // Entries gone stale (the table sorted or set from outside) only add
-    // up; start afresh before the probes grow long.
+    // Before the probes grow long: an index that may grow doubles, taking
+    // in the whole table with this slot; one at its size starts afresh,
+    // as entries gone stale (the table sorted or set from outside) only
+    // add up.
+    bool indexedNow = false;
     if (m_posterIndexUsed >= static_cast<int>((mask + 1) / 2)) {
-      std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
-      m_posterIndexUsed = 0;
-      m_indexWholeTable = false;
-      h = IdHash(key) & mask;
+      if (GrowPosterIndex()) {
+        indexedNow = true;
+      } else {
+        std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
+        m_posterIndexUsed = 0;
+        m_indexWholeTable = false;
+        h = IdHash(key) & mask;
+      }
     }
-    if (indexed) {
+    if (indexed && !indexedNow) {
       m_posterIndex[h] = index + 1;
       ++m_posterIndexUsed;
     }
@@ -212,6 +219,18 @@ void CLogAnalyzer::SortPosters() {
       j = k;
     }
   }
+}
+
+bool CLogAnalyzer::GrowPosterIndex() {
+  const size_t size = static_cast<size_t>(m_posterIndexMask) + 1;
+  if (size >= m_posterIndexLimit) return false;
+  HeapArray<int32_t> larger = AllocateCleared<int32_t>(2 * size);
+  if (!larger) return false;
+  m_posterIndex = std::move(larger);
+  m_posterIndexMask = static_cast<uint32_t>(2 * size - 1);
+  m_posterIndexUsed = 0;
+  IndexWholeTable();
+  return true;
 }
 
 void CLogAnalyzer::IndexWholeTable() {

@@ -336,10 +336,19 @@ bool PrevKey(const char* id, uint64_t* key) {
 }  // namespace
 
 void CLogAnalyzer::IndexPrevPosters() {
-  const uint32_t mask = m_posterIndexMask;
-  int32_t* index = m_prevIndex.get();
-  std::memset(index, 0, (mask + 1) * sizeof index[0]);
   const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
+  // At most half full; a table of 1025 gets the 4096 entries of the
+  // poster table's index.
+  const size_t size = PowerOfTwoAtLeast(2 * static_cast<size_t>(n > 0 ? n : 0) + 1, 4096);
+  if (static_cast<size_t>(m_prevIndexMask) + 1 != size || !m_prevIndex) {
+    m_prevIndex = AllocateCleared<int32_t>(size);
+    m_prevIndexMask = m_prevIndex ? static_cast<uint32_t>(size - 1) : 0;
+  } else {
+    std::memset(m_prevIndex.get(), 0, size * sizeof m_prevIndex[0]);
+  }
+  if (!m_prevIndex) return;
+  const uint32_t mask = m_prevIndexMask;
+  int32_t* index = m_prevIndex.get();
   for (int k = 0; k < n; ++k) {
     const PosterRecord& r = m_prevPosters[k];
     uint64_t key;
@@ -362,11 +371,20 @@ void CLogAnalyzer::IndexPrevPosters() {
 int CLogAnalyzer::FindPrevSlot(const char* id) const {
   uint64_t key;
   if (id[0] == '\0' || !PrevKey(id, &key)) return -1;
-  const uint32_t mask = m_posterIndexMask;
   const int32_t* index = m_prevIndex.get();
+  if (index == nullptr) return FindPrevSlotBySearch(id);
+  const uint32_t mask = m_prevIndexMask;
   for (uint32_t h = IdHash(key) & mask; index[h] != 0; h = (h + 1) & mask) {
     uint64_t other;
     if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) return index[h] - 1;
+  }
+  return -1;
+}
+
+int CLogAnalyzer::FindPrevSlotBySearch(const char* id) const {
+  const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
+  for (int k = 0; k < n; ++k) {
+    if (m_prevPosters[k].id[0] != '\0' && std::strcmp(m_prevPosters[k].id, id) == 0) return k;
   }
   return -1;
 }

@@ -151,7 +151,9 @@ TEST(Ranking, EqualsTheExchangeSortOnRandomTablesWithManyTies) {
     reference::ExchangeSort(want.data(), engine->m_posterCount, engine->m_settings.Sorttype);
     // The rule the sort is built on is the literal procedure's order.
     std::vector<PosterRecord> rule = ByTheTieRule(*engine);
-    ASSERT_EQ(0, std::memcmp(want.data(), rule.data(), want.size() * sizeof want[0]));
+    ASSERT_EQ(want.size(), rule.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      ASSERT_EQ(0, std::memcmp(&want[i], &rule[i], sizeof want[i])) << "rank " << i + 1;
     engine->SortPosters();
     ExpectSameRecords(want, *engine);
   }
