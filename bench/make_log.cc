@@ -3,10 +3,18 @@
 // activity, and Japanese-like body lines of varying length, some wider than
 // one 80-byte chunk. Deterministic for a given seed.
 //
-//   dovi-bench-log [--size-mib N] [--posters N] [--body-lines N] [--seed N] OUTPUT
+//   dovi-bench-log [--kind K] [--size-mib N] [--posters N] [--body-lines N]
+//                  [--line-kib N] [--seed N] OUTPUT
 //
-// A message has 1 to --body-lines body lines (default 10), then a blank
-// line.
+// Kinds of log (--kind):
+//   forum       messages of 1 to --body-lines body lines (default 10), then
+//               a blank line (the default)
+//   no-lf       one HP header and Japanese-like text after it, with no line
+//               end anywhere: a single line of the whole size
+//   long-lines  every line --line-kib KiB long (default 4096), CR LF
+//               included; a message is a line that starts as an HP header
+//               and three body lines
+//   headers     every line an HP header
 //
 // Prints what it wrote: bytes, lines, messages, posters that wrote.
 #include <algorithm>
@@ -216,39 +224,67 @@ void BodyLine(Rng& r, std::string& out) {
   out += "\r\n";
 }
 
+// Japanese-like text until `out` is `bytes` long, padded with blanks for
+// the last few bytes so that no double-byte character is cut.
+void FillText(Rng& r, size_t bytes, std::string& out) {
+  // JapaneseText overshoots what it is asked for by at most 2 bytes.
+  while (out.size() + 8 < bytes) JapaneseText(r, std::min<size_t>(bytes - out.size() - 4, 4096), out);
+  out.append(bytes - out.size(), ' ');
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: dovi-bench-log [--size-mib N] [--posters N] [--body-lines N] [--seed N] "
-               "OUTPUT\n");
+               "usage: dovi-bench-log [--kind forum|no-lf|long-lines|headers] [--size-mib N] "
+               "[--posters N] [--body-lines N] [--line-kib N] [--seed N] OUTPUT\n");
   return 2;
 }
+
+enum class Kind { kForum, kNoLf, kLongLines, kHeaders };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  Kind kind = Kind::kForum;
   double sizeMib = 128;
   int posterCount = 1000;
   int maxBodyLines = 10;
+  long lineKib = 4096;
   unsigned long seed = 1;
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--size-mib" || arg == "--posters" || arg == "--body-lines" || arg == "--seed") &&
+    if ((arg == "--kind" || arg == "--size-mib" || arg == "--posters" || arg == "--body-lines" ||
+         arg == "--line-kib" || arg == "--seed") &&
         i + 1 < argc) {
-      const char* value = argv[++i];
-      if (arg == "--size-mib") sizeMib = std::atof(value);
-      else if (arg == "--posters") posterCount = std::atoi(value);
-      else if (arg == "--body-lines") maxBodyLines = std::atoi(value);
-      else seed = std::strtoul(value, nullptr, 10);
+      const std::string value = argv[++i];
+      if (arg == "--kind") {
+        if (value == "forum") kind = Kind::kForum;
+        else if (value == "no-lf") kind = Kind::kNoLf;
+        else if (value == "long-lines") kind = Kind::kLongLines;
+        else if (value == "headers") kind = Kind::kHeaders;
+        else return Usage();
+      } else if (arg == "--size-mib") {
+        sizeMib = std::atof(value.c_str());
+      } else if (arg == "--posters") {
+        posterCount = std::atoi(value.c_str());
+      } else if (arg == "--body-lines") {
+        maxBodyLines = std::atoi(value.c_str());
+      } else if (arg == "--line-kib") {
+        lineKib = std::atol(value.c_str());
+      } else {
+        seed = std::strtoul(value.c_str(), nullptr, 10);
+      }
     } else if (output == nullptr && !arg.empty() && arg[0] != '-') {
       output = argv[i];
     } else {
       return Usage();
     }
   }
-  // The IDs are unique by their five digits.
+  // The IDs are unique up to 100,000 posters. More than the engine's 1025
+  // slots fill its table, and its counting stops there: a log that still
+  // has to be read to its end.
   if (output == nullptr || sizeMib <= 0 || posterCount < 1 || posterCount > 100000 ||
-      maxBodyLines < 1)
+      maxBodyLines < 1 || lineKib < 1)
     return Usage();
 
   std::FILE* f = std::fopen(output, "wb");
@@ -266,16 +302,55 @@ int main(int argc, char** argv) {
   long messages = 0;
   std::string block;
   block.reserve(1 << 20);
-  block += "\x81\x96\x81\x96 log \x81\x96\x81\x96\r\n\r\n";  // ＊＊ log ＊＊ before the first header
+  if (kind == Kind::kForum)
+    block += "\x81\x96\x81\x96 log \x81\x96\x81\x96\r\n\r\n";  // ＊＊ log ＊＊ before the first header
+  const size_t lineBytes = static_cast<size_t>(lineKib) * 1024;
   while (bytes + block.size() < target) {
-    ++messages;
-    int who = picker.Pick(r);
-    wrote[who] = 1;
-    if (r.Chance(50)) NumberedHeader(r, messages, posters[who], block);
-    else HpHeader(r, messages, posters[who], block);
-    int bodyLines = 1 + static_cast<int>(r.Below(static_cast<uint32_t>(maxBodyLines)));
-    for (int i = 0; i < bodyLines; ++i) BodyLine(r, block);
-    block += "\r\n";
+    if (kind == Kind::kNoLf) {
+      if (messages == 0) {
+        ++messages;
+        int who = picker.Pick(r);
+        wrote[who] = 1;
+        HpHeader(r, messages, posters[who], block);
+        block.resize(block.size() - 2);  // no CR LF
+      }
+      FillText(r, static_cast<size_t>(std::min<uint64_t>(target - bytes, 1 << 20)), block);
+    } else if (kind == Kind::kLongLines) {
+      // A line at a time, each of lineBytes with its CR LF.
+      size_t start = block.size();
+      if (lines % 4 == 0) {
+        ++messages;
+        int who = picker.Pick(r);
+        wrote[who] = 1;
+        HpHeader(r, messages, posters[who], block);
+        block.resize(block.size() - 2);
+      }
+      std::string line = block.substr(start);
+      block.resize(start);
+      FillText(r, lineBytes - 2, line);
+      line += "\r\n";
+      if (std::fwrite(block.data(), 1, block.size(), f) != block.size() ||
+          std::fwrite(line.data(), 1, line.size(), f) != line.size())
+        break;
+      bytes += block.size() + line.size();
+      lines += std::count(block.begin(), block.end(), '\n') + 1;
+      block.clear();
+      continue;
+    } else if (kind == Kind::kHeaders) {
+      ++messages;
+      int who = picker.Pick(r);
+      wrote[who] = 1;
+      HpHeader(r, messages, posters[who], block);
+    } else {
+      ++messages;
+      int who = picker.Pick(r);
+      wrote[who] = 1;
+      if (r.Chance(50)) NumberedHeader(r, messages, posters[who], block);
+      else HpHeader(r, messages, posters[who], block);
+      int bodyLines = 1 + static_cast<int>(r.Below(static_cast<uint32_t>(maxBodyLines)));
+      for (int i = 0; i < bodyLines; ++i) BodyLine(r, block);
+      block += "\r\n";
+    }
     if (block.size() >= (1 << 20) - 4096) {
       if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) break;
       bytes += block.size();

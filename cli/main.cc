@@ -2,7 +2,10 @@
 // wrote and writes the fixed-width Shift-JIS report, optionally compared
 // with the report of an earlier run: the dialog program's analysis, for
 // servers and scripts.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,27 +36,15 @@ bool LoadAliases(const CliOptions& options, IdAliases* aliases, std::string* err
   return aliases->Finish(error);
 }
 
-// A full table drops new posters without a word in the report; say so,
-// and how much room the logs would need.
-void WarnOfDroppedPosters(const CLogAnalyzer& engine) {
-  if (engine.m_droppedMessages == 0 && engine.m_droppedPosters == 0) return;
-  const long long table = engine.MaxPosters();
-  const long long posters = engine.m_droppedPosters;
-  const long long messages = engine.m_droppedMessages;
-  if (engine.m_droppedPostersAtLeast) {
-    std::fprintf(stderr,
-                 "dovi-cli: warning: the poster table was full (%lld posters): the messages of "
-                 "more than %lld more posters were not counted (%lld messages); --max-posters "
-                 "larger than %lld makes room for them\n",
-                 table, posters, messages, table + posters);
-  } else {
-    std::fprintf(stderr,
-                 "dovi-cli: warning: the poster table was full (%lld posters): the messages of "
-                 "%lld more poster%s were not counted (%lld message%s); --max-posters %lld "
-                 "makes room for them\n",
-                 table, posters, posters == 1 ? "" : "s", messages, messages == 1 ? "" : "s",
-                 table + posters);
-  }
+// The text of --help and --version is their whole result: when standard
+// output does not take all of it, say so and fail.
+int FinishStdout() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  int error = errno;
+  std::fprintf(stderr, "dovi-cli: cannot write to standard output%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return 1;
 }
 
 }  // namespace
@@ -64,10 +55,10 @@ int main(int argc, char** argv) {
   switch (ParseCommandLine(argc, argv, &options, &error)) {
     case CliAction::kHelp:
       std::fputs(kCliUsage, stdout);
-      return 0;
+      return FinishStdout();
     case CliAction::kVersion:
       std::printf("dovi-cli %s\n", kDoviVersion);
-      return 0;
+      return FinishStdout();
     case CliAction::kUsageError:
       std::fprintf(stderr, "dovi-cli: %s\nTry 'dovi-cli --help' for more information.\n",
                    error.c_str());
@@ -81,6 +72,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dovi-cli: %s\n", error.c_str());
     return 2;
   }
+  // Past a file-size limit a write fails rather than ending the process,
+  // so the run can remove its unfinished report and say why it stopped.
+  std::signal(SIGXFSZ, SIG_IGN);
   StderrDisplay display;
   // The engine is large; keep it off the stack.
   auto engine = std::make_unique<CLogAnalyzer>(&display);
@@ -90,11 +84,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!aliases.empty()) engine->SetAliases(&aliases);
+  engine->SetExportFormat(options.format);
+  engine->SetLogEncoding(options.logEncoding);
+  engine->SetReportEncoding(options.reportEncoding);
   std::vector<const char*> inputs;
   for (const std::string& path : options.inputPaths) inputs.push_back(path.c_str());
   int written =
       engine->RunLogs(inputs.data(), static_cast<int>(inputs.size()), options.outputPath.c_str(),
                       options.compare ? options.previousPath.c_str() : nullptr);
-  if (written) WarnOfDroppedPosters(*engine);
-  return written ? 0 : 1;
+  if (!written) return 1;
+  // The counts include the marks: say so.
+  const ReplacementCount& marks = engine->LogReplacements();
+  if (marks.count > 0) {
+    std::fprintf(stderr,
+                 "dovi-cli: %lld character%s of the log replaced by 〓 (no CP932 form, or an "
+                 "invalid byte sequence), the first at byte offset %llu\n",
+                 static_cast<long long>(marks.count), marks.count == 1 ? "" : "s",
+                 static_cast<unsigned long long>(marks.first));
+  }
+  return ReportRunOutcome(options, engine->m_summary, stderr);
 }

@@ -7,11 +7,15 @@
 #include <utility>
 
 #include "engine/log_analyzer.h"
+#include "engine/log_sources.h"
+
+#include "engine/export_writer.h"
+#include "engine/run_summary.h"
 
 const char kCliUsage[] =
     "Usage: dovi-cli [OPTION]... INPUT... OUTPUT\n"
     "Rank the posters of the message logs INPUT by how much they wrote and\n"
-    "write the report, in Shift-JIS, to OUTPUT. Several logs are read in the\n"
+    "write the report, in Shift-JIS unless told otherwise, to OUTPUT. Several logs are read in the\n"
     "order given as one log; \"-\" reads standard input, and a log whose name\n"
     "ends in .gz or .xz is decompressed as it is read.\n"
     "\n"
@@ -25,6 +29,22 @@ const char kCliUsage[] =
     "                      order of title and handle around the slash of HP\n"
     "                      headers (HP_T_H 1 or 0)\n"
     "  --compare PREVIOUS  compare with the report PREVIOUS of an earlier run\n"
+    "                      (CP932 or UTF-8, as its content shows)\n"
+    "  --format text|csv|tsv|json|html\n"
+    "                      write the text report (the default) or an export in\n"
+    "                      UTF-8; without --format an OUTPUT ending in .csv,\n"
+    "                      .tsv, .json, .html or .htm chooses that format\n"
+    "  --summary           print what the run found on standard error\n"
+    "  --strict            fail (exit status 3) on every warning\n"
+    "  --encoding cp932|utf-8|euc-jp|auto\n"
+    "                      the log's encoding (default cp932); the log is\n"
+    "                      converted to CP932 as it is read, and a character\n"
+    "                      that CP932 cannot hold, or an invalid byte\n"
+    "                      sequence, counts as 〓; auto reads UTF-8 when the\n"
+    "                      log begins with a byte-order mark or its first MiB\n"
+    "                      is valid UTF-8 with multi-byte text, else cp932\n"
+    "  --output-encoding cp932|utf-8\n"
+    "                      the report's encoding (default cp932)\n"
     "  --aliases FILE      merge the IDs of one person into one poster and\n"
     "                      exclude IDs, as FILE says (format in the README);\n"
     "                      several files are read in order as one\n"
@@ -37,7 +57,8 @@ const char kCliUsage[] =
     "\n"
     "Settings start at the program's defaults; options apply in the order\n"
     "given. Exit status: 0 the report was written, 1 the run stopped (the\n"
-    "reason is printed), 2 the command line or the aliases were wrong.\n";
+    "reason is printed), 2 the command line or the aliases were wrong, 3 the\n"
+    "report was written with a warning and --strict was given.\n";
 
 bool ParseInt32(const char* text, int* value) {
   const char* p = text;
@@ -95,6 +116,14 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
     }
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return CliAction::kHelp;
     if (std::strcmp(arg, "--version") == 0) return CliAction::kVersion;
+    if (std::strcmp(arg, "--summary") == 0) {
+      options->summary = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--strict") == 0) {
+      options->strict = true;
+      continue;
+    }
 
     const char* value = nullptr;
     bool matched = false;
@@ -145,6 +174,34 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
       } else {
         *error =
             std::string("--hp-order takes title-handle or handle-title, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      continue;
+    }
+    if (!TakeValue(arg, "--format", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      if (!ParseExportFormat(value, &options->format)) {
+        *error = std::string("--format takes text, csv, tsv, json or html, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      options->formatGiven = true;
+      continue;
+    }
+    if (!TakeValue(arg, "--encoding", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      if (!ParseLogEncoding(value, &options->logEncoding)) {
+        *error = std::string("--encoding takes cp932, utf-8, euc-jp or auto, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      continue;
+    }
+    if (!TakeValue(arg, "--output-encoding", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      if (!ParseReportEncoding(value, &options->reportEncoding)) {
+        *error = std::string("--output-encoding takes cp932 or utf-8, not '") + value + "'";
         return CliAction::kUsageError;
       }
       continue;
@@ -204,5 +261,60 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
     return CliAction::kUsageError;
   }
   options->inputPaths = std::move(paths);
+  // The decoders read one plain file; several, compressed or standard
+  // input logs are read as CP932.
+  if (options->logEncoding != LogEncoding::kCp932) {
+    bool plainOne = options->inputPaths.size() == 1;
+    for (const std::string& p : options->inputPaths) {
+      if (LogKindOf(p.c_str()) != LogKind::kPlain) plainOne = false;
+    }
+    if (!plainOne) {
+      *error = "--encoding other than cp932 takes one log that is a plain file";
+      return CliAction::kUsageError;
+    }
+  }
+  if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
   return CliAction::kRun;
+}
+
+int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* err) {
+  int warnings = 0;
+  auto warn = [&](const std::string& text) {
+    std::fprintf(err, "dovi-cli: warning: %s\n", text.c_str());
+    ++warnings;
+  };
+  if (s.Messages() == 0) {
+    warn("no message header recognised in '" + ValidUtf8(options.inputPaths.empty() ? std::string() : options.inputPaths[0]) +
+         "': the report has no poster");
+  }
+  if (s.postersDropped > 0) {
+    // The table is full, so it holds s.posters: room for every poster
+    // takes that many more as were dropped.
+    const std::string room =
+        (s.postersDroppedExact ? "" : "larger than ") +
+        std::to_string(static_cast<long long>(s.posters) + s.postersDropped);
+    warn(std::string("the poster table was full: ") + (s.postersDroppedExact ? "" : "at least ") +
+         std::to_string(s.postersDropped) + (s.postersDropped == 1 ? " poster" : " posters") +
+         " with " + std::to_string(s.messagesDropped) +
+         (s.messagesDropped == 1 ? " message" : " messages") + " not counted; --max-posters " +
+         room + " makes room for them");
+  }
+  if (const char* reason = ComparisonDropReason(s.comparison)) {
+    warn("nothing to compare with in '" + ValidUtf8(options.previousPath) + "' (" + reason +
+         "): the report has no comparison");
+  }
+  if (options.summary) {
+    std::fprintf(err, "format: %s\n", ExportFormatName(options.format));
+    SummaryFigure figures[kMaxSummaryFigures];
+    int n = SummaryFigures(s, options.compare ? options.previousPath.c_str() : nullptr, figures,
+                           kMaxSummaryFigures);
+    for (int i = 0; i < n; ++i) {
+      const SummaryFigure& f = figures[i];
+      std::string value = f.kind == SummaryKind::kText ? ValidUtf8(f.value) : f.value;
+      if (f.kind == SummaryKind::kNull || (f.kind == SummaryKind::kList && value.empty()))
+        value = "none";
+      std::fprintf(err, "%s: %s\n", f.name, value.c_str());
+    }
+  }
+  return options.strict && warnings > 0 ? 3 : 0;
 }

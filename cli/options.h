@@ -2,9 +2,12 @@
 #ifndef DOVI_CLI_OPTIONS_H
 #define DOVI_CLI_OPTIONS_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/export_format.h"
+#include "engine/log_encoding.h"
 #include "engine/report_settings.h"
 
 struct CliOptions {
@@ -18,6 +21,17 @@ struct CliOptions {
   int maxPosters = 0;
   std::vector<std::string> aliasFiles;
   std::vector<std::string> excludedIds;
+  // The output's form: as --format names it, else by the output's
+  // extension.
+  ExportFormat format = ExportFormat::kText;
+  bool formatGiven = false;
+  // Print the run's summary on standard error after the run.
+  bool summary = false;
+  // Fail the run (exit status 3) on each warning, once the report is
+  // written.
+  bool strict = false;
+  LogEncoding logEncoding = LogEncoding::kCp932;
+  ReportEncoding reportEncoding = ReportEncoding::kCp932;
 };
 
 enum class CliAction { kRun, kHelp, kVersion, kUsageError };
@@ -32,5 +46,15 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
 bool ParseInt32(const char* text, int* value);
 
 extern const char kCliUsage[];
+
+struct RunSummary;
+
+// After a run that wrote its report: prints a warning line for each thing
+// that makes the report less than it looks (no header recognised, posters
+// dropped by a full table, a previous report that gave nothing to compare
+// with) and, with --summary, the summary as "name: value" lines, all in
+// UTF-8 to `err`. Returns the exit status: 3 when --strict and there was a
+// warning, else 0.
+int ReportRunOutcome(const CliOptions& options, const RunSummary& summary, std::FILE* err);
 
 #endif  // DOVI_CLI_OPTIONS_H

@@ -1,17 +1,22 @@
 // The engine object and one whole analysis run: read the log, rank, compare,
 // write the report, announce the outcome.
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "dovi_version.h"
 #include "engine/id_aliases.h"
 #include "engine/id_set.h"
 #include "engine/log_analyzer.h"
+#include "engine/log_decoder.h"
 #include "engine/reading_loop.h"
 
-const char kDoviVersion[] = "1.30";
+const char kDoviVersion[] = DOVI_VERSION;
 
 namespace {
 
@@ -25,7 +30,50 @@ const char kOutputOpenFailed[] = "出力ファイルがオープンできませ�
 const char kOutputWriteFailed[] = "出力ファイルに書き込めませんでした";
 const char kFinished[] = "解析が終了しました";
 
+const size_t kMaxPath = 4096;
+
+// Writes the version line so that it always reads back as a line that is
+// no column header, whatever the input path holds. A control byte would
+// end or cut the line (a line feed, a carriage return, a 1A), so each is
+// written as "?". A later run reads a long line in pieces of
+// kPrevLineBufferSize - 1 bytes and would take a piece that begins with
+// "No." for the header line, so the "." of such a "No." is written as "?"
+// too. Any other path keeps its bytes.
+void WriteVersionLine(TextOutputStream& out, const std::vector<const char*>& paths) {
+  const size_t piece = kPrevLineBufferSize - 1;
+  // Several logs are named one after another, parted by a comma and a
+  // blank.
+  std::vector<const char*> parts = {"Dovi ver ", kDoviVersion, " ("};
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) parts.push_back(", ");
+    parts.push_back(paths[i]);
+  }
+  parts.push_back(")");
+  size_t pos = 0;        // offset in the line of the byte written next
+  char before[2] = {};   // the two bytes written last
+  for (const char* text : parts) {
+    for (const char* p = text; *p != '\0'; ++p, ++pos) {
+      char c = *p;
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) c = '?';
+      if (c == '.' && pos > piece && pos % piece == 2 && before[0] == 'N' && before[1] == 'o')
+        c = '?';
+      out.Put(c);
+      before[0] = before[1];
+      before[1] = c;
+    }
+  }
+  out.Put('\n');
+}
+
 }  // namespace
+
+bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
+  struct stat now;
+  if (!in.Stat(&now)) return true;
+  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+}
 
 CLogAnalyzerBase::~CLogAnalyzerBase() = default;
 
@@ -63,8 +111,7 @@ bool CLogAnalyzer::AllocateTables(int32_t n) {
   HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
   HeapArray<int32_t> index = AllocateCleared<int32_t>(4096);
   HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
-  std::unique_ptr<IdSet> dropped(new (std::nothrow) IdSet);
-  if (!posters || !prev || !index || !rank || !dropped) return false;
+  if (!posters || !prev || !index || !rank) return false;
   m_posterStore = std::move(posters);
   m_prevStore = std::move(prev);
   m_posters = m_posterStore.get();
@@ -80,12 +127,6 @@ bool CLogAnalyzer::AllocateTables(int32_t n) {
   m_maxPosters = n;
   m_posterCount = 0;
   m_prevCount = 0;
-  // Dropped IDs are told apart up to as many as the table holds, and at
-  // least 4096 of them, so that the warning can say how much room the
-  // logs would need. A larger set would cost: each dropped message looks
-  // its ID up in it, and the set must stay small enough for the caches.
-  m_droppedIds = std::move(dropped);
-  m_droppedIds->Reset(slots > 4096 ? slots : 4096);
   return true;
 }
 
@@ -118,12 +159,19 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
 // Books each message into the poster table as its header comes.
 class CLogAnalyzer::TableSink {
  public:
-  TableSink(CLogAnalyzer& engine, int current) : e_(engine), current_(current) {}
+  TableSink(CLogAnalyzer& engine, int current)
+      : e_(engine), current_(current), sawHeader_(engine.m_summary.sawHeader) {}
   void Body(int64_t chunks, int64_t bytes) {
     e_.m_msgLines = SaturatingAdd(e_.m_msgLines, chunks);
     e_.m_msgBytes = SaturatingAdd(e_.m_msgBytes, bytes);
+    tally.Body(chunks, bytes);
   }
-  bool Header(const char* id, const char* handle) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    if (!sawHeader_) {
+      sawHeader_ = true;
+      e_.NoteFirstHeader();
+    }
+    tally.Header(layout, length);
     if (current_ != -1) e_.EndMessage(current_);
     e_.m_msgBytes = 0;
     e_.m_msgLines = 0;
@@ -136,23 +184,27 @@ class CLogAnalyzer::TableSink {
       return true;
     }
     current_ = e_.FindOrAddHeaderPoster(key, handle);
-    if (current_ < 0) e_.CountDropped(key, 1);
+    if (current_ < 0) e_.NoteDroppedPoster(key, 1);
     return true;
   }
   int current() const { return current_; }
+  ReadingTally tally;
 
  private:
   CLogAnalyzer& e_;
   int current_;
+  bool sawHeader_;
 };
 
 void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
   TableSink sink(*this, *current);
   ScanChunks(in, m_line, m_settings.HP_T_H, sink);
   *current = sink.current();
+  sink.tally.AddTo(&m_summary);
 }
 
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
+  m_givenSettings = m_settings;
   int current = -1;
   IndexWholeTable();
   int read = ReadLogs(inputPath, &current);
@@ -162,7 +214,8 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     return 0;
   }
   if (read == kReadFailed) {
-    // A log cut short by a read error would be reported as if complete.
+    // A log cut short by a read error, or rewritten while it was read,
+    // would be reported as if complete.
     m_inFile.Close();
     ShowMessage(kInputReadFailed, kMessageStop);
     return 0;
@@ -173,14 +226,14 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
 
   int withPrev = prevPath != nullptr ? 1 : 0;
   if (prevPath != nullptr) {
-    if (!m_prevFile.Open(prevPath)) {
+    if (!OpenPrevReport(prevPath)) {
       ShowMessage(kPrevOpenFailed, kMessageStop);
       m_inFile.Close();
       return 0;
     }
     if (ReadPrevReport() == 0) withPrev = 0;
     bool prevFailed = m_prevFile.Failed();
-    m_prevFile.Close();
+    ClosePrevReport();
     if (prevFailed) {
       // Comparing with part of a report would give wrong changes.
       ShowMessage(kPrevReadFailed, kMessageStop);
@@ -190,6 +243,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   SelectColumns();
+  CollectSummary(prevPath != nullptr, withPrev);
 
   // Writing the report over the log would destroy the user's data.
   if (IsOneOfTheLogs(outputPath)) {
@@ -203,15 +257,33 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     return 0;
   }
 
-  m_outFile.Write("Dovi ver ");
-  m_outFile.Write(kDoviVersion);
-  m_outFile.Write(" (");
-  WriteLogNames(inputPath);
-  m_outFile.Write(")\n");
-  WriteReport(withPrev);
+  if (m_exportFormat != ExportFormat::kText) {
+    WriteExport(m_exportFormat, inputPath, prevPath, withPrev);
+  } else {
+    // A UTF-8 report shows the path as it came; the rest is laid out in
+    // CP932 and converted as it is written. Several logs are named one
+    // after another.
+    const bool utf8Report = m_reportEncoding == ReportEncoding::kUtf8;
+    const int count = m_logCount > 0 ? m_logCount : 1;
+    std::vector<std::string> converted(static_cast<size_t>(count));
+    std::vector<const char*> names;
+    for (int i = 0; i < count; ++i) {
+      const char* name = m_logCount > 0 ? m_logNames[i] : inputPath;
+      if (!utf8Report) {
+        char buffer[kMaxPath + 1];
+        converted[static_cast<size_t>(i)] = PathForReport(name, buffer, sizeof buffer);
+        name = converted[static_cast<size_t>(i)].c_str();
+      }
+      names.push_back(name);
+    }
+    WriteVersionLine(m_outFile, names);
+    if (utf8Report) m_outFile.SetConverter(&m_toUtf8);
+    WriteReport(withPrev);
+    m_outFile.SetConverter(nullptr);
+  }
 
   m_inFile.Close();
-  if (!m_outFile.Close()) {
+  if (!m_outFile.Close() || m_toUtf8.failed()) {
     ShowMessage(kOutputWriteFailed, kMessageStop);
     return 0;
   }

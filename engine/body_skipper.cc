@@ -1,202 +1,39 @@
 #include "engine/body_skipper.h"
 
-#include "engine/byte_masks.h"
-#include "engine/header_layout.h"
-#include "engine/log_analyzer.h"
-
 namespace {
-
-// The mask builders the skipper is compiled with.
-struct BaselineMasks {
-  static inline __attribute__((always_inline)) uint64_t Block(const char* at, bool* nul) {
-    return LfMask64(at, nul);
-  }
-};
-
-#if defined(DOVI_HAVE_AVX2_PATH)
-struct Avx2Masks {
-  static inline __attribute__((target("avx2"))) uint64_t Block(const char* at, bool* nul) {
-    return LfMask64Avx2(at, nul);
-  }
-};
-#endif
-
-enum class ScanStop {
-  kCandidate,  // at a chunk that MayBeHeader lets through; its extent is known
-  kNeedMore,   // fewer than a block's bytes are left in the window
-  kSlow,       // a NUL is near: the next chunk goes the plain way
-};
-
-constexpr size_t kMax = kLineBufferSize - 1;  // a chunk's most text bytes
-constexpr size_t kBlock = 64;
-
-// The skipper from `c`, a chunk start, to `limit`: see SkipBodyThenReadChunk.
-// It walks 64-byte blocks, where a line ends at each LF: cut as the stream
-// cuts it, a line is chunks of 80 text bytes and a last chunk with the LF,
-// a CR right before the LF dropped. A line that goes on past a block is
-// cut as it goes: once 81 bytes from `c` hold no LF, the chunk at `c` is a
-// full one whatever follows, so `c` never lags more than a chunk behind
-// the blocks. Where it stops at a candidate inside a block, `state` keeps
-// the block and its LFs not yet reached, and the next call goes on from
-// there: no byte is scanned twice. Leaves `c` at the chunk it stopped at.
-template <class M>
-inline ScanStop ScanBody(const char*& start, const char* const limit, BodyScanState& state,
-                         int64_t& lineCount, int64_t& byteCount, ChunkExtent& found) {
-  // Locals, written back once: through the references every step would
-  // go to memory.
-  const char* c = start;
-  int64_t lines = 0, bytes = 0;
-  ScanStop stop = ScanStop::kNeedMore;
-  const char* b = c;
-  uint64_t lf = 0;
-  bool resumed = false;
-  if (state.block != nullptr && c >= state.block &&
-      static_cast<size_t>(c - state.block) < kBlock) {
-    // The LFs before `c` were taken with the chunks before it.
-    b = state.block;
-    lf = state.lf & (~uint64_t{0} << (c - b));
-    resumed = true;
-  }
-  state.block = nullptr;
-  for (;;) {
-    if (!resumed) {
-      if (static_cast<size_t>(limit - b) < kBlock) break;
-      bool nul;
-      lf = M::Block(b, &nul);
-      // A NUL cuts a chunk's counted length; such chunks go the plain way.
-      if (nul) {
-        stop = ScanStop::kSlow;
-        break;
-      }
-    }
-    resumed = false;
-    for (; lf != 0; lf &= lf - 1) {
-      const char* f = b + __builtin_ctzll(lf);
-      const size_t raw = static_cast<size_t>(f + 1 - c);
-      if (raw <= kMax) {
-        // The common line: one chunk. A CR at `c - 1` belongs to the chunk
-        // before, which a full chunk ended.
-        const bool crlf = raw >= 2 && f[-1] == '\r';
-        const size_t text = raw - (crlf ? 1 : 0);
-        if (MayBeHeader(c, text)) {
-          found = ChunkExtent{text, raw, crlf};
-          goto candidate;
-        }
-        ++lines;
-        bytes += static_cast<int64_t>(text);
-        c = f + 1;
-        continue;
-      }
-      const bool crlf = f[-1] == '\r';
-      size_t text = raw - (crlf ? 1 : 0);
-      for (; text > kMax; text -= kMax) {
-        if (MayBeHeader(c, kMax)) {
-          found = ChunkExtent{kMax, kMax, false};
-          goto candidate;
-        }
-        ++lines;
-        bytes += static_cast<int64_t>(kMax);
-        c += kMax;
-      }
-      if (MayBeHeader(c, text)) {
-        found = ChunkExtent{text, static_cast<size_t>(f + 1 - c), crlf};
-        goto candidate;
-      }
-      ++lines;
-      bytes += static_cast<int64_t>(text);
-      c = f + 1;
-    }
-    b += kBlock;
-    // No LF from `c` to `b`: where 81 of those bytes hold none, the chunk
-    // at `c` is full and no line's last.
-    while (static_cast<size_t>(b - c) > kMax) {
-      if (MayBeHeader(c, kMax)) {
-        found = ChunkExtent{kMax, kMax, false};
-        stop = ScanStop::kCandidate;
-        goto done;
-      }
-      ++lines;
-      bytes += static_cast<int64_t>(kMax);
-      c += kMax;
-    }
-  }
-  goto done;
-candidate:
-  stop = ScanStop::kCandidate;
-  state.block = b;
-  state.lf = lf;
-done:
-  start = c;
-  lineCount += lines;
-  byteCount += bytes;
-  return stop;
-}
-
-ScanStop ScanBodyBaseline(const char*& c, const char* limit, BodyScanState& state,
-                          int64_t& lines, int64_t& bytes, ChunkExtent& found) {
-  return ScanBody<BaselineMasks>(c, limit, state, lines, bytes, found);
-}
-
-#if defined(DOVI_HAVE_AVX2_PATH)
-// Flattened: the AVX2 builders can only be inlined once the skipper is in
-// a function compiled for AVX2.
-__attribute__((target("avx2"), flatten)) ScanStop ScanBodyAvx2(const char*& c, const char* limit,
-                                                              BodyScanState& state,
-                                                              int64_t& lines, int64_t& bytes,
-                                                              ChunkExtent& found) {
-  return ScanBody<Avx2Masks>(c, limit, state, lines, bytes, found);
-}
-#endif
 
 // Set by tests so that the baseline scan runs on machines with AVX2 too.
 bool g_baselineScanOnly = false;
 
+#if defined(DOVI_HAVE_AVX2_PATH)
+__attribute__((target("avx2"), flatten)) int SkipBodyThenReadChunkAvx2(
+    TextInputStream& in, char* line, size_t capacity, int* skip, BodyScanState* state,
+    int64_t* chunks, int64_t* bytes, size_t* counted) {
+  return body_scan::SkipBodyThenReadChunkWith<body_scan::Avx2Masks>(in, line, capacity, skip,
+                                                                     state, chunks, bytes, counted);
+}
+#endif
+
 }  // namespace
+
+bool BodyScanUsesAvx2() {
+#if defined(DOVI_HAVE_AVX2_PATH)
+  return !g_baselineScanOnly && HasAvx2();
+#else
+  return false;
+#endif
+}
 
 void UseBaselineBodyScanOnly(bool on) { g_baselineScanOnly = on; }
 
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
                           BodyScanState* state, int64_t* chunks, int64_t* bytes,
                           size_t* counted) {
-  *counted = 0;
-  if (!in.IsOpen()) return 0;
-  for (; *skip > 0; --*skip) in.SkipChunk(kLineBufferSize);
 #if defined(DOVI_HAVE_AVX2_PATH)
-  const bool avx2 = !g_baselineScanOnly && HasAvx2();
-#endif
-  // A block kept from a window that has moved since is stale.
-  if (state->generation != in.Generation()) state->block = nullptr;
-  int64_t lines = 0, total = 0;
-  ScanStop stop;
-  ChunkExtent found;
-  for (;;) {
-    const char* const begin = in.WindowBegin();
-    const char* c = begin;
-#if defined(DOVI_HAVE_AVX2_PATH)
-    stop = avx2 ? ScanBodyAvx2(c, in.WindowEnd(), *state, lines, total, found)
-                : ScanBodyBaseline(c, in.WindowEnd(), *state, lines, total, found);
-#else
-    stop = ScanBodyBaseline(c, in.WindowEnd(), *state, lines, total, found);
-#endif
-    in.Consume(static_cast<size_t>(c - begin));
-    if (stop != ScanStop::kNeedMore) break;
-    // What is left is less than a block and a chunk; read on, unless the
-    // input has ended.
-    const size_t left = static_cast<size_t>(in.WindowEnd() - in.WindowBegin());
-    in.Fill(TextInputStream::kBufferSize);
-    if (static_cast<size_t>(in.WindowEnd() - in.WindowBegin()) == left) break;
+  if (BodyScanUsesAvx2()) {
+    return SkipBodyThenReadChunkAvx2(in, line, capacity, skip, state, chunks, bytes, counted);
   }
-  *chunks += lines;
-  *bytes += total;
-  state->chunkStart = in.Tell();
-  if (stop == ScanStop::kCandidate) {
-    in.TakeChunk(line, capacity, found);
-    state->generation = in.Generation();
-    // A chunk the skipper cut holds no NUL.
-    *counted = found.produced;
-    return static_cast<int>(found.produced);
-  }
-  // Near a NUL or at the end of the input: one chunk the plain way.
-  state->block = nullptr;
-  return in.ReadChunk(line, kLineBufferSize, counted);
+#endif
+  return body_scan::SkipBodyThenReadChunkWith<body_scan::BaselineMasks>(
+      in, line, capacity, skip, state, chunks, bytes, counted);
 }

@@ -37,6 +37,10 @@ struct HpLayout {
   static constexpr size_t kText = 37;
 };
 
+// Which layout a chunk was recognised as; the summary counts messages by
+// it, so the two layouts index arrays.
+enum HeaderLayout { kNumberedLayout = 0, kHpLayout = 1, kNotHeader = 2 };
+
 constexpr size_t kIdLength = 8;
 constexpr size_t kHandleMax = 16;
 

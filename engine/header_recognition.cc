@@ -201,18 +201,18 @@ void TakeHandle16(const char* from, size_t n, char* handle) {
 
 }  // namespace
 
-HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
+HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
                                 char* handle) {
   if (line[NumberedLayout::kSlash] == '/') {
     // Only the numbered layout has a slash here; the HP layout has its "["
     // there.
-    if (!HasNumberedFixedBytes(line, length)) return HeaderKind::kNone;
+    if (!HasNumberedFixedBytes(line, length)) return kNotHeader;
     std::memcpy(id, line + NumberedLayout::kId, kIdLength);
     id[kIdLength] = '\0';
     TakeHandle16(line + NumberedLayout::kHandle, NumberedLayout::kHandleLength, handle);
-    return HeaderKind::kNumbered;
+    return kNumberedLayout;
   }
-  if (!HasHpFixedBytes(line, length)) return HeaderKind::kNone;
+  if (!HasHpFixedBytes(line, length)) return kNotHeader;
   std::memcpy(id, line + HpLayout::kId, kIdLength);
   id[kIdLength] = '\0';
 
@@ -225,9 +225,6 @@ HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirs
   const size_t end = length - kHpTextStart;
   const uint64_t valid = (uint64_t{1} << end) - 1;
   const uint64_t lead = bytes.Eq('\x81') & valid;
-  const uint64_t colon = (bytes.Eq(':') & valid) | (lead & ((bytes.Eq('\x46') & valid) >> 1));
-  const uint64_t slash1 = bytes.Eq('/') & valid;
-  const uint64_t slash = slash1 | (lead & ((bytes.Eq('\x5E') & valid) >> 1));
   // Positions 1 to 16 of the text, for the rules that take what is before.
   const uint64_t near = uint64_t{0xFFFF} << (t + 1);
 
@@ -237,6 +234,8 @@ HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirs
     TakeHandle16(line + p, static_cast<size_t>(__builtin_ctzll(m)) - t, handle);
     return true;
   };
+  // The slashes only where no colon decides: most headers have one.
+  uint64_t slash1 = 0, slash = 0;
   auto after = [&]() {
     // Positions 1 to the text's length - 2; the last match wins.
     if (end < t + 3) return false;
@@ -251,15 +250,18 @@ HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirs
     return true;
   };
 
-  if (before(colon)) return HeaderKind::kHp;
+  const uint64_t colon = (bytes.Eq(':') & valid) | (lead & ((bytes.Eq('\x46') & valid) >> 1));
+  if (before(colon)) return kHpLayout;
+  slash1 = bytes.Eq('/') & valid;
+  slash = slash1 | (lead & ((bytes.Eq('\x5E') & valid) >> 1));
   if (hpTitleFirst != 0) {
-    if (after() || before(slash)) return HeaderKind::kHp;
+    if (after() || before(slash)) return kHpLayout;
   } else {
-    if (before(slash) || after()) return HeaderKind::kHp;
+    if (before(slash) || after()) return kHpLayout;
   }
   // Fallback: the first word from position 37, prefixes included.
   const uint64_t stop = bytes.Eq(' ') | bytes.Eq('\n') | ~valid;
   size_t n = static_cast<size_t>(__builtin_ctzll(stop));
   TakeHandle16(line + kHpTextStart, n < kHandleMax ? n : kHandleMax, handle);
-  return HeaderKind::kHp;
+  return kHpLayout;
 }

@@ -7,13 +7,22 @@
 #ifndef DOVI_ENGINE_LOG_ANALYZER_H
 #define DOVI_ENGINE_LOG_ANALYZER_H
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
+#include "engine/export_format.h"
+#include <memory>
+
+#include "engine/log_encoding.h"
 #include "engine/message_display.h"
 #include "engine/heap_array.h"
+#include "engine/report_encoding.h"
 #include "engine/report_settings.h"
+#include "engine/run_summary.h"
 #include "engine/text_output.h"
 #include "engine/text_stream.h"
 
@@ -44,7 +53,7 @@ constexpr int kColumnSlots = 15;
 constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
 // The reading loop's chunk buffer: a chunk and its NUL, and room behind it
 // so that the header test may read the text behind position 37 in 16-byte
-// blocks and the stream may copy in whole 32-byte steps.
+// blocks and the stream may copy it in one piece of fixed length.
 constexpr size_t kChunkBufferSize = kLineBufferSize + 31;
 constexpr int kPrevLineBufferSize = 200;  // a report piece of 199 bytes and a NUL
 
@@ -128,6 +137,29 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // in one stream. The results are the same either way.
   void SetReadingThreads(int threads, uint64_t minPartBytes);
 
+  // The form Run writes the ranking in; the text report unless set.
+  void SetExportFormat(ExportFormat format) { m_exportFormat = format; }
+  // An export in `format` of the ranked table, as the text report of the
+  // run would show it, to m_outFile; Run calls it in place of the version
+  // line and WriteReport.
+  void WriteExport(ExportFormat format, const char* inputPath, const char* prevPath, int withPrev);
+  // The log's encoding (default CP932): a log in another one is converted
+  // to CP932 as it is read, and `auto` chooses by its start. The report's
+  // (default CP932): it is laid out in CP932 and converted as it is
+  // written. A previous report's encoding is found by its content.
+  void SetLogEncoding(LogEncoding encoding) { m_logEncoding = encoding; }
+  void SetReportEncoding(ReportEncoding encoding) { m_reportEncoding = encoding; }
+  // After Run: the encoding the log was read in (never kAuto), and the
+  // geta marks its conversion put in.
+  LogEncoding LogReadAs() const { return m_logReadAs; }
+  const ReplacementCount& LogReplacements() const { return m_logReplaced; }
+
+  // Opens m_prevFile on the previous report at `path`, converted to CP932
+  // when its content says that it is in UTF-8; ClosePrevReport closes it.
+  // False when the file cannot be opened.
+  bool OpenPrevReport(const char* path);
+  void ClosePrevReport();
+
   PosterRecord* m_posters;      // MaxPosters() slots
   PosterRecord* m_prevPosters;  // MaxPosters() slots
   int32_t m_posterCount;
@@ -146,14 +178,12 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   ReportSettings m_settings;
   ColumnSpec m_columns[kColumnSlots];
   ColumnSpec m_activeColumns[kColumnSlots];
+  // What the run understood, complete once Run returns 1.
+  RunSummary m_summary;
+  // The date an HTML export shows; 0 for the time of the run.
+  std::time_t m_reportTime = 0;
 
-  // What the reading could not count: the messages whose ID the full
-  // table had no room for, and those IDs (at least m_droppedPosters of
-  // them when m_droppedPostersAtLeast: past as many as the table holds
-  // they are no longer told apart); and the messages of excluded IDs.
-  int64_t m_droppedMessages = 0;
-  int64_t m_droppedPosters = 0;
-  bool m_droppedPostersAtLeast = false;
+  // The messages of excluded IDs, which the reading counts nowhere.
   int64_t m_excludedMessages = 0;
 
  private:
@@ -174,16 +204,15 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // The message open at the end of a log is booked there.
   void EndOfLog(int* current);
   int RunBatch(struct PartBatch& batch, int* current);
+  // EndOfLog for the log that `part` ends; false when that log, a plain
+  // file, changed while it was read.
+  bool EndPartsLog(const struct Part& part, int* current);
   int ReadRests(struct PartBatch& batch, size_t k);
   void BookTally(const struct PartTally& tally, int* current);
   void BookRest(const struct SlotTally& rest, int* current);
   static int LookUpFullTable(const void* engine, const char* id);
-  // Counts a message that finds no room, and its ID.
-  void CountDropped(const char* id, int64_t messages);
   // True when `path` names one of the logs read.
   bool IsOneOfTheLogs(const char* path) const;
-  // Writes the names of the logs, as the version line shows them.
-  void WriteLogNames(const char* firstPath);
   // The slot of a header's ID (8 bytes, no NUL) by the index alone, -1
   // when it holds none; for a table whose index covers it whole.
   int FindHeaderPoster(const char* id) const;
@@ -201,6 +230,17 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // m_indexWholeTable says so until the table changes by other means.
   void IndexWholeTable();
   bool m_indexWholeTable = false;
+
+  // The summary's figures that are not gathered as the log is read: the
+  // body before the first header, the dropped posters, the comparison.
+  void NoteFirstHeader();
+  void NoteDroppedPoster(const char* id, int64_t messages);
+  void CollectSummary(bool prevNamed, int prevResult);
+  DroppedIdSet m_droppedIds;
+  // The settings as the caller gave them, before the previous report
+  // switched change columns off.
+  ReportSettings m_givenSettings{};
+  ExportFormat m_exportFormat = ExportFormat::kText;
 
   int m_readingThreads = 0;
   uint64_t m_minPartBytes = 0;
@@ -225,6 +265,27 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   int32_t m_maxPosters = 0;
   HeapArray<PosterRecord> m_posterStore;
   HeapArray<PosterRecord> m_prevStore;
+
+  // Settles the log's encoding and opens its text for reading in one
+  // stream: m_inFile itself, or a stream that converts it. False when the
+  // log's start cannot be read.
+  bool OpenLogText();
+  // Reads the log's text to its end in one stream.
+  void ReadLogInOneStream(int* current);
+  // Opens the part's stream on its bytes of m_inFile, converted as the
+  // log needs: from the part's start, or with `rest` its rest stream from
+  // where its tally stopped.
+  bool OpenPartText(struct Part& part, bool rest);
+  LogEncoding m_logEncoding = LogEncoding::kCp932;
+  LogEncoding m_logReadAs = LogEncoding::kCp932;
+  ReportEncoding m_reportEncoding = ReportEncoding::kCp932;
+  ReplacementCount m_logReplaced;
+  // The streams between a file and its text when they are not the file's
+  // own (log_decoder.h); made only when needed.
+  std::unique_ptr<struct InputStreams> m_logStreams;
+  std::unique_ptr<struct InputStreams> m_prevStreams;
+  TextInputStream* m_logText = &m_inFile;
+  Utf8ReportConverter m_toUtf8;
 
   // The chunk buffer of the reading loop.
   char m_line[kChunkBufferSize];
@@ -253,9 +314,11 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   };
   HeapArray<RankEntry> m_rankScratch;  // twice MaxPosters(): keys and room to sort them
   static void RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n);
-  // The IDs that found no room, told apart up to a limit (id_set.h).
-  std::unique_ptr<IdSet> m_droppedIds;
 };
+
+// True when the file of `in` no longer has the size or modification
+// time it had at `opened`: it was written while it was read.
+bool ChangedSince(const TextInputStream& in, const struct stat& opened);
 
 // The version text of the report's first line.
 extern const char kDoviVersion[];

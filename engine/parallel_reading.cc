@@ -17,20 +17,23 @@
 //   appearance in it, each with its sums, adds and drops the same IDs.
 // - Counts only add and saturate at the 32-bit limit, so a sum booked at
 //   once saturates where the single messages would.
-// - A 1A, the file's end or a read error inside a part ends that log
-//   there: its parts after it are dropped.
+// - A 1A or a read error inside a part ends that log there: its parts
+//   after it are dropped. A plain file's end inside a part means that the
+//   log shrank while it was read, and the reading fails.
 // A part with more IDs than its tally may hold stops at the header of the
-// first ID that finds no room. A tally may hold one ID more than the
-// poster table, so once it has been booked the table is full and its
-// members are final: the rest of every part that stopped is then read side
-// by side once more, from that header on, against the table as it stands,
-// each into sums by table slot, and booked in the order of the logs; once
-// the table is full, later parts are read that way from their start.
+// first ID that finds no room. A tally holds more IDs than the poster
+// table, so once it has been booked the table is full and its members are
+// final: the rest of every part that stopped is then read side by side
+// once more, from that header on, against the table as it stands, each
+// into sums by table slot, and booked in the order of the logs; once the
+// table is full, later parts are read that way from their start.
 // The parts are read in batches of as many as there are threads, so that
 // the memory grows with the threads and the table, not with the logs.
 #if defined(__linux__)
 #include <sched.h>
 #endif
+
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -42,7 +45,9 @@
 #include "engine/id_aliases.h"
 #include "engine/id_set.h"
 #include "engine/log_analyzer.h"
+#include "engine/log_decoder.h"
 #include "engine/reading_loop.h"
+#include "engine/run_summary.h"
 
 namespace {
 
@@ -78,7 +83,11 @@ struct OpenMessage {
   int64_t openLines = 0, openBytes = 0;
   int64_t excluded = 0;  // messages of excluded IDs
 
+  // What the run's summary takes from the part.
+  ReadingTally reading;
+
   void Body(int64_t chunks, int64_t bytes) {
+    reading.Body(chunks, bytes);
     if (sawHeader) {
       openLines += chunks;
       openBytes += bytes;
@@ -143,13 +152,14 @@ struct PartTally : OpenMessage {
     indexClear = true;
   }
 
-  bool Header(const char* id, const char* handle) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
     ResolvePending();
     if (open >= 0) posters[open].Add(openBytes, openLines);
     open = -1;
     openLines = openBytes = 0;
     const char* key = BookedId(aliases, id);
     if (key == nullptr) {
+      reading.Header(layout, length);
       sawHeader = true;
       ++excluded;
       return true;
@@ -165,13 +175,16 @@ struct PartTally : OpenMessage {
       std::memcpy(pendingHandle, handle, sizeof pendingHandle);
       __builtin_prefetch(&index[IdHash(pendingKey) & mask]);
       pending = true;
+      reading.Header(layout, length);
       return true;
     }
     const int slot = Find(key);
     if (slot < 0) {
+      // The rest, read again from this header, counts it.
       stopped = true;
       return false;
     }
+    reading.Header(layout, length);
     open = slot;
     std::memcpy(posters[open].handle, handle, sizeof posters[open].handle);
     return true;
@@ -281,17 +294,15 @@ struct PartTally : OpenMessage {
 // longer change: sums by table slot, in no order but the slots'.
 struct SlotTally : OpenMessage {
   using LookUp = int (*)(const void* engine, const char* id);
-  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases,
-            size_t droppedIdsToTell)
+  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases)
       : engine_(engine),
         lookUp_(lookUp),
         aliases_(idAliases),
         sums(AllocateZeroed<PartSums>(static_cast<size_t>(slots))),
-        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {
-    dropped.Reset(droppedIdsToTell);
-  }
+        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {}
 
-  bool Header(const char* id, const char* handle) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    reading.Header(layout, length);
     if (open >= 0) sums[open].Add(openBytes, openLines);
     sawHeader = true;
     openLines = openBytes = 0;
@@ -311,9 +322,7 @@ struct SlotTally : OpenMessage {
       std::memcpy(sums[open].handle, handle, sizeof sums[open].handle);
     } else {
       ++droppedMessages;
-      uint64_t k;
-      std::memcpy(&k, key, 8);
-      dropped.Insert(k);
+      dropped.Add(key);
     }
     return true;
   }
@@ -323,8 +332,11 @@ struct SlotTally : OpenMessage {
   const IdAliases* aliases_;
   HeapArray<PartSums> sums;  // by table slot
   HeapArray<bool> seen;      // whether the slot has a message here
+  // The messages of IDs the table does not hold, and those IDs, as far as
+  // a small set keeps them apart.
   int64_t droppedMessages = 0;
-  IdSet dropped;
+  DroppedIdSet dropped{kRestDroppedIds};
+  static constexpr int kRestDroppedIds = 8192;
 };
 
 struct Part {
@@ -337,6 +349,14 @@ struct Part {
   // The rest of the part after its tally stopped, once it has been read.
   std::unique_ptr<SlotTally> rest;
   TextInputStream restStream;
+  // The file's size and time when opened, where they are checked, and the
+  // file to check them on (a converted part's streams hold none).
+  bool checkChange = false;
+  struct stat opened {};
+  TextInputStream file;
+  // What the two streams read when the log is converted to CP932.
+  LogDecoder decoder;
+  LogDecoder restDecoder;
 
   void Read(int hpTitleFirst) {
     tally.ClearIndex();
@@ -367,6 +387,8 @@ struct PartBatch {
     if (!p) return nullptr;
     p->rest.reset();
     p->restStream.Close();
+    p->file.Close();
+    p->checkChange = false;
     ++count;
     return p.get();
   }
@@ -374,6 +396,7 @@ struct PartBatch {
     for (size_t k = 0; k < count; ++k) {
       parts[k]->stream.Close();
       parts[k]->restStream.Close();
+      parts[k]->file.Close();
       parts[k]->rest.reset();
     }
     count = 0;
@@ -515,6 +538,13 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
     if (m_inFile.FileIdentity(&device, &inode)) RememberLogFile(device, inode);
     uint64_t size = 0;
     const bool regular = m_inFile.RegularFileSize(&size);
+    // A plain file's size and time when opened, to find that it was
+    // written while it was read; a pipe or a FIFO has none to compare.
+    struct stat opened;
+    const bool checkChange = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
+    // Only the run's one log is decoded; several are read as CP932.
+    const bool oneLog = m_logCount <= 1;
+    if (oneLog && !OpenLogText()) return kReadFailed;
 
     // Where the log's parts begin: near equal shares, each moved on to a
     // safe cut. A log too small for two parts is one part, if any.
@@ -525,12 +555,17 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
     const int parts = wanted < static_cast<uint64_t>(threads) ? static_cast<int>(wanted) : threads;
     if (regular && parts >= 2) {
       char window[kCutWindow];
+      // A converted log is cut where its CP932 text may be cut.
+      char converted[2 * kCutWindow + 1];
       for (int i = 1; i < parts; ++i) {
         uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
         if (planned <= begins[n - 1]) continue;
         long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
         if (got <= 0) break;
-        size_t cut = FindSafeCut(window, static_cast<size_t>(got));
+        size_t cut = m_logReadAs == LogEncoding::kCp932
+                         ? FindSafeCut(window, static_cast<size_t>(got))
+                         : FindSafeCutConverted(m_logReadAs, window, static_cast<size_t>(got),
+                                                converted, sizeof converted);
         if (cut == static_cast<size_t>(got)) continue;
         uint64_t begin = planned - 1 + cut;
         if (begin >= size) break;
@@ -545,8 +580,13 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
     if (!regular || threads < 2 || alone) {
       int r = RunBatch(batch, current);
       if (r != kReadDone) return r;
-      ReadStream(m_inFile, current);
-      if (m_inFile.Failed()) return kReadFailed;
+      if (oneLog) {
+        ReadLogInOneStream(current);
+      } else {
+        ReadStream(m_inFile, current);
+      }
+      if (m_inFile.Failed() || m_logText->Failed()) return kReadFailed;
+      if (checkChange && ChangedSince(m_inFile, opened)) return kReadFailed;
       EndOfLog(current);
       continue;
     }
@@ -561,11 +601,19 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
       part->lastOfLog = k + 1 == n;
       part->begin = begins[k];
       part->end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
-      if (!part->stream.OpenPart(m_inFile, part->begin, part->end)) return kReadFailed;
+      part->checkChange = checkChange;
+      part->opened = opened;
+      if (checkChange && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
+      if (!OpenPartText(*part, false)) return kReadFailed;
       batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
     }
   }
   return RunBatch(batch, current);
+}
+
+bool CLogAnalyzer::EndPartsLog(const Part& part, int* current) {
+  EndOfLog(current);
+  return !part.checkChange || !ChangedSince(part.file, part.opened);
 }
 
 int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
@@ -578,12 +626,15 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
       Part& part = *batch.parts[k];
       if (part.log == batch.endedLog) continue;
       ReadStream(part.stream, current);
-      if (part.stream.Failed()) return kReadFailed;
+      // A part whose file ended before the part did proves that the log
+      // shrank while it was read: no count of it can be trusted.
+      if (part.stream.Failed() || part.stream.EndedShortOfPart()) return kReadFailed;
+      m_logReplaced.Add(part.decoder.replaced());
       if (part.stream.EndedEarly()) {
-        EndOfLog(current);
+        if (!EndPartsLog(part, current)) return kReadFailed;
         batch.endedLog = part.log;
       } else if (part.lastOfLog) {
-        EndOfLog(current);
+        if (!EndPartsLog(part, current)) return kReadFailed;
       }
     }
     batch.Clear();
@@ -618,6 +669,7 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
     tallies.WaitFor(k);
     Part& part = *batch.parts[k];
     if (part.log == batch.endedLog) continue;
+    if (part.stream.EndedShortOfPart()) return kReadFailed;
     BookTally(part.tally, current);
     if (part.stream.Failed()) return kReadFailed;
     bool ended;
@@ -635,24 +687,44 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
         // Not reached while a tally may hold more IDs than the table; a
         // tally that found no memory to grow ends here: read the rest
         // here, against the table as it grows.
-        if (!part.restStream.OpenPart(part.stream, part.tally.stoppedAt, part.end))
-          return kReadFailed;
+        if (!OpenPartText(part, true)) return kReadFailed;
         ReadStream(part.restStream, current);
-        if (part.restStream.Failed()) return kReadFailed;
+        if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
       }
+      m_logReplaced.Add(part.restDecoder.replaced());
       ended = part.restStream.EndedEarly();
     } else {
+      m_logReplaced.Add(part.decoder.replaced());
       ended = part.stream.EndedEarly();
     }
     if (ended) {
-      EndOfLog(current);
+      if (!EndPartsLog(part, current)) return kReadFailed;
       batch.endedLog = part.log;
     } else if (part.lastOfLog) {
-      EndOfLog(current);
+      if (!EndPartsLog(part, current)) return kReadFailed;
     }
   }
   batch.Clear();
   return kReadDone;
+}
+
+// A converted part's text counts its places from the part's start, and
+// the rest is found again by converting the part anew and passing over the
+// text up to where the tally stopped; the rest's decoder then has seen,
+// and counted, the whole part.
+bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
+  TextInputStream& text = rest ? part.restStream : part.stream;
+  const uint64_t from = rest ? part.tally.stoppedAt : part.begin;
+  // The rest is read from the part's own file: m_inFile may have moved on
+  // to a later log. Only the run's one log is converted, so a converted
+  // part's file is m_inFile.
+  if (m_logReadAs == LogEncoding::kCp932)
+    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
+  LogDecoder& decoder = rest ? part.restDecoder : part.decoder;
+  if (!decoder.OpenPart(m_inFile, part.begin, part.end, m_logReadAs)) return false;
+  if (rest) decoder.SkipText(part.tally.stoppedAt);
+  text.OpenSource(&decoder);
+  return true;
 }
 
 // The rests of the parts from `k` on whose tallies stopped, read side by
@@ -661,23 +733,23 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
 int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   // Every member is then found by the index alone.
   if (!m_indexWholeTable) IndexWholeTable();
-  const size_t droppedIdsToTell = m_droppedIds->capacity();
   size_t rests[PartBatch::kMaxBatch];
   size_t restCount = 0;
   for (size_t j = k; j < batch.count; ++j) {
     Part& part = *batch.parts[j];
     if (!part.tally.stopped || part.log == batch.endedLog) continue;
-    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases,
-                                                 droppedIdsToTell));
-    if (!part.rest || !part.rest->sums || !part.rest->seen || !part.rest->dropped.Reserve())
-      return kReadFailed;
-    if (!part.restStream.OpenPart(part.stream, part.tally.stoppedAt, part.end)) return kReadFailed;
+    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases));
+    if (!part.rest || !part.rest->sums || !part.rest->seen) return kReadFailed;
+    if (!OpenPartText(part, true)) return kReadFailed;
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
   RunOnThreads(restCount, [&batch, &rests, hpTitleFirst](size_t i) {
     batch.parts[rests[i]]->ReadRest(hpTitleFirst);
   }, batch.threads);
+  for (size_t i = 0; i < restCount; ++i) {
+    if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
+  }
   return kReadDone;
 }
 
@@ -689,7 +761,9 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
   m_excludedMessages += t.excluded;
+  t.reading.AddTo(&m_summary);
   if (!t.sawHeader) return;
+  if (!m_summary.sawHeader) NoteFirstHeader();
   if (*current != -1) EndMessage(*current);
   int openSlot = -1;
   // A large table's index and records are far larger than the caches:
@@ -707,8 +781,8 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
     if (slot >= 0) {
       BookCounts(slot, p.times, p.bytes, p.lines);
     } else {
-      // Its finished messages, and the one still open at the part's end.
-      CountDropped(id, static_cast<int64_t>(p.times) + (j == t.open ? 1 : 0));
+      // Its headers: every finished message, and the one still open.
+      NoteDroppedPoster(id, static_cast<int64_t>(p.times) + (j == t.open ? 1 : 0));
     }
   }
   *current = openSlot;
@@ -720,9 +794,14 @@ void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
   m_excludedMessages += t.excluded;
-  m_droppedMessages += t.droppedMessages;
-  m_droppedIds->Merge(t.dropped);
+  t.reading.AddTo(&m_summary);
+  m_summary.messagesDropped += t.droppedMessages;
+  t.dropped.ForEach([this](const char* id) {
+    if (m_droppedIds.Add(id)) ++m_summary.postersDropped;
+  });
+  if (t.dropped.Saturated()) m_droppedIds.MarkSaturated();
   if (!t.sawHeader) return;
+  if (!m_summary.sawHeader) NoteFirstHeader();
   if (*current != -1) EndMessage(*current);
   for (int slot = 0; slot < m_posterCount; ++slot) {
     if (!t.seen[slot]) continue;

@@ -19,6 +19,7 @@
 #include "engine/body_skipper.h"
 #include "engine/header_layout.h"
 #include "engine/log_analyzer.h"
+#include "engine/run_summary.h"
 #include "engine/text_stream.h"
 
 // A message's body count as it is booked: the count takes in one byte or
@@ -31,25 +32,19 @@ inline uint32_t IdHash(uint64_t key) {
   return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
 }
 
-enum class HeaderKind { kNone, kNumbered, kHp };
-
 // Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
 // length `length`, and says which layout it is; the caller passes over the
 // chunks a numbered header takes with it. `line` must be a chunk buffer of
 // kChunkBufferSize bytes. On a header the ID is in `id` (8 bytes and a
 // NUL) and the handle in `handle`, zero-filled to 17 bytes.
-HeaderKind RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
+HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
                                 char* handle);
 
-// Reads `in` to its end, chunk by chunk: each header goes to
-// sink.Header(id, handle), and the chunks between headers to
-// sink.Body(chunks, bytes), many at a time. `line` is a chunk buffer of
-// kChunkBufferSize bytes. A sink whose Header answers false stops the
-// reading there; returns false then, with the file offset of that
-// header's chunk in *stoppedAt.
-template <class Sink>
-inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
-                       uint64_t* stoppedAt = nullptr) {
+// ScanChunks below with the masks of M, compiled whole for them.
+template <class M, class Sink>
+inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, char* line,
+                                                          int hpTitleFirst, Sink& sink,
+                                                          uint64_t* stoppedAt) {
   char id[9];
   char handle[17];
   int skip = 0;
@@ -60,23 +55,55 @@ inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& 
     int64_t lines = 0, bytes = 0;
     // A chunk's counted length ends at its first NUL.
     size_t length;
-    int got =
-        SkipBodyThenReadChunk(in, line, kChunkBufferSize, &skip, &state, &lines, &bytes, &length);
+    int got = body_scan::SkipBodyThenReadChunkWith<M>(in, line, kChunkBufferSize, &skip, &state,
+                                                      &lines, &bytes, &length);
     sink.Body(lines, bytes);
     if (got == 0) return true;
-    HeaderKind kind = MayBeHeader(line, length)
+    HeaderLayout kind = MayBeHeader(line, length)
                           ? RecognizeHeaderChunk(line, length, hpTitleFirst, id, handle)
-                          : HeaderKind::kNone;
-    if (kind == HeaderKind::kNone) {
+                          : kNotHeader;
+    if (kind == kNotHeader) {
       sink.Body(1, static_cast<int64_t>(length));
     } else {
-      if (!sink.Header(id, handle)) {
+      if (!sink.Header(id, handle, kind, length)) {
         if (stoppedAt != nullptr) *stoppedAt = state.chunkStart;
         return false;
       }
-      if (kind == HeaderKind::kNumbered) skip = NumberedLayout::kFollowingChunks;
+      if (kind == kNumberedLayout) skip = NumberedLayout::kFollowingChunks;
     }
   }
+}
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+// Flattened: the AVX2 masks can only be inlined into a function compiled
+// for AVX2.
+template <class Sink>
+__attribute__((target("avx2"), flatten)) bool ScanChunksAvx2(TextInputStream& in, char* line,
+                                                            int hpTitleFirst, Sink& sink,
+                                                            uint64_t* stoppedAt) {
+  return ScanChunksWith<body_scan::Avx2Masks>(in, line, hpTitleFirst, sink, stoppedAt);
+}
+#endif
+
+template <class Sink>
+bool ScanChunksBaseline(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
+                        uint64_t* stoppedAt) {
+  return ScanChunksWith<body_scan::BaselineMasks>(in, line, hpTitleFirst, sink, stoppedAt);
+}
+
+// Reads `in` to its end, chunk by chunk: each header goes to
+// sink.Header(id, handle), and the chunks between headers to
+// sink.Body(chunks, bytes), many at a time. `line` is a chunk buffer of
+// kChunkBufferSize bytes. A sink whose Header answers false stops the
+// reading there; returns false then, with the file offset of that
+// header's chunk in *stoppedAt.
+template <class Sink>
+inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
+                       uint64_t* stoppedAt = nullptr) {
+#if defined(DOVI_HAVE_AVX2_PATH)
+  if (BodyScanUsesAvx2()) return ScanChunksAvx2(in, line, hpTitleFirst, sink, stoppedAt);
+#endif
+  return ScanChunksBaseline(in, line, hpTitleFirst, sink, stoppedAt);
 }
 
 // Where a log may be cut so that reading on from the cut in a fresh stream

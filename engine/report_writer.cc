@@ -44,12 +44,6 @@ void FloatFormat(const char* format, char* out, size_t outSize) {
   if (n >= 2 && out[n - 1] == '%' && out[n - 2] != '%') out[n - 1] = '\0';
 }
 
-double Ratio(int32_t value, int32_t divisor) {
-  // An empty divisor shows 0.0 in the column's width.
-  if (divisor == 0) return 0.0;
-  return static_cast<double>(value) / static_cast<double>(divisor);
-}
-
 // One line of the report as it is put together, written out whole.
 class LineBuffer {
  public:
@@ -178,20 +172,13 @@ void FormatRow(const CLogAnalyzer& e, int i, const ReportLayout& layout, bool ma
       case ColTimesDiff: cell.Int(*c, static_cast<int64_t>(p.times) - prev->times); break;
       case ColBytes: cell.Int(*c, p.bytes); break;
       case ColBytesDiff: cell.Int(*c, static_cast<int64_t>(p.bytes) - prev->bytes); break;
-      case ColBytesPer: cell.Float(*c, Ratio(p.bytes, p.times)); break;
+      case ColBytesPer: cell.Float(*c, CellRatio(p.bytes, p.times)); break;
       case ColLines: cell.Int(*c, p.lines); break;
       case ColLinesDiff: cell.Int(*c, static_cast<int64_t>(p.lines) - prev->lines); break;
-      case ColLinesPer: cell.Float(*c, Ratio(p.lines, p.times)); break;
-      case ColPer: {
-        double share;
-        switch (sortKey) {
-          case SortKey::kMessages: share = Ratio(p.times, e.m_totalTimes); break;
-          case SortKey::kBytes: share = Ratio(p.bytes, e.m_totalBytes); break;
-          default: share = Ratio(p.lines, e.m_totalLines); break;
-        }
-        cell.Float(*c, share * 100.0);
+      case ColLinesPer: cell.Float(*c, CellRatio(p.lines, p.times)); break;
+      case ColPer:
+        cell.Float(*c, KeyShare(p, sortKey, e.m_totalTimes, e.m_totalBytes, e.m_totalLines));
         break;
-      }
       default: break;
     }
   }
@@ -327,12 +314,12 @@ void CLogAnalyzer::WriteReport(int withPrev) {
       case ColBytesDiff:
         cell.Int(*c, static_cast<int64_t>(m_totalBytes) - m_prevTotalBytes);
         break;
-      case ColBytesPer: cell.Float(*c, Ratio(m_totalBytes, m_totalTimes)); break;
+      case ColBytesPer: cell.Float(*c, CellRatio(m_totalBytes, m_totalTimes)); break;
       case ColLines: cell.Int(*c, m_totalLines); break;
       case ColLinesDiff:
         cell.Int(*c, static_cast<int64_t>(m_totalLines) - m_prevTotalLines);
         break;
-      case ColLinesPer: cell.Float(*c, Ratio(m_totalLines, m_totalTimes)); break;
+      case ColLinesPer: cell.Float(*c, CellRatio(m_totalLines, m_totalTimes)); break;
       case ColPer: line.Write(" 100%"); break;
       default: break;
     }

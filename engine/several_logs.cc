@@ -11,12 +11,6 @@
 #include "engine/log_analyzer.h"
 #include "engine/log_sources.h"
 
-namespace {
-
-const size_t kMaxPath = 4096;
-
-}  // namespace
-
 int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outputPath,
                           const char* prevPath) {
   m_logNames = paths;
@@ -27,13 +21,6 @@ int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outpu
 void CLogAnalyzer::EndOfLog(int* current) {
   if (*current != -1) EndMessage(*current);
   *current = -1;
-}
-
-void CLogAnalyzer::CountDropped(const char* id, int64_t messages) {
-  m_droppedMessages += messages;
-  uint64_t key;
-  std::memcpy(&key, id, 8);
-  m_droppedIds->Insert(key);
 }
 
 void CLogAnalyzer::RememberLogFile(uint64_t device, uint64_t inode) {
@@ -80,8 +67,6 @@ int CLogAnalyzer::ReadLogs(const char* firstPath, int* current) {
     EndOfLog(current);
     ++next;
   }
-  m_droppedPosters = static_cast<int64_t>(m_droppedIds->size());
-  m_droppedPostersAtLeast = m_droppedIds->overflowed();
   return result;
 }
 
@@ -94,16 +79,4 @@ bool CLogAnalyzer::IsOneOfTheLogs(const char* path) const {
       return true;
   }
   return false;
-}
-
-void CLogAnalyzer::WriteLogNames(const char* firstPath) {
-  // One log: its path as received. Several: each so, one after another,
-  // parted by a comma and a blank.
-  const int count = m_logCount > 0 ? m_logCount : 1;
-  for (int i = 0; i < count; ++i) {
-    const char* name = m_logCount > 0 ? m_logNames[i] : firstPath;
-    char converted[kMaxPath + 1];
-    if (i > 0) m_outFile.Write(", ");
-    m_outFile.Write(PathForReport(name, converted, sizeof converted));
-  }
 }

@@ -1,29 +1,21 @@
 #include "engine/text_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-TextOutputStream::~TextOutputStream() {
-  if (fd_ >= 0) close(fd_);
-}
-
 bool TextOutputStream::Open(const char* path) {
-  if (fd_ >= 0) Close();
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  fd_ = fd;
+  if (file_.IsOpen()) Close();
   failed_ = false;
   used_ = 0;
-  return true;
+  return file_.Open(path);
 }
 
 void TextOutputStream::Flush() {
   size_t done = 0;
   while (done < used_ && !failed_) {
-    ssize_t n = write(fd_, buffer_ + done, used_ - done);
+    ssize_t n = write(file_.fd(), buffer_ + done, used_ - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -36,8 +28,23 @@ void TextOutputStream::Flush() {
   used_ = 0;
 }
 
+void TextOutputStream::SetConverter(OutputConverter* converter) {
+  OutputConverter* before = converter_;
+  converter_ = nullptr;
+  if (before != nullptr) before->Finish(*this);
+  converter_ = converter;
+}
+
 void TextOutputStream::Write(const char* data, size_t size) {
-  if (fd_ < 0) return;
+  if (converter_ != nullptr) {
+    converter_->Convert(data, size, *this);
+    return;
+  }
+  WriteText(data, size);
+}
+
+void TextOutputStream::WriteText(const char* data, size_t size) {
+  if (!file_.IsOpen()) return;
   // With room for every byte as CR LF, no byte needs the test for a full
   // buffer: a report's many short cells cost a fraction as much.
   if (size <= (kBufferSize - used_) / 2) {
@@ -77,9 +84,8 @@ void TextOutputStream::Write(const char* text) { Write(text, std::strlen(text));
 void TextOutputStream::Put(char c) { Write(&c, 1); }
 
 bool TextOutputStream::Close() {
-  if (fd_ < 0) return false;
+  if (!file_.IsOpen()) return false;
+  SetConverter(nullptr);
   Flush();
-  if (close(fd_) != 0) failed_ = true;
-  fd_ = -1;
-  return !failed_;
+  return file_.Commit(!failed_);
 }

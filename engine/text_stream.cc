@@ -42,6 +42,7 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   atEnd_ = false;
   failed_ = false;
   endedEarly_ = false;
+  shortOfPart_ = false;
   partial_ = partial;
   offset_ = begin;
   limit_ = end;
@@ -100,6 +101,8 @@ bool TextInputStream::FileIdentity(uint64_t* device, uint64_t* inode) const {
   return true;
 }
 
+bool TextInputStream::Stat(struct stat* st) const { return fd_ >= 0 && fstat(fd_, st) == 0; }
+
 void TextInputStream::Refill(size_t want) {
   if (pos_ > 0) {
     std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
@@ -129,6 +132,7 @@ void TextInputStream::Refill(size_t want) {
     }
     if (got == 0) {
       endedEarly_ = limit_ != kToEnd;
+      shortOfPart_ = endedEarly_;
       atEnd_ = true;
       break;
     }

@@ -19,6 +19,8 @@ struct ChunkExtent {
   bool crlf;        // ends in a CR LF, whose CR the text drops
 };
 
+struct stat;
+
 class TextInputStream {
  public:
   TextInputStream() = default;
@@ -52,6 +54,9 @@ class TextInputStream {
   // True when the input ended before the end of the part it was opened
   // for: a 1A, the file's end or a read error came first.
   bool EndedEarly() const { return endedEarly_; }
+  // True when the file itself ended before the end of the part: it is
+  // shorter than when the part was planned.
+  bool EndedShortOfPart() const { return shortOfPart_; }
 
   // The window on the buffered raw bytes, from the next unread byte to
   // the end of what has been read. Raw means before the text-mode rules:
@@ -103,6 +108,8 @@ class TextInputStream {
 
   // True when `path` names the file this stream has open (links followed).
   bool IsSameFile(const char* path) const;
+  // The status of the open file (fstat); false when none is open.
+  bool Stat(struct stat* st) const;
 
   // The open file's device and inode; false when no file is open.
   bool FileIdentity(uint64_t* device, uint64_t* inode) const;
@@ -119,6 +126,7 @@ class TextInputStream {
   bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
   bool endedEarly_ = false;
+  bool shortOfPart_ = false;
   bool partial_ = false;     // opened by OpenPart: reads by offset
   uint64_t offset_ = 0;      // file offset of the next raw byte to read
   uint64_t limit_ = kToEnd;  // file offset where the part ends
@@ -129,12 +137,11 @@ class TextInputStream {
 };
 
 inline void TextInputStream::TakeChunk(char* out, size_t capacity, const ChunkExtent& chunk) {
-  // Whole 32-byte steps are a few vector moves, where the library's copy
-  // of any length is a call; they need that many valid bytes and room.
-  const size_t kStep = 32;
-  const size_t steps = (chunk.produced + kStep - 1) & ~(kStep - 1);
-  if (steps < capacity && steps <= end_ - pos_) {
-    for (size_t i = 0; i < steps; i += kStep) std::memcpy(out + i, buffer_ + pos_ + i, kStep);
+  // A copy of fixed length is a few vector moves, where the library's copy
+  // of any length is a call; it needs that many valid bytes and room.
+  const size_t kShortCopy = 96;
+  if (chunk.produced < kShortCopy && capacity >= kShortCopy && end_ - pos_ >= kShortCopy) {
+    std::memcpy(out, buffer_ + pos_, kShortCopy);
   } else {
     std::memcpy(out, buffer_ + pos_, chunk.produced);
   }

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextBrowser>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include "framework/icons.h"
 #include "framework/modal_hooks.h"
+#include "framework/modal_loop.h"
 #include "framework/profile.h"
 #include "framework/resources.h"
 
@@ -74,11 +78,31 @@ void CWinApp::OnHelp() {
   layout->addWidget(browser);
   viewer.setWindowTitle(browser->documentTitle());
   viewer.resize(480, 400);
-  viewer.exec();
+  AfxExecModal(viewer);
+}
+
+void AfxLoadQtTranslations() {
+  static bool loaded = false;
+  const ResourceTable* resources = AfxGetResources();
+  if (loaded || !qApp || !resources || !resources->version) return;
+  // The low ten bits of a Windows language id are the language; 0x11,
+  // Japanese, is the one the program's resources are in.
+  if ((resources->version->language & 0x3FF) != 0x11) return;
+  const QLocale locale(QLocale::Japanese, QLocale::Japan);
+  QLocale::setDefault(locale);
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    delete translator;  // not installed: Qt's own texts stay in English
+  }
+  loaded = true;
 }
 
 int AfxWinMain(int argc, char* argv[]) {
   QApplication qtApp(argc, argv);
+  AfxLoadQtTranslations();
   // The program ends when InitInstance returns, not when a window closes.
   QApplication::setQuitOnLastWindowClosed(false);
   CWinApp* app = AfxGetApp();

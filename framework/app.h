@@ -46,6 +46,12 @@ class CWinApp : public CCmdTarget {
 
 CWinApp* AfxGetApp();
 
+// Makes the language of the registered resources (their version block's
+// translation) the default locale and loads Qt's own translations for it,
+// whatever the process's locale, so that Qt's dialogs and prompts speak
+// the window's language. Needs the Qt application object; once is enough.
+void AfxLoadQtTranslations();
+
 // The process's entry: sets up Qt, runs InitInstance of the one
 // application object and returns the exit code.
 int AfxWinMain(int argc, char* argv[]);

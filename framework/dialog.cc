@@ -7,6 +7,7 @@
 
 #include "framework/app.h"
 #include "framework/dialog_window.h"
+#include "framework/modal_loop.h"
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& control) {
   CDialog* dialog = pDX->m_pDlgWnd;
@@ -56,7 +57,7 @@ INT_PTR CDialog::DoModal() {
     if (defaultFocus) window.FocusFirstTabStop();
     // Only EndDialog ends the loop; a close that the dialog refuses is
     // ignored by the window.
-    window.exec();
+    AfxExecModal(window);
   }
   int result = m_nModalResult == -1 ? IDCANCEL : m_nModalResult;
 
@@ -95,15 +96,6 @@ void CDialog::EndDialog(int nResult) {
 
 CMenu* CDialog::GetSystemMenu(BOOL /*bRevert*/) { return &m_systemMenu; }
 
-BOOL CDialog::IsIconic() const { return m_window && m_window->isMinimized() ? TRUE : FALSE; }
-
-void CDialog::GetClientRect(CRect* rect) const {
-  *rect = CRect();
-  if (!m_window) return;
-  rect->right = m_window->width();
-  rect->bottom = m_window->height();
-}
-
 QWidget* CDialog::GetDlgItemWidget(int nID) const {
   return m_window ? m_window->Item(nID) : nullptr;
 }
@@ -130,13 +122,6 @@ void CDialog::DispatchSysCommand(UINT nID, LPARAM lParam) {
   }
 }
 
-bool CDialog::DispatchPaint() {
-  const MessageMapEntry* e = FindMessageEntry(WM_PAINT, 0, 0);
-  if (!e || e->sig != kSigVoid) return false;
-  (this->*(e->pfnVoid))();
-  return true;
-}
-
 void CDialog::OnSysCommand(UINT nID, LPARAM /*lParam*/) { DefaultSysCommand(nID); }
 
 void CDialog::DefaultSysCommand(UINT nID) {
@@ -153,8 +138,8 @@ void CDialog::DefaultSysCommand(UINT nID) {
       m_window->showNormal();
       break;
     case SC_MOVE:
-      // Window managers start a move only while a button is held; from the
-      // keyboard this does nothing.
+      // Where the window manager can move a window no button holds, it
+      // follows the pointer until a click.
       if (QWindow* handle = m_window->windowHandle()) handle->startSystemMove();
       break;
     default:

@@ -44,8 +44,6 @@ class CDialog : public CWnd {
   // The window's own system menu; items appended here follow the
   // standard ones and arrive as WM_SYSCOMMAND with their ids.
   CMenu* GetSystemMenu(BOOL bRevert);
-  BOOL IsIconic() const;
-  void GetClientRect(CRect* rect) const;
 
   // The widget of control `nID` while the dialog is open, else null.
   QWidget* GetDlgItemWidget(int nID) const;
@@ -55,7 +53,6 @@ class CDialog : public CWnd {
   // these, and they look the message up in the message map.
   void OnCommand(UINT id, UINT code);
   void DispatchSysCommand(UINT nID, LPARAM lParam);
-  bool DispatchPaint();
 
  protected:
   virtual BOOL OnInitDialog();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +19,25 @@
 namespace {
 
 Qt::WindowFlags FlagsFor(const DialogTemplate& dialog) {
+  // Only the title-bar buttons the styles ask for, so that window managers
+  // that follow the hints draw nothing that would do nothing: the windows
+  // are of fixed size, so none has a maximize button, and only a window
+  // with WS_MINIMIZEBOX has a minimize button.
   Qt::WindowFlags flags = (dialog.exStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
-  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  flags |= Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+  if (dialog.style & WS_CAPTION) flags |= Qt::WindowTitleHint;
   if (dialog.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (dialog.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
   return flags;
+}
+
+// An Alt+letter is an access key or nothing: it never types its letter.
+// Alt with Ctrl is AltGr on some keyboards and still types.
+bool IsAltCharacter(const QKeyEvent* key) {
+  const Qt::KeyboardModifiers mods = key->modifiers();
+  if (!(mods & Qt::AltModifier) || (mods & Qt::ControlModifier)) return false;
+  const QString text = key->text();
+  return !text.isEmpty() && text.at(0).isPrint();
 }
 
 }  // namespace
@@ -71,10 +86,43 @@ DialogWindow::DialogWindow(CDialog* owner, const DialogTemplate& dialog)
   QObject::connect(help, &QShortcut::activated, this,
                    [this] { m_owner->OnCommand(ID_HELP, 0); });
   if (dialog.style & WS_SYSMENU) {
-    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    // Alt+Space where no window manager takes it for its own menu, and the
+    // keys that open a window's menu on desktops that do.
+    auto* menuKey = new QShortcut(this);
+    menuKey->setKeys({QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                      QKeySequence(Qt::Key_Menu)});
     QObject::connect(menuKey, &QShortcut::activated, this,
                      [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
   }
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Shortcut: {
+      // Qt presses a button for its access key and releases it 100 ms
+      // later, so keys typed meanwhile would be handled before it. The
+      // access key acts at once instead, as a click does.
+      auto* button = qobject_cast<QAbstractButton*>(watched);
+      if (!button || static_cast<QShortcutEvent*>(event)->isAmbiguous()) break;
+      if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+        button->setFocus(Qt::ShortcutFocusReason);
+      button->click();
+      return true;
+    }
+    case QEvent::KeyPress:
+      if (qobject_cast<QLineEdit*>(watched) && IsAltCharacter(static_cast<QKeyEvent*>(event)))
+        return true;
+      break;
+    case QEvent::ContextMenu:
+      // Shift+F10 and the Menu key open the system menu (see above), not a
+      // control's own menu, which some platforms also send for the Menu key.
+      if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+        return true;
+      break;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 QWidget* DialogWindow::CreateControl(const ControlTemplate& c) {
@@ -146,6 +194,7 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& c) {
     }
   }
   w->setGeometry(rect);
+  w->installEventFilter(this);
   return w;
 }
 
@@ -184,19 +233,24 @@ void DialogWindow::ShowSystemMenu(const QPoint& globalPos) {
   if (chosen) m_owner->DispatchSysCommand(chosen->data().toUInt(), 0);
 }
 
+void DialogWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The dialog opens as if reached from the keyboard, so that the focus cue
+  // shows on a check box or a button too, not only the caret in a box.
+  // (Showing a window clears the flag, so it is set here.)
+  setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void DialogWindow::reject() { m_owner->OnCommand(IDCANCEL, BN_CLICKED); }
 
 void DialogWindow::accept() { m_owner->OnCommand(IDOK, BN_CLICKED); }
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) return;  // see eventFilter
   if ((m_template.style & WS_SYSMENU) && event->reason() == QContextMenuEvent::Mouse &&
       !childAt(event->pos())) {
     ShowSystemMenu(event->globalPos());
     return;
   }
   QDialog::contextMenuEvent(event);
-}
-
-void DialogWindow::paintEvent(QPaintEvent* event) {
-  if (!m_owner->DispatchPaint()) QDialog::paintEvent(event);
 }

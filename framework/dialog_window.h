@@ -24,10 +24,13 @@ class DialogWindow : public QDialog {
   void ShowSystemMenu(const QPoint& globalPos);
 
  protected:
+  // Access keys, Alt+letters in edit boxes and keyboard context menus of
+  // the controls.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void reject() override;
   void accept() override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* CreateControl(const ControlTemplate& control);

@@ -1,9 +1,61 @@
 #include "framework/file_dialog.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 
 #include "framework/modal_hooks.h"
+#include "framework/modal_loop.h"
+
+namespace {
+
+// The detail view's sizes and dates in the default locale, the window's
+// language, rather than in the process's locale as Qt's model has them.
+class LocaleDetailsModel : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    enum { kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3 };  // of QFileSystemModel
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (!files || role != Qt::DisplayRole) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    switch (index.column()) {
+      case kSizeColumn:
+        return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+      case kTypeColumn:
+        // Qt's catalogue has the folder type only under the file dialog's
+        // name, not under the icon provider's that the model asks.
+        if (files->isDir(source)) return QCoreApplication::translate("QFileDialog", "Folder");
+        break;
+      case kDateColumn:
+        return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+      default:
+        break;
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// Qt sizes the detail view's columns for English sample texts; the size,
+// type and date columns follow their contents instead, and the name column
+// takes the rest.
+void FitDetailColumns(QFileDialog& dialog) {
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!details) return;
+  QHeaderView* header = details->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column)
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+}  // namespace
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName,
                          DWORD dwFlags, const char* lpszFilter, CWnd* /*pParentWnd*/)
@@ -53,6 +105,8 @@ INT_PTR CFileDialog::DoModal() {
   // Qt's own dialog honours the filter and options the same everywhere.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog.setProxyModel(new LocaleDetailsModel(&dialog));
+  FitDetailColumns(dialog);
   if (!request.title.isEmpty()) dialog.setWindowTitle(request.title);
   if (request.open) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -70,7 +124,7 @@ INT_PTR CFileDialog::DoModal() {
     if (initial.isAbsolute()) dialog.setDirectory(initial.absolutePath());
     dialog.selectFile(initial.isAbsolute() ? initial.fileName() : request.initialFileName);
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+  if (AfxExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
   m_pathName = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toUtf8().toStdString();
   return IDOK;
 }

@@ -5,6 +5,7 @@
 
 #include "framework/app.h"
 #include "framework/modal_hooks.h"
+#include "framework/modal_loop.h"
 
 int AfxMessageBox(const char* lpszText, UINT nType, UINT /*nIDHelp*/) {
   MessageBoxRequest request;
@@ -25,8 +26,11 @@ int AfxMessageBox(const char* lpszText, UINT nType, UINT /*nIDHelp*/) {
     default:
       break;
   }
-  // Parentless like the dialogs (see CWinApp::OnHelp).
-  QMessageBox box(icon, request.title, request.text, QMessageBox::Ok);
-  box.exec();
+  // Parentless like the dialogs (see CWinApp::OnHelp), and with only the
+  // title-bar buttons a fixed-size box with one button has use for.
+  QMessageBox box(icon, request.title, request.text, QMessageBox::Ok, nullptr,
+                  Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                      Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  AfxExecModal(box);
   return IDOK;
 }

@@ -73,8 +73,6 @@ class CCmdTarget {
   {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, nullptr},
 #define ON_EN_CHANGE(id, fn) \
   {WM_COMMAND, EN_CHANGE, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, nullptr},
-#define ON_WM_PAINT() \
-  {WM_PAINT, 0, 0, kSigVoid, DOVI_VOID_HANDLER(OnPaint), nullptr, nullptr},
 #define ON_WM_SYSCOMMAND()                                                              \
   {WM_SYSCOMMAND, 0, 0, kSigSysCommand, nullptr,                                        \
    static_cast<void (CCmdTarget::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand), nullptr},

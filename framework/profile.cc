@@ -1,30 +1,60 @@
 #include "framework/profile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <cerrno>
 #include <climits>
 
 namespace {
 
+// A profile larger than this is no profile this program wrote: it is
+// neither read nor rewritten, so that a stray huge file (or a link to
+// /dev/zero) can neither stall the window nor exhaust the memory.
+const qint64 kMaxProfileBytes = 1 << 20;
+
 struct IniLines {
   QList<QByteArray> lines;
-  bool ok = false;  // false: the file exists but could not be read
+  bool ok = false;  // false: the file exists but may not be read or replaced
 };
 
+// Reads the whole profile with one open. Only a regular file of at most
+// kMaxProfileBytes is read; the open does not wait for a FIFO's writer.
 IniLines ReadLines(const QString& path) {
   IniLines result;
-  QFile file(path);
-  if (!file.exists()) {
-    result.ok = true;
+  const QByteArray name = QFile::encodeName(path);
+  int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    result.ok = errno == ENOENT;
     return result;
   }
-  if (!file.open(QIODevice::ReadOnly)) return result;
-  QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) return result;
+  struct stat st;
+  QByteArray data;
+  bool readable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxProfileBytes;
+  if (readable) {
+    // One byte more than allowed tells a file that grew meanwhile.
+    data.resize(kMaxProfileBytes + 1);
+    qint64 got = 0;
+    while (got < data.size()) {
+      ssize_t n = read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readable = false;
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got > kMaxProfileBytes) readable = false;
+    data.truncate(got);
+  }
+  close(fd);
+  if (!readable) return result;
   for (QByteArray line : data.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     result.lines.append(line);
@@ -58,55 +88,36 @@ bool ParseInt(const QByteArray& text, int* value) {
   return true;
 }
 
-}  // namespace
-
-QString AfxProfilePath(const QString& appName) {
-  QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
-  return base + QLatin1Char('/') + appName + QStringLiteral(".ini");
-}
-
-int AfxReadProfileInt(const QString& path, const QString& section, const QString& key,
-                      int defaultValue) {
-  IniLines ini = ReadLines(path);
-  const QByteArray wantSection = section.toUtf8();
-  const QByteArray wantKey = key.toUtf8();
+// The value under `key` in `section` of `lines`, if any.
+bool FindValue(const QList<QByteArray>& lines, const QByteArray& section, const QByteArray& key,
+               int* value) {
   bool inSection = false;
-  for (const QByteArray& line : ini.lines) {
+  for (const QByteArray& line : lines) {
     QByteArray name = SectionOf(line);
     if (!name.isNull()) {
-      inSection = name == wantSection;
+      inSection = name == section;
       continue;
     }
     QByteArray k, v;
-    if (inSection && SplitKey(line, &k, &v) && k == wantKey) {
-      int value;
-      return ParseInt(v, &value) ? value : defaultValue;
-    }
+    if (inSection && SplitKey(line, &k, &v) && k == key) return ParseInt(v, value);
   }
-  return defaultValue;
+  return false;
 }
 
-bool AfxWriteProfileInt(const QString& path, const QString& section, const QString& key,
-                        int value) {
-  IniLines ini = ReadLines(path);
-  // A file that exists but cannot be read is left alone rather than
-  // replaced by one that has lost its other entries.
-  if (!ini.ok) return false;
-  const QByteArray wantSection = section.toUtf8();
-  const QByteArray wantKey = key.toUtf8();
-  const QByteArray entry = wantKey + '=' + QByteArray::number(value);
-
-  QList<QByteArray>& lines = ini.lines;
+// Stores `value` under `key` in `section` of `lines`: the key's line is
+// replaced, or a new one follows the section's last entry, or the section
+// is added at the end.
+void SetValue(QList<QByteArray>& lines, const QByteArray& section, const QByteArray& key,
+              int value) {
+  const QByteArray entry = key + '=' + QByteArray::number(value);
   int sectionLine = -1;
   int insertAt = -1;  // after the last entry of the section
-  bool replaced = false;
   bool inSection = false;
-  for (int i = 0; i < lines.size() && !replaced; ++i) {
+  for (int i = 0; i < lines.size(); ++i) {
     QByteArray name = SectionOf(lines[i]);
     if (!name.isNull()) {
       if (inSection) break;
-      inSection = name == wantSection;
+      inSection = name == section;
       if (inSection) {
         sectionLine = i;
         insertAt = i + 1;
@@ -116,29 +127,97 @@ bool AfxWriteProfileInt(const QString& path, const QString& section, const QStri
     if (!inSection) continue;
     QByteArray k, v;
     if (SplitKey(lines[i], &k, &v)) {
-      if (k == wantKey) {
+      if (k == key) {
         lines[i] = entry;
-        replaced = true;
+        return;
       }
       insertAt = i + 1;
     }
   }
-  if (!replaced) {
-    if (sectionLine < 0) {
-      lines.append('[' + wantSection + ']');
-      lines.append(entry);
-    } else {
-      lines.insert(insertAt, entry);
+  if (sectionLine < 0) {
+    lines.append('[' + section + ']');
+    lines.append(entry);
+  } else {
+    lines.insert(insertAt, entry);
+  }
+}
+
+// Holds an exclusive flock on the lock file beside the profile, so that
+// saves of several processes follow one another whole. Where no lock file
+// can be made the save goes on unlocked: each replacement is whole anyway.
+class ProfileLock {
+ public:
+  explicit ProfileLock(const QString& path) {
+    const QByteArray name = QFile::encodeName(path + QStringLiteral(".lock"));
+    fd_ = open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
+  ~ProfileLock() {
+    if (fd_ >= 0) close(fd_);  // releases the lock
+  }
+  ProfileLock(const ProfileLock&) = delete;
+  ProfileLock& operator=(const ProfileLock&) = delete;
 
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+QString AfxProfilePath(const QString& appName) {
+  QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+  return base + QLatin1Char('/') + appName + QStringLiteral(".ini");
+}
+
+void AfxReadProfileInts(const QString& path, const QString& section, ProfileEntry* entries,
+                        int count) {
+  IniLines ini = ReadLines(path);
+  const QByteArray wantSection = section.toUtf8();
+  for (int i = 0; i < count; ++i) {
+    int value;
+    if (FindValue(ini.lines, wantSection, QByteArray(entries[i].key), &value))
+      entries[i].value = value;
+  }
+}
+
+bool AfxWriteProfileInts(const QString& path, const QString& section,
+                         const ProfileEntry* entries, int count) {
   QFileInfo info(path);
   if (!QDir().mkpath(info.absolutePath())) return false;
+  ProfileLock lock(path);
+  // Read under the lock: what another process saved last is kept, but
+  // for the keys written here.
+  IniLines ini = ReadLines(path);
+  // A file that exists but may not be read (or is too large, or no
+  // regular file) is left alone rather than replaced by one that has lost
+  // its other entries.
+  if (!ini.ok) return false;
+  const QByteArray wantSection = section.toUtf8();
+  for (int i = 0; i < count; ++i)
+    SetValue(ini.lines, wantSection, QByteArray(entries[i].key), entries[i].value);
+
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  for (const QByteArray& line : lines) {
+  for (const QByteArray& line : ini.lines) {
     file.write(line);
     file.write("\n");
   }
   return file.commit();
+}
+
+int AfxReadProfileInt(const QString& path, const QString& section, const QString& key,
+                      int defaultValue) {
+  const QByteArray name = key.toUtf8();
+  ProfileEntry entry = {name.constData(), defaultValue};
+  AfxReadProfileInts(path, section, &entry, 1);
+  return entry.value;
+}
+
+bool AfxWriteProfileInt(const QString& path, const QString& section, const QString& key,
+                        int value) {
+  const QByteArray name = key.toUtf8();
+  ProfileEntry entry = {name.constData(), value};
+  return AfxWriteProfileInts(path, section, &entry, 1);
 }

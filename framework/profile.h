@@ -1,6 +1,9 @@
 // The application's profile: an INI file of sections and integer keys.
 // Every write replaces the whole file through a temporary file and a
-// rename, so a crash or a full disk never leaves half a file behind.
+// rename, under a lock on a file beside it, so a crash or a full disk
+// never leaves half a file behind and saves of several processes never
+// mix. A profile that is no regular file, or larger than 1 MiB, is never
+// read (the defaults hold) and never replaced.
 #ifndef DOVI_FRAMEWORK_PROFILE_H
 #define DOVI_FRAMEWORK_PROFILE_H
 
@@ -9,6 +12,24 @@
 // $XDG_CONFIG_HOME/<appName>.ini; ~/.config when the variable is unset,
 // empty or not an absolute path.
 QString AfxProfilePath(const QString& appName);
+
+// One integer key of a section, for reading or writing many at once.
+struct ProfileEntry {
+  const char* key;
+  int value;
+};
+
+// Reads the file once and sets each entry's value to the integer under
+// its key in `section`; an entry whose key is missing or holds no integer
+// keeps its value, the default.
+void AfxReadProfileInts(const QString& path, const QString& section, ProfileEntry* entries,
+                        int count);
+
+// Stores every entry under its key in `section`, in the order given, with
+// one replacement of the file that keeps every other line. False when the
+// file could not be written, or may not be replaced.
+bool AfxWriteProfileInts(const QString& path, const QString& section,
+                         const ProfileEntry* entries, int count);
 
 // The integer under `key` in `section`, or `defaultValue` when the file,
 // the section or the key is missing, unreadable or not an integer.

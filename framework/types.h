@@ -27,12 +27,10 @@ constexpr int IDC_STATIC = -1;
 constexpr UINT ID_HELP = 0xE146;
 
 // Messages that reach a message map or go through SendMessage.
-constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
-constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 
@@ -56,7 +54,6 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 
 // System metrics.
 constexpr int SM_CXICON = 11;
-constexpr int SM_CYICON = 12;
 
 // Message box types.
 constexpr UINT MB_OK = 0x0000;

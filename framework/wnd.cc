@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QPainter>
 #include <QWidget>
 
 void CWnd::Attach(QWidget* widget, int id) {
@@ -50,11 +49,6 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (icon && (wParam == ICON_BIG || wParam == ICON_SMALL)) m_widget->setWindowIcon(icon->icon());
       return 0;
     }
-    case WM_ICONERASEBKGND: {
-      auto* painter = reinterpret_cast<QPainter*>(wParam);
-      if (painter) painter->fillRect(m_widget->rect(), m_widget->palette().window());
-      return 1;
-    }
     default:
       return 0;
   }
@@ -65,22 +59,9 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT nIDNewItem, const char* lpszNewItem) {
   return TRUE;
 }
 
-CPaintDC::CPaintDC(CWnd* pWnd)
-    : m_painter(pWnd && pWnd->GetSafeWidget() ? new QPainter(pWnd->GetSafeWidget()) : nullptr) {}
-
-CPaintDC::~CPaintDC() { delete m_painter; }
-
-BOOL CPaintDC::DrawIcon(int x, int y, HICON hIcon) {
-  if (!m_painter || !hIcon) return FALSE;
-  int side = GetSystemMetrics(SM_CXICON);
-  m_painter->drawPixmap(x, y, hIcon->icon().pixmap(side, side));
-  return TRUE;
-}
-
 int GetSystemMetrics(int nIndex) {
   switch (nIndex) {
     case SM_CXICON:
-    case SM_CYICON:
       return 32;
     default:
       return 0;

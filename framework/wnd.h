@@ -1,7 +1,6 @@
 // Window objects: a CWnd stands for one Qt widget of a running dialog, and
 // control objects (CButton, CEdit) are attached to a dialog's controls by
-// id. Also the icon handle, the system menu and the paint context that the
-// main window uses.
+// id. Also the icon handle and the system menu that the main window uses.
 #ifndef DOVI_FRAMEWORK_WND_H
 #define DOVI_FRAMEWORK_WND_H
 
@@ -13,7 +12,6 @@
 #include "framework/types.h"
 
 class QMenu;
-class QPainter;
 class QWidget;
 
 // An icon resource, loaded once and kept for the whole process.
@@ -24,12 +22,6 @@ class CIcon {
 
  private:
   QIcon m_icon;
-};
-
-struct CRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
 };
 
 class CWnd : public CCmdTarget {
@@ -48,7 +40,7 @@ class CWnd : public CCmdTarget {
   BOOL IsWindowEnabled() const;
 
   // The messages the shell sends: BM_GETCHECK and BM_SETCHECK to check
-  // boxes and radio buttons, WM_SETICON and WM_ICONERASEBKGND to a dialog.
+  // boxes and radio buttons, WM_SETICON to a dialog.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
   void Attach(QWidget* widget, int id);
@@ -58,7 +50,6 @@ class CWnd : public CCmdTarget {
   // Default processing of the messages a map may route to a class's own
   // handler: nothing to do for a plain window.
   void OnSysCommand(UINT, LPARAM) {}
-  void OnPaint() {}
   HICON OnQueryDragIcon() { return nullptr; }
 
   QWidget* m_widget = nullptr;
@@ -87,21 +78,6 @@ class CMenu {
 
  private:
   std::vector<Item> m_items;
-};
-
-// The painter of one paint message; valid only inside OnPaint.
-class CPaintDC {
- public:
-  explicit CPaintDC(CWnd* pWnd);
-  ~CPaintDC();
-  CPaintDC(const CPaintDC&) = delete;
-  CPaintDC& operator=(const CPaintDC&) = delete;
-
-  WPARAM GetSafeHdc() const { return reinterpret_cast<WPARAM>(m_painter); }
-  BOOL DrawIcon(int x, int y, HICON hIcon);
-
- private:
-  QPainter* m_painter;
 };
 
 int GetSystemMetrics(int nIndex);

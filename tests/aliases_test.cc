@@ -204,6 +204,12 @@ TEST(Aliases, ARunEqualsTheLogWithTheIdsReplacedAndTheExcludedMessagesRemoved) {
     EXPECT_EQ(WithoutVersionLine(want.report), WithoutVersionLine(got.report));
     EXPECT_EQ(static_cast<int64_t>(messages.size() - replaced.size()),
               got.engine->m_excludedMessages);
+    // The summary tells the excluded messages, and only in a run with
+    // aliases; the excluded are no dropped posters.
+    EXPECT_TRUE(got.engine->m_summary.aliasesGiven);
+    EXPECT_EQ(got.engine->m_excludedMessages, got.engine->m_summary.messagesExcluded);
+    EXPECT_FALSE(want.engine->m_summary.aliasesGiven);
+    EXPECT_EQ(want.engine->m_summary.messagesDropped, got.engine->m_summary.messagesDropped);
   }
 }
 

@@ -40,6 +40,12 @@ grep -q "^No. Last(+/-)" "$T/out"; check "comparison written over the previous r
 
 "$CLI" "$T/log" /dev/full 2> "$T/err"; check "full disk" $? 1
 expect_text "write message" "$T/err" "出力ファイルに書き込めませんでした"
+echo keep > "$T/kept2"
+# The limit would cut the message written to a file, so it goes through a pipe.
+( ulimit -f 0; exec "$CLI" "$T/log" "$T/kept2" ) 2>&1 | cat > "$T/err"
+check "past a file-size limit" "${PIPESTATUS[0]}" 1
+expect_text "write message past the limit" "$T/err" "出力ファイルに書き込めませんでした"
+[ "$(cat "$T/kept2")" = keep ]; check "output kept past a file-size limit" $? 0
 "$CLI" "$T/log" "$T/log" 2> "$T/err"; check "output is the input" $? 1
 expect_text "same file message" "$T/err" "入力ファイルと出力ファイルが同じです"
 
@@ -62,6 +68,10 @@ done
 expect_text "help text" "$T/stdout" "Usage: dovi-cli"
 "$CLI" --version > "$T/stdout"; check "--version" $? 0
 expect_text "version" "$T/stdout" "1.30"
+for opt in --help --version; do
+  "$CLI" $opt > /dev/full 2> "$T/err"; check "$opt to a full standard output" $? 1
+  expect_text "$opt says why" "$T/err" "cannot write to standard output"
+done
 
 # Settings reach the engine: all columns off leaves the 29-byte layout.
 set_all_off=""

@@ -85,7 +85,7 @@ expect_text "the excluded ID's conflict" "$T/err" "--exclude 'CCC00003': 'CCC000
 
 # A full table says so; a larger one makes room.
 "$CLI" --max-posters 2 "$T/ab.log" "$T/full.txt" 2> "$T/err"; check "a full table" $? 0
-expect_text "the warning" "$T/err" "dovi-cli: warning: the poster table was full (2 posters): the messages of 1 more poster were not counted (1 message); --max-posters 3 makes room for them"
+expect_text "the warning" "$T/err" "dovi-cli: warning: the poster table was full: 1 poster with 1 message not counted; --max-posters 3 makes room for them"
 "$CLI" --max-posters 3 "$T/ab.log" "$T/room.txt" 2> "$T/err"; check "room for all" $? 0
 [ "$(wc -l < "$T/err")" = 1 ]; check "no warning when there is room" $? 0
 same_rows "a table with room as the default one" "$T/one.txt" "$T/room.txt"

@@ -63,6 +63,36 @@ TEST(CliOptions, SeveralLogsAliasesAndTheTableSize) {
   EXPECT_EQ((std::vector<std::string>{"BOT", "AB 12345"}), o.excludedIds);
 }
 
+TEST(CliOptions, Encodings) {
+  struct Case {
+    std::vector<const char*> args;
+    LogEncoding log;
+    ReportEncoding report;
+  };
+  const Case cases[] = {
+      {{}, LogEncoding::kCp932, ReportEncoding::kCp932},
+      {{"--encoding", "utf-8"}, LogEncoding::kUtf8, ReportEncoding::kCp932},
+      {{"--encoding=euc-jp"}, LogEncoding::kEucJp, ReportEncoding::kCp932},
+      {{"--encoding", "auto", "--encoding", "cp932"}, LogEncoding::kCp932, ReportEncoding::kCp932},
+      {{"--encoding", "auto", "--output-encoding", "utf-8"}, LogEncoding::kAuto,
+       ReportEncoding::kUtf8},
+      {{"--output-encoding=utf-8", "--output-encoding=cp932"}, LogEncoding::kCp932,
+       ReportEncoding::kCp932},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> args = c.args;
+    args.push_back("in.log");
+    args.push_back("out.txt");
+    CliOptions o;
+    std::string error;
+    ASSERT_EQ(CliAction::kRun, Parse(args, &o, &error)) << error;
+    EXPECT_EQ(c.log, o.logEncoding);
+    EXPECT_EQ(c.report, o.reportEncoding);
+    ASSERT_EQ(1u, o.inputPaths.size());
+    EXPECT_EQ("in.log", o.inputPaths[0]);
+  }
+}
+
 TEST(CliOptions, UsageErrors) {
   const std::vector<std::vector<const char*>> bad = {
       {},
@@ -86,6 +116,12 @@ TEST(CliOptions, UsageErrors) {
       {"--sort", "handles", "in.log", "out.txt"},
       {"--hp-order", "title", "in.log", "out.txt"},
       {"in.log", "out.txt", "--compare"},
+      {"--encoding", "utf8", "in.log", "out.txt"},      // the names are exact
+      {"--encoding", "UTF-8", "in.log", "out.txt"},
+      {"--encoding", "sjis", "in.log", "out.txt"},
+      {"--output-encoding", "euc-jp", "in.log", "out.txt"},  // reports: CP932 or UTF-8
+      {"--output-encoding", "auto", "in.log", "out.txt"},
+      {"in.log", "out.txt", "--encoding"},
   };
   for (const auto& args : bad) {
     CliOptions o;

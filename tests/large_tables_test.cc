@@ -203,10 +203,17 @@ TEST(LargeTable, AFullTableDropsExactlyWhatTheRuleSays) {
       ASSERT_EQ(c.maxPosters, r.engine->m_posterCount);
       for (int i = 0; i < r.engine->m_posterCount; ++i)
         EXPECT_EQ(1u, members.count(r.engine->m_posters[i].id));
-      EXPECT_EQ(droppedMessages, r.engine->m_droppedMessages);
-      const int64_t told = std::min<int64_t>(static_cast<int64_t>(dropped.size()), 4096);
-      EXPECT_EQ(told, r.engine->m_droppedPosters);
-      EXPECT_EQ(dropped.size() > 4096, r.engine->m_droppedPostersAtLeast);
+      const RunSummary& s = r.engine->m_summary;
+      EXPECT_EQ(droppedMessages, s.messagesDropped);
+      // The dropped IDs are told apart as far as the summary's sets keep
+      // them; up to 8192 of them always.
+      const int64_t all = static_cast<int64_t>(dropped.size());
+      if (all <= 8192) EXPECT_TRUE(s.postersDroppedExact);
+      if (s.postersDroppedExact) {
+        EXPECT_EQ(all, s.postersDropped);
+      } else {
+        EXPECT_LT(s.postersDropped, all);
+      }
     }
   }
 }

@@ -84,6 +84,13 @@ TEST(PreviousReport, RoundTripsEveryColumnSelection) {
       writer->m_settings = FromMask(mask);
       writer->m_settings.Sorttype = static_cast<int32_t>(rng() % 3);
       FillWideTable(*writer, rng, posters);
+      // Japanese handles, some cut in the middle of a character.
+      for (int i = 0; i < posters; i += 3) {
+        std::string h = Sjis(i % 2 ? "たぬき" : "ｷﾂﾈ") + std::to_string(i);
+        if (i % 9 == 0) h = Sjis("あいうえおかきくけこ").substr(0, 15);
+        std::snprintf(writer->m_posters[i].handle, sizeof writer->m_posters[i].handle, "%s",
+                      h.c_str());
+      }
       writer->SelectColumns();
       ASSERT_TRUE(writer->m_outFile.Open(path.c_str()));
       writer->m_outFile.Write("Dovi ver 1.30 (x)\n");
@@ -95,6 +102,34 @@ TEST(PreviousReport, RoundTripsEveryColumnSelection) {
       ASSERT_TRUE(reader->m_prevFile.Open(path.c_str()));
       ASSERT_EQ(1, reader->ReadPrevReport());
       reader->m_prevFile.Close();
+
+      // The same report in UTF-8 reads back as its CP932 twin, its
+      // encoding found by the reader.
+      {
+        Utf8ReportConverter toUtf8;
+        ASSERT_TRUE(writer->m_outFile.Open(path.c_str()));
+        writer->m_outFile.Write("Dovi ver 1.30 (x)\n");
+        writer->m_outFile.SetConverter(&toUtf8);
+        writer->WriteReport(withPrev);
+        ASSERT_TRUE(writer->m_outFile.Close());
+        auto twin = MakeEngine();
+        twin->m_settings = AllOn();
+        ASSERT_TRUE(twin->OpenPrevReport(path.c_str()));
+        ASSERT_EQ(1, twin->ReadPrevReport());
+        EXPECT_FALSE(twin->m_prevFile.Failed());
+        twin->ClosePrevReport();
+        EXPECT_EQ(0, std::memcmp(&reader->m_settings, &twin->m_settings, sizeof twin->m_settings));
+        ASSERT_EQ(reader->m_prevCount, twin->m_prevCount);
+        for (int r = 0; r < reader->m_prevCount; ++r) {
+          ASSERT_STREQ(reader->m_prevPosters[r].id, twin->m_prevPosters[r].id) << "rank " << r + 1;
+          ASSERT_EQ(reader->m_prevPosters[r].times, twin->m_prevPosters[r].times);
+          ASSERT_EQ(reader->m_prevPosters[r].bytes, twin->m_prevPosters[r].bytes);
+          ASSERT_EQ(reader->m_prevPosters[r].lines, twin->m_prevPosters[r].lines);
+        }
+        EXPECT_EQ(reader->m_prevTotalTimes, twin->m_prevTotalTimes);
+        EXPECT_EQ(reader->m_prevTotalBytes, twin->m_prevTotalBytes);
+        EXPECT_EQ(reader->m_prevTotalLines, twin->m_prevTotalLines);
+      }
 
       const ReportSettings& w = writer->m_settings;
       const bool times = w.OutTimes1 != 0, bytes = w.OutBytes1 != 0, lines = w.OutLines1 != 0;

@@ -1,6 +1,10 @@
 #include "tests/reference_model.h"
 
+#include <iconv.h>
+
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace reference {
 
@@ -70,6 +74,128 @@ bool PlainReadingLoop(CLogAnalyzer& e, const std::string& path) {
   e.m_inFile.Close();
   ExchangeSort(e.m_posters, e.m_posterCount, e.m_settings.Sorttype);
   return true;
+}
+
+bool Iconv(const char* from, const char* to, const std::string& bytes, std::string* out) {
+  // One handle for each pair, kept: the models convert one character at a
+  // time. The tests and fuzz checks run on one thread.
+  struct Handles {
+    std::map<std::pair<std::string, std::string>, iconv_t> open;
+    ~Handles() {
+      for (auto& h : open)
+        if (h.second != nullptr && h.second != reinterpret_cast<iconv_t>(-1)) iconv_close(h.second);
+    }
+  };
+  static Handles handles;
+  iconv_t& cd = handles.open[{from, to}];
+  if (cd == nullptr) cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string result(bytes.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* o = &result[0];
+  size_t outLeft = result.size();
+  bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+            iconv(cd, nullptr, nullptr, &o, &outLeft) != static_cast<size_t>(-1);
+  if (ok) *out = result.substr(0, result.size() - outLeft);
+  return ok;
+}
+
+namespace {
+
+// The length of the well-formed sequence that `raw` holds at `i`, or the
+// length of its longest start that could begin one (at least 1), with
+// `whole` telling which.
+size_t Utf8Sequence(const std::string& raw, size_t i, bool* whole) {
+  // Table 3-7 of the Unicode standard: for each lead byte, the ranges of
+  // the bytes after it.
+  struct Row {
+    unsigned lead0, lead1;
+    unsigned ranges[3][2];
+    size_t length;
+  };
+  static const Row kRows[] = {
+      {0x00, 0x7F, {}, 1},
+      {0xC2, 0xDF, {{0x80, 0xBF}}, 2},
+      {0xE0, 0xE0, {{0xA0, 0xBF}, {0x80, 0xBF}}, 3},
+      {0xE1, 0xEC, {{0x80, 0xBF}, {0x80, 0xBF}}, 3},
+      {0xED, 0xED, {{0x80, 0x9F}, {0x80, 0xBF}}, 3},
+      {0xEE, 0xEF, {{0x80, 0xBF}, {0x80, 0xBF}}, 3},
+      {0xF0, 0xF0, {{0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}, 4},
+      {0xF1, 0xF3, {{0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}, 4},
+      {0xF4, 0xF4, {{0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}, 4},
+  };
+  const unsigned lead = static_cast<unsigned char>(raw[i]);
+  for (const Row& row : kRows) {
+    if (lead < row.lead0 || lead > row.lead1) continue;
+    for (size_t k = 1; k < row.length; ++k) {
+      if (i + k >= raw.size()) {
+        *whole = false;
+        return k;
+      }
+      const unsigned b = static_cast<unsigned char>(raw[i + k]);
+      if (b < row.ranges[k - 1][0] || b > row.ranges[k - 1][1]) {
+        *whole = false;
+        return k;
+      }
+    }
+    *whole = true;
+    return row.length;
+  }
+  *whole = false;
+  return 1;
+}
+
+// The same for EUC-JP: ASCII; 8E and one byte A1-FE; 8F and two; a byte
+// A1-FE and one more.
+size_t EucSequence(const std::string& raw, size_t i, bool* whole) {
+  const unsigned lead = static_cast<unsigned char>(raw[i]);
+  size_t length = 0;
+  if (lead < 0x80) length = 1;
+  else if (lead == 0x8E) length = 2;
+  else if (lead == 0x8F) length = 3;
+  else if (lead >= 0xA1 && lead <= 0xFE) length = 2;
+  if (length == 0) {
+    *whole = false;
+    return 1;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned b = i + k < raw.size() ? static_cast<unsigned char>(raw[i + k]) : 0;
+    if (i + k >= raw.size() || b < 0xA1 || b > 0xFE) {
+      *whole = false;
+      return k;
+    }
+  }
+  *whole = true;
+  return length;
+}
+
+}  // namespace
+
+std::string ModelToCp932(LogEncoding encoding, const std::string& raw, int64_t* marks,
+                         uint64_t* first) {
+  const bool utf8 = encoding == LogEncoding::kUtf8;
+  const size_t eot = raw.find('\x1a');
+  const std::string text = raw.substr(0, eot);
+  size_t i = utf8 && text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::string out;
+  int64_t count = 0;
+  while (i < text.size()) {
+    bool whole;
+    const size_t n = utf8 ? Utf8Sequence(text, i, &whole) : EucSequence(text, i, &whole);
+    std::string converted;
+    if (!whole || !Iconv(utf8 ? "UTF-8" : "EUC-JP-MS", "CP932", text.substr(i, n), &converted)) {
+      if (count == 0 && first != nullptr) *first = i;
+      ++count;
+      converted = "\x81\xAC";
+    }
+    out += converted;
+    i += n;
+  }
+  if (eot != std::string::npos) out += '\x1a';
+  if (marks != nullptr) *marks = count;
+  return out;
 }
 
 }  // namespace reference

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/log_analyzer.h"
+#include "engine/log_encoding.h"
 
 namespace reference {
 
@@ -37,6 +38,21 @@ void ExchangeSort(PosterRecord* posters, int n, int32_t sorttype);
 // and its booking, without the fast paths for body lines and headers,
 // then ranked by ExchangeSort. False when the log cannot be opened.
 bool PlainReadingLoop(CLogAnalyzer& e, const std::string& path);
+
+// A log in UTF-8 or EUC-JP the plain way, as CP932 bytes a CP932 log
+// would hold: a UTF-8 byte-order mark at the start dropped, input ended at
+// the first 1A (which is kept), every well-formed sequence converted by
+// iconv on its own, a geta mark for one that iconv cannot convert, and one
+// mark for each maximal part of an ill-formed sequence that could begin a
+// well-formed one (for UTF-8, the ranges of the Unicode standard's table
+// of well-formed byte sequences). `marks` counts the marks and `first`
+// gets the raw offset of the first.
+std::string ModelToCp932(LogEncoding encoding, const std::string& raw, int64_t* marks = nullptr,
+                         uint64_t* first = nullptr);
+
+// What iconv makes of `bytes` from `from` to `to`, converted whole; false
+// when it cannot.
+bool Iconv(const char* from, const char* to, const std::string& bytes, std::string* out);
 
 }  // namespace reference
 

@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "dovi_version.h"
 #include "ui/resource.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr const char kDialogFont[] = "ＭＳ Ｐゴシック";
 // About box.
 const ControlTemplate kAboutControls[] = {
     {IDC_STATIC, kClassStatic, kChild | SS_ICON, nullptr, 5, 5, 18, 20, IDR_MAINFRAME},
-    {IDC_STATIC, kClassStatic, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP, "Dovi Version 1.30",
+    {IDC_STATIC, kClassStatic, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP, "Dovi Version " DOVI_VERSION,
      30, 11, 75, 8, 0},
     {IDC_STATIC, kClassStatic, kChild | SS_LEFT | WS_GROUP, "会議室の発言量ランキング作成ツール",
      30, 30, 132, 10, 0},

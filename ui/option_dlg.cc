@@ -100,12 +100,10 @@ BOOL COptionDlg::OnInitDialog() {
   OnOutBytes1();
   OnOutLines1();
 
-  if (Sorttype == 0) {
-    m_sortTimesRadio.SendMessage(BM_SETCHECK, 1);
-  } else if (Sorttype == 1) {
-    m_sortBytesRadio.SendMessage(BM_SETCHECK, 1);
-  } else {
-    m_sortLinesRadio.SendMessage(BM_SETCHECK, 1);
+  switch (SortKeyFrom(Sorttype)) {
+    case SortKey::kMessages: m_sortTimesRadio.SendMessage(BM_SETCHECK, 1); break;
+    case SortKey::kBytes: m_sortBytesRadio.SendMessage(BM_SETCHECK, 1); break;
+    case SortKey::kLines: m_sortLinesRadio.SendMessage(BM_SETCHECK, 1); break;
   }
 
   if (HP_T_H != 0) {
@@ -118,25 +116,31 @@ BOOL COptionDlg::OnInitDialog() {
   return TRUE;
 }
 
+// The boxes are read once. A change column whose count column is off is
+// stored off and its box shown cleared as the dialog ends; the base OnOK is
+// not called, since it would only read the boxes a second time.
 void COptionDlg::OnOK() {
   UpdateData(TRUE);
-  if (OutTimes1 == 0) OutTimes2 = 0;
-  if (OutBytes1 == 0) OutBytes2 = 0;
-  if (OutLines1 == 0) OutLines2 = 0;
-  // Shows the cleared change boxes unchecked, so that the base OnOK's own
-  // transfer keeps them cleared.
-  UpdateData(FALSE);
+  ClearChangeWithoutCount(OutTimes1, OutTimes2, m_outTimes2Check);
+  ClearChangeWithoutCount(OutBytes1, OutBytes2, m_outBytes2Check);
+  ClearChangeWithoutCount(OutLines1, OutLines2, m_outLines2Check);
 
   if (m_sortTimesRadio.SendMessage(BM_GETCHECK)) {
-    Sorttype = 0;
+    Sorttype = SorttypeOf(SortKey::kMessages);
   } else if (m_sortBytesRadio.SendMessage(BM_GETCHECK)) {
-    Sorttype = 1;
+    Sorttype = SorttypeOf(SortKey::kBytes);
   } else {
-    Sorttype = 2;
+    Sorttype = SorttypeOf(SortKey::kLines);
   }
   HP_T_H = m_titleHandleRadio.SendMessage(BM_GETCHECK) ? 1 : 0;
 
-  CDialog::OnOK();
+  EndDialog(IDOK);
+}
+
+void COptionDlg::ClearChangeWithoutCount(int32_t count, int32_t& change, CButton& changeCheck) {
+  if (count != 0) return;
+  change = 0;
+  changeCheck.SetCheck(0);
 }
 
 void COptionDlg::OnOutBytes1() {

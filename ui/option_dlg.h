@@ -59,6 +59,10 @@ class COptionDlg : public CDialog {
   void OnOutTimes1();
 
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // OK's rule for one change column and its count column.
+  static void ClearChangeWithoutCount(int32_t count, int32_t& change, CButton& changeCheck);
 };
 
 #endif  // DOVI_UI_OPTION_DLG_H

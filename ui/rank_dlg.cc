@@ -14,6 +14,10 @@
 namespace {
 
 const char kAllFilesFilter[] = "All Files (*.*)|*.*||";
+// The output may be named for an export; the name's extension decides.
+const char kOutputFilter[] =
+    "All Files (*.*)|*.*|CSV (*.csv)|*.csv|TSV (*.tsv)|*.tsv|JSON (*.json)|*.json|"
+    "HTML (*.html;*.htm)|*.html;*.htm||";
 
 // The engine's messages, shown as the layer's modal boxes.
 class MessageBoxDisplay : public MessageDisplay {
@@ -43,7 +47,6 @@ void CRankDlg::DoDataExchange(CDataExchange* pDX) {
 
 BEGIN_MESSAGE_MAP(CRankDlg, CDialog)
   ON_WM_SYSCOMMAND()
-  ON_WM_PAINT()
   ON_WM_QUERYDRAGICON()
   ON_BN_CLICKED(IDC_BROWSE_INPUT, OnBrowseInput)
   ON_BN_CLICKED(IDC_BROWSE_OUTPUT, OnBrowseOutput)
@@ -85,26 +88,6 @@ void CRankDlg::OnSysCommand(UINT nID, LPARAM lParam) {
   }
 }
 
-// The window managers here draw the minimized window themselves, so the
-// iconic branch is kept for the platforms that paint it through us.
-void CRankDlg::OnPaint() {
-  if (IsIconic()) {
-    CPaintDC dc(this);
-    SendMessage(WM_ICONERASEBKGND, dc.GetSafeHdc(), 0);
-
-    int cxIcon = GetSystemMetrics(SM_CXICON);
-    int cyIcon = GetSystemMetrics(SM_CYICON);
-    CRect rect;
-    GetClientRect(&rect);
-    int x = (rect.Width() - cxIcon + 1) / 2;
-    int y = (rect.Height() - cyIcon + 1) / 2;
-
-    dc.DrawIcon(x, y, m_hIcon);
-  } else {
-    CDialog::OnPaint();
-  }
-}
-
 HICON CRankDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CRankDlg::UpdateExecuteButton() {
@@ -138,7 +121,7 @@ void CRankDlg::OnCompare() {
 void CRankDlg::Browse(CString& path, BOOL openFile, DWORD flags, const char* title) {
   UpdateData(TRUE);
   CFileDialog dlg(openFile, nullptr, path.IsEmpty() ? nullptr : static_cast<const char*>(path),
-                  flags, kAllFilesFilter, nullptr);
+                  flags, openFile ? kAllFilesFilter : kOutputFilter, nullptr);
   dlg.m_ofn.lpstrTitle = title;
   if (dlg.DoModal() == IDOK) {
     path = dlg.GetPathName();
@@ -165,6 +148,9 @@ void CRankDlg::OnExecute() {
   MessageBoxDisplay display;
   CLogAnalyzer analyzer(&display);
   analyzer.m_settings = m_settings;
+  analyzer.SetExportFormat(ExportFormatForPath(m_outputPath));
+  // The window has no control for the log's encoding: it tells by content.
+  analyzer.SetLogEncoding(LogEncoding::kAuto);
 
   bool compare = m_compareCheck.SendMessage(BM_GETCHECK) != 0;
   analyzer.Run(m_inputPath, m_outputPath, PrevPathForRun(m_prevPath, compare));

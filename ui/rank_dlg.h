@@ -26,7 +26,6 @@ class CRankDlg : public CDialog {
   void OnCancel() override;
 
   void OnSysCommand(UINT nID, LPARAM lParam);
-  void OnPaint();
   HICON OnQueryDragIcon();
   void OnBrowseInput();
   void OnBrowseOutput();

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/log_analyzer.h"
+#include "engine/log_decoder.h"
+#include "engine/report_encoding.h"
 #include "engine/text_output.h"
 #include "engine/text_stream.h"
 #include "tests/reference_model.h"
@@ -332,6 +334,55 @@ void CheckReadBack(const CLogAnalyzer& reader, const CLogAnalyzer& writer,
          reader.m_prevTotalLines, writer.m_totalTimes, writer.m_totalBytes, writer.m_totalLines);
 }
 
+// True when the CP932 bytes `id` come back as they were from UTF-8: every
+// byte part of a character that converts both ways to itself.
+bool SurvivesUtf8(const char* id) {
+  std::string utf8, back;
+  return reference::Iconv("CP932", "UTF-8", id, &utf8) &&
+         reference::Iconv("UTF-8", "CP932", utf8, &back) && back == id;
+}
+
+// A report read as CP932 and its twin in UTF-8 read with the encoding
+// found by content: the same ranks, counts, totals and switched-off
+// columns, and the same IDs where an ID survives the conversion.
+void ExpectSameReading(int resultCp932, const CLogAnalyzer& cp932, int resultTwin,
+                       const CLogAnalyzer& twin, const char* kCheck) {
+  EXPECT(resultCp932 == resultTwin, "read as CP932 %d, its UTF-8 twin %d", resultCp932, resultTwin);
+  EXPECT(cp932.m_prevCount == twin.m_prevCount, "previous count %d, the UTF-8 twin's %d",
+         cp932.m_prevCount, twin.m_prevCount);
+  for (int k = 0; k < kPosterSlots; ++k) {
+    const PosterRecord& a = cp932.m_prevPosters[k];
+    const PosterRecord& b = twin.m_prevPosters[k];
+    EXPECT(a.times == b.times && a.bytes == b.bytes && a.lines == b.lines,
+           "slot %d: counts %d %d %d, the UTF-8 twin's %d %d %d", k, a.times, a.bytes, a.lines,
+           b.times, b.bytes, b.lines);
+    EXPECT(std::strlen(a.id) == std::strlen(b.id), "slot %d: ID [%s], the UTF-8 twin's [%s]", k,
+           a.id, b.id);
+    if (SurvivesUtf8(a.id))
+      EXPECT(std::strcmp(a.id, b.id) == 0, "slot %d: ID [%s], the UTF-8 twin's [%s]", k, a.id,
+             b.id);
+  }
+  EXPECT(cp932.m_prevTotalTimes == twin.m_prevTotalTimes &&
+             cp932.m_prevTotalBytes == twin.m_prevTotalBytes &&
+             cp932.m_prevTotalLines == twin.m_prevTotalLines,
+         "totals %d %d %d, the UTF-8 twin's %d %d %d", cp932.m_prevTotalTimes,
+         cp932.m_prevTotalBytes, cp932.m_prevTotalLines, twin.m_prevTotalTimes,
+         twin.m_prevTotalBytes, twin.m_prevTotalLines);
+  EXPECT(std::memcmp(&cp932.m_settings, &twin.m_settings, sizeof twin.m_settings) == 0,
+         "the UTF-8 twin switched off other columns");
+}
+
+// Reads the previous report at `path` as the run does (its encoding found
+// by content), or with `forceCp932` as CP932.
+int ReadPrevious(CLogAnalyzer& e, const std::string& path, bool forceCp932, const char* kCheck) {
+  const bool opened = forceCp932 ? e.m_prevFile.Open(path.c_str()) : e.OpenPrevReport(path.c_str());
+  EXPECT(opened, "cannot open %s", path.c_str());
+  const int result = e.ReadPrevReport();
+  EXPECT(!e.m_prevFile.Failed(), "reading %s failed", path.c_str());
+  e.ClosePrevReport();
+  return result;
+}
+
 // The change columns whose count column the previous report lacks are
 // switched off, and nothing else changes.
 void CheckSwitchedOff(const ReportSettings& before, const ReportSettings& after,
@@ -572,6 +623,37 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
     CheckTextView(paddedLog, padded, kPrevLineBufferSize);
   }
 
+  // The same bytes as a log in UTF-8 and in EUC-JP, in one stream and in
+  // parts: the table that the plain loop gives on the log converted the
+  // plain way, and as many marks, the first at the same place.
+  for (LogEncoding encoding : {LogEncoding::kUtf8, LogEncoding::kEucJp}) {
+    const char* name = encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP";
+    int64_t marks = 0;
+    uint64_t first = 0;
+    const std::string converted = reference::ModelToCp932(encoding, raw, &marks, &first);
+    const std::string convertedLog = scratch.File("converted.log");
+    WriteFile(convertedLog, converted.data(), converted.size());
+    auto model = std::make_unique<CLogAnalyzer>();
+    model->m_settings = settings;
+    PlainReadingLoop(*model, convertedLog);
+    for (int threads : {1, 2 + static_cast<int>((data[0] + size) % 7)}) {
+      RecordingDisplay displayConverted;
+      auto e = std::make_unique<CLogAnalyzer>(&displayConverted);
+      e->m_settings = settings;
+      e->SetLogEncoding(encoding);
+      if (threads > 1) e->SetReadingThreads(threads, 1);
+      const std::string outConverted = scratch.File("report-converted");
+      result = e->Run(log.c_str(), outConverted.c_str(), nullptr);
+      ExpectCompleted(displayConverted, result, kCheck);
+      ExpectSameTable(*model, *e, name, "the plain loop on the converted log", kCheck);
+      const ReplacementCount& got = e->LogReplacements();
+      EXPECT(got.count == marks && (marks == 0 || got.first == first),
+             "%s in %d stream(s): %lld marks, the first at %llu; the model %lld at %llu", name,
+             threads, static_cast<long long>(got.count), static_cast<unsigned long long>(got.first),
+             static_cast<long long>(marks), static_cast<unsigned long long>(first));
+    }
+  }
+
   if (!compare) return;
   // The same log again, compared with the first report: the same table,
   // and the first report read back.
@@ -640,6 +722,30 @@ void CheckPrevReader(const uint8_t* data, size_t size) {
   EXPECT(std::memcmp(&a, &b, sizeof a) == 0, "other settings changed");
   CheckPosterTable(e);
   CheckReportShape(ReadFile(out), e.m_posterCount, true);
+
+  // A report whose every character converts to UTF-8 and back to itself
+  // (a report this program wrote, say) reads, written in UTF-8 as this
+  // program writes its reports, as it reads in CP932. Others may not:
+  // the reader's byte searches also match across characters, such as the
+  // bytes of a column title made of the halves of two other characters.
+  const std::string input(reinterpret_cast<const char*>(data) + 2, size - 2);
+  std::string utf8, back;
+  if (reference::Iconv("CP932", "UTF-8", input, &utf8) &&
+      reference::Iconv("UTF-8", "CP932", utf8, &back) && back == input) {
+    std::string twin;
+    Utf8ReportConverter toUtf8;
+    toUtf8.ConvertAll(input.data(), input.size(), &twin);
+    EXPECT(twin == utf8, "the report not converted as the library converts it");
+    const std::string twinPath = scratch.File("prev-utf8");
+    WriteFile(twinPath, twin.data(), twin.size());
+    auto asCp932 = std::make_unique<CLogAnalyzer>();
+    asCp932->m_settings = settings;
+    const int a = ReadPrevious(*asCp932, prev, true, kCheck);
+    auto asTwin = std::make_unique<CLogAnalyzer>();
+    asTwin->m_settings = settings;
+    const int b = ReadPrevious(*asTwin, twinPath, false, kCheck);
+    ExpectSameReading(a, *asCp932, b, *asTwin, kCheck);
+  }
 }
 
 void CheckRoundTrip(const uint8_t* data, size_t size) {
@@ -715,12 +821,22 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
   ReportSettings before = DefaultReportSettings();
   before.OutTimes2 = before.OutBytes2 = before.OutLines2 = 1;
   reader->m_settings = before;
-  EXPECT(reader->m_prevFile.Open(path.c_str()), "cannot open %s", path.c_str());
-  int result = reader->ReadPrevReport();
-  reader->m_prevFile.Close();
+  int result = ReadPrevious(*reader, path, true, kCheck);
   EXPECT(result == (n > 0 ? 1 : 0), "ReadPrevReport returned %d for %d rows", result, n);
   CheckReadBack(*reader, *writer, settings, true);
   CheckSwitchedOff(before, reader->m_settings, settings);
+
+  // The same report written in UTF-8 reads back as its CP932 twin.
+  Utf8ReportConverter toUtf8;
+  EXPECT(writer->m_outFile.Open(path.c_str()), "cannot create %s", path.c_str());
+  WriteVersionLine(writer->m_outFile);
+  writer->m_outFile.SetConverter(&toUtf8);
+  writer->WriteReport(withPrev);
+  EXPECT(writer->m_outFile.Close(), "writing %s failed", path.c_str());
+  auto twin = std::make_unique<CLogAnalyzer>();
+  twin->m_settings = before;
+  const int twinResult = ReadPrevious(*twin, path, false, kCheck);
+  ExpectSameReading(result, *reader, twinResult, *twin, kCheck);
 }
 
 }  // namespace dovi_fuzz

@@ -83,6 +83,22 @@ seed reading_loop odd       0xB5 0xBA "$work/odd.log"
 seed reading_loop empty     0x5F 0xA4 "$work/empty.log"
 seed reading_loop many      0x95 0x84 "$work/many.log"
 
+# Logs in UTF-8 and EUC-JP, which the reading loop's check also reads
+# converted: Japanese handles with the full-width colon and slash, an
+# emoji, an invalid sequence, half-width katakana and a sequence cut by the
+# end of the log.
+{
+  iconv -f CP932 -t UTF-8 "$work/crlf.log"
+  printf 'emoji \xf0\x9f\x98\x80 and \xc3\x28 bad, \xef\xbd\xb1\xef\xbd\xb2\r\n'
+  printf '\xe6\xbc'
+} > "$work/utf8.log"
+{
+  iconv -f CP932 -t EUC-JP "$work/crlf.log"
+  printf '\x8e\xb1\x8e\r\n\xa4'
+} > "$work/euc.log"
+seed reading_loop utf8      0x5F 0xA4 "$work/utf8.log"
+seed reading_loop euc-jp    0xFF 0x8F "$work/euc.log"
+
 # The previous-report reader: reports of those logs.
 report() { # NAME LOG [OPTIONS...]
   local name=$1 log=$2
@@ -100,6 +116,8 @@ seed prev_reader basic-all  0xFF 0x07 "$work/basic-all.txt"
 seed prev_reader crlf-cmp   0xFF 0x07 "$work/crlf-cmp.txt"
 seed prev_reader many       0x5F 0x04 "$work/many.txt"
 seed prev_reader few        0xFF 0x07 "$work/few.txt"
+report utf8 "$work/crlf.log" "${all_on[@]}" --output-encoding utf-8
+seed prev_reader utf8       0xFF 0x07 "$work/utf8.txt"
 # A report cut short after its first dash line under the rows.
 head -c "$(( $(grep -b -a -m2 -e '^-----' "$work/basic-all.txt" | tail -1 | cut -d: -f1) + 20 ))" \
   "$work/basic-all.txt" > "$work/cut.txt"

@@ -7,7 +7,9 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 
+#include "framework/app.h"
 #include "framework/dialog_units.h"
 #include "framework/types.h"
 #include "ui/rank_app.h"
@@ -24,6 +26,7 @@ bool PinLookAndFeel() {
 
 bool StartShellTests() {
   static CRankApp app;
+  AfxLoadQtTranslations();  // as the program's entry does
   return PinLookAndFeel();
 }
 
@@ -117,6 +120,54 @@ void WhenModal(std::function<void(QWidget*)> script, QWidget* current) {
     }
   });
   timer->start();
+}
+
+namespace {
+
+struct KeyQueue {
+  std::deque<KeyStroke> keys;
+  int finished = 0;
+  int waits = 0;
+};
+
+void ReadNextKey(const std::shared_ptr<KeyQueue>& queue) {
+  if (queue->keys.empty()) return;
+  QWidget* top = QApplication::activePopupWidget();
+  if (!top) {
+    top = QApplication::activeModalWidget();
+    // A window that is opening has not got the focus yet: the key waits
+    // for it, though not for ever.
+    if (top && !top->isActiveWindow() && ++queue->waits < 400) {
+      QTimer::singleShot(5, qApp, [queue] { ReadNextKey(queue); });
+      return;
+    }
+  }
+  queue->waits = 0;
+  const KeyStroke stroke = queue->keys.front();
+  queue->keys.pop_front();
+  // The next key is read while this one is handled, should it open a
+  // dialog and with it a loop of its own.
+  QMetaObject::invokeMethod(qApp, [queue] { ReadNextKey(queue); }, Qt::QueuedConnection);
+  QWidget* target = top && top->focusWidget() ? top->focusWidget() : top;
+  if (!target) target = QApplication::focusWidget();
+  if (target) QTest::keyClick(target, stroke.key, stroke.modifiers);
+  ++queue->finished;
+}
+
+}  // namespace
+
+std::shared_ptr<int> QueueKeys(const std::vector<KeyStroke>& keys) {
+  auto queue = std::make_shared<KeyQueue>();
+  queue->keys.assign(keys.begin(), keys.end());
+  QMetaObject::invokeMethod(qApp, [queue] { ReadNextKey(queue); }, Qt::QueuedConnection);
+  return std::shared_ptr<int>(queue, &queue->finished);
+}
+
+std::vector<KeyStroke> Strokes(const QKeySequence& keys) {
+  std::vector<KeyStroke> strokes;
+  for (int i = 0; i < keys.count(); ++i)
+    strokes.push_back({keys[i].key(), keys[i].keyboardModifiers()});
+  return strokes;
 }
 
 void Click(QWidget* dialog, int id) {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "framework/modal_hooks.h"
@@ -25,8 +27,9 @@ namespace guitest {
 // every machine. Returns false when the pinned font is not installed.
 bool PinLookAndFeel();
 
-// The tests' one application object, made on first use, and the pinned
-// look; false when the pinned font is missing.
+// The tests' one application object, made on first use, Qt's translations
+// as the program loads them, and the pinned look; false when the pinned
+// font is missing.
 bool StartShellTests();
 
 // A fresh XDG_CONFIG_HOME for one test.
@@ -79,6 +82,21 @@ template <class T>
 T* Item(QWidget* dialog, int id) {
   return dialog ? dialog->findChild<T*>(QString::number(id)) : nullptr;
 }
+
+struct KeyStroke {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+// Queues `keys` as typed ahead: all are queued before any is read. Each is
+// read in turn by the event loop and goes to the focus of the window on
+// top then (an open menu, else the topmost modal window); while a window
+// that is opening has not got the focus, the keys wait for it, as a window
+// system holds input for the window that has the focus. The result counts
+// the keys whose handling has finished; a key that opens a dialog finishes
+// when the dialog has closed.
+std::shared_ptr<int> QueueKeys(const std::vector<KeyStroke>& keys);
+// The keys of a sequence such as "Alt+O, Esc".
+std::vector<KeyStroke> Strokes(const QKeySequence& keys);
 
 void Click(QWidget* dialog, int id);
 void Type(QWidget* dialog, int id, const QString& text);

@@ -1,6 +1,7 @@
 // Renders the three dialogs to PNG files and checks what a person would
-// look for in the pictures: every text fits its control, and every
-// character has a glyph in the dialog font (no empty boxes).
+// look for in the pictures: every text fits its control, every
+// character has a glyph in the dialog font (no empty boxes), and the
+// title bar asks for the buttons of the template alone.
 #include <QCheckBox>
 #include <QDir>
 #include <QFontMetrics>
@@ -94,24 +95,28 @@ class DialogRenderingTest : public QObject {
     QTest::addColumn<int>("which");
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("labels");
-    QTest::newRow("About box") << 0 << "about-box.png" << 3;
-    QTest::newRow("main window") << 1 << "main-window.png" << 2;
-    QTest::newRow("options dialog") << 2 << "options-dialog.png" << 0;
+    QTest::addColumn<bool>("minimizeButton");  // WS_MINIMIZEBOX
+    QTest::newRow("About box") << 0 << "about-box.png" << 3 << false;
+    QTest::newRow("main window") << 1 << "main-window.png" << 2 << true;
+    QTest::newRow("options dialog") << 2 << "options-dialog.png" << 0 << false;
   }
   void render() {
     QFETCH(int, which);
     QFETCH(QString, file);
     QFETCH(int, labels);
+    QFETCH(bool, minimizeButton);
     TempProfile profile;
     QStringList problems;
     QImage image;
     int textLabels = -1;
     bool iconShown = which != 0;
+    Qt::WindowFlags flags;
     auto script = [&](QWidget* dlg) {
       // Let the window lay itself out and paint once before the picture.
       QTest::qWait(50);
       image = dlg->grab().toImage();
       problems = Problems(dlg);
+      flags = dlg->windowFlags();
       textLabels = 0;
       for (QLabel* label : dlg->findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) ++textLabels;
@@ -135,6 +140,12 @@ class DialogRenderingTest : public QObject {
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
     QCOMPARE(textLabels, labels);
     QVERIFY(iconShown);
+    // The title bar asks for the buttons of the template's styles only:
+    // close, minimize where WS_MINIMIZEBOX is set, and never maximize, as
+    // every dialog is of fixed size.
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QCOMPARE(bool(flags & Qt::WindowMinimizeButtonHint), minimizeButton);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     const QString path = OutputDir() + QLatin1Char('/') + file;
     QVERIFY(image.save(path));
     qInfo("wrote %s (%dx%d)", qPrintable(path), image.width(), image.height());

@@ -1,8 +1,9 @@
 // The layer's own services where the shell tests cannot reach their edges:
 // the profile file, the profile's location, dialog units, the font
-// substitution, and the real file dialogs and message boxes.
+// substitution, and the real file dialogs (in Japanese) and message boxes.
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -10,9 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 
 #include "framework/dialog_units.h"
 #include "framework/file_dialog.h"
@@ -38,6 +42,10 @@ class FrameworkTest : public QObject {
 
  private slots:
   void initTestCase() {
+    // Qt's file dialogs keep their state in the user's configuration, read
+    // once per process: here it starts empty and stays in the test's own.
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     QVERIFY2(StartShellTests(), "IPAPGothic is not installed");
   }
   void cleanup() { CancelModalScripts(); }
@@ -84,10 +92,10 @@ class FrameworkTest : public QObject {
              QByteArray("; comment\n[Dovi]\nA=-5\nC=3\n\n[Other]\nA=9\nB=2\n[Third]\nD=4\n"));
     for (const char* key : {"A", "C"})
       QVERIFY(AfxReadProfileInt(path, QStringLiteral("Dovi"), QString::fromLatin1(key), 0) != 0);
-    // Only the profile is left in the folder: the temporary file was
-    // renamed over it.
+    // Only the profile and its lock file are left in the folder: the
+    // temporary file was renamed over the profile.
     QCOMPARE(QDir(dir.path() + QStringLiteral("/sub/dir")).entryList(QDir::Files),
-             QStringList({QStringLiteral("Dovi.ini")}));
+             QStringList({QStringLiteral("Dovi.ini"), QStringLiteral("Dovi.ini.lock")}));
   }
 
   // A profile that cannot be read is not replaced by one that has lost
@@ -254,6 +262,85 @@ class FrameworkTest : public QObject {
     QCOMPARE(cancelled.DoModal(), INT_PTR(IDCANCEL));
   }
 
+  // Qt's file dialog and its overwrite prompt speak the window's language
+  // whatever the process's locale (this test runs under LC_ALL=C), and the
+  // detail view's columns are as wide as their texts.
+  void fileDialogSpeaksJapanese() {
+    QVERIFY2(QLocale::system().language() != QLocale::Japanese,
+             "meant to run with a process locale other than Japanese");
+    QTemporaryDir dir;
+    const QString existing = dir.path() + QStringLiteral("/report.txt");
+    WriteFile(existing, QByteArray(137, 'x'));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    CFileDialog dlg(FALSE, nullptr, existing.toUtf8().constData(),
+                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "All Files (*.*)|*.*||", nullptr);
+    QStringList labels, buttons, headers, prompt, tooNarrow;
+    QString size, folderType;
+    bool listed = false, fits = false;
+    WhenModal([&](QWidget* w) {
+      auto* fd = qobject_cast<QFileDialog*>(w);
+      if (!fd) return;
+      for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+        if (auto* label = fd->findChild<QLabel*>(QLatin1String(name))) labels << label->text();
+      if (auto* box = fd->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      buttons.sort();
+      if (auto* detail = fd->findChild<QToolButton*>(QStringLiteral("detailModeButton")))
+        detail->click();
+      auto* tree = fd->findChild<QTreeView*>(QStringLiteral("treeView"));
+      if (!tree || !tree->model()) return;
+      QAbstractItemModel* model = tree->model();
+      auto cell = [&](const QString& name, int column) {
+        const QModelIndex root = tree->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+          if (model->index(r, 0, root).data().toString() == name)
+            return model->index(r, column, root).data().toString();
+        return QString();
+      };
+      listed = QTest::qWaitFor([&] { return !cell(QStringLiteral("report.txt"), 1).isEmpty() &&
+                                            !cell(QStringLiteral("sub"), 2).isEmpty(); },
+                               3000);
+      size = cell(QStringLiteral("report.txt"), 1);
+      folderType = cell(QStringLiteral("sub"), 2);
+      for (int c = 0; c < 4; ++c) headers << model->headerData(c, Qt::Horizontal).toString();
+      QHeaderView* header = tree->header();
+      fits = QTest::qWaitFor([&] {
+        tooNarrow.clear();
+        for (int c = 1; c < 4; ++c) {
+          const int need = qMax(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c),
+                               header->sectionSizeHint(c));
+          if (header->sectionSize(c) < need)
+            tooNarrow << QStringLiteral("column %1: %2 < %3").arg(c).arg(header->sectionSize(c)).arg(need);
+        }
+        return tooNarrow.isEmpty();
+      }, 2000);
+      WhenModal(
+          [&](QWidget* box) {
+            auto* mb = qobject_cast<QMessageBox*>(box);
+            if (!mb) return;
+            prompt << mb->text();
+            for (QAbstractButton* b : mb->buttons()) prompt << b->text();
+            mb->button(QMessageBox::Yes)->click();
+          },
+          w);
+      if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QCOMPARE(dlg.DoModal(), INT_PTR(IDOK));
+    QCOMPARE(labels, QStringList({QStringLiteral("アドレス:"), QStringLiteral("ファイル名(&N):"),
+                                  QStringLiteral("ファイルの種類:")}));
+    QCOMPARE(buttons, QStringList({QStringLiteral("キャンセル"), QStringLiteral("保存(&S)")}));
+    QVERIFY(listed);
+    QCOMPARE(headers, QStringList({QStringLiteral("名前"), QStringLiteral("サイズ"),
+                                   QStringLiteral("タイプ"), QStringLiteral("更新日")}));
+    QCOMPARE(size, QStringLiteral("137 バイト"));
+    QCOMPARE(folderType, QStringLiteral("フォルダ"));
+    QVERIFY2(fits, qPrintable(tooNarrow.join(QStringLiteral("; "))));
+    QCOMPARE(prompt.value(0), QStringLiteral("report.txt は既に存在します。\n置き換えますか?"));
+    QVERIFY(prompt.contains(QStringLiteral("はい(&Y)")));
+    QVERIFY(prompt.contains(QStringLiteral("いいえ(&N)")));
+  }
+
   void realMessageBox_data() {
     QTest::addColumn<unsigned>("type");
     QTest::addColumn<int>("icon");
@@ -265,6 +352,7 @@ class FrameworkTest : public QObject {
     QFETCH(int, icon);
     QString title, text;
     int shownIcon = -1, buttons = -1;
+    Qt::WindowFlags flags;
     WhenModal([&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (!box) return;
@@ -272,6 +360,7 @@ class FrameworkTest : public QObject {
       text = box->text();
       shownIcon = box->icon();
       buttons = box->buttons().size();
+      flags = box->windowFlags();
       box->button(QMessageBox::Ok)->click();
     });
     QCOMPARE(AfxMessageBox("解析が終了しました", type), IDOK);
@@ -279,7 +368,13 @@ class FrameworkTest : public QObject {
     QCOMPARE(text, QStringLiteral("解析が終了しました"));
     QCOMPARE(shownIcon, icon);
     QCOMPARE(buttons, 1);
+    // A box of fixed size: a close button, and no minimize or maximize.
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
   }
+
+ private:
+  QTemporaryDir m_config;
 };
 
 QTEST_MAIN(FrameworkTest)

@@ -1,6 +1,7 @@
 // The main window driven as a user would: the Execute rule, Browse, the
 // compare box, Execute on the real engine, Options, About, Help, the
-// system menu, the settings in the profile and every way of closing.
+// system menu, keys typed ahead, the settings in the profile and every way
+// of closing.
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -47,6 +50,34 @@ bool WithNestedDialog(QWidget* outer, const std::function<void()>& trigger,
   trigger();
   return seen;
 }
+
+// Records the dialogs that open above the main window (a message box by
+// its text, any other by its title), and closes any that a failing test
+// leaves open, so that the test reports instead of hanging.
+class DialogWatch : public QObject {
+ public:
+  explicit DialogWatch(QWidget* mainWindow) : m_main(mainWindow) { qApp->installEventFilter(this); }
+  ~DialogWatch() override { qApp->removeEventFilter(this); }
+
+  QStringList opened;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (event->type() == QEvent::Show && dialog && dialog->isWindow() && dialog != m_main) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      opened << (box ? box->text() : dialog->windowTitle());
+      QPointer<QDialog> guard(dialog);
+      QTimer::singleShot(3000, this, [guard] {
+        if (guard && guard->isVisible()) guard->done(QDialog::Rejected);
+      });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* m_main;
+};
 
 // Chooses the system-menu item whose text is `text`, opening the menu with
 // Alt+Space, or with `open` when given. Returns the texts the menu held.
@@ -196,12 +227,17 @@ class MainWindowTest : public QObject {
     QTest::addColumn<bool>("open");
     QTest::addColumn<unsigned>("flags");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+    const QString all = QStringLiteral("All Files (*.*)|*.*||");
     QTest::newRow("input") << IDC_BROWSE_INPUT << IDC_INPUT_PATH << true << 0x1000u
-                           << QStringLiteral("入力ﾌｧｲﾙの選択");
+                           << QStringLiteral("入力ﾌｧｲﾙの選択") << all;
     QTest::newRow("output") << IDC_BROWSE_OUTPUT << IDC_OUTPUT_PATH << false << 0x0006u
-                            << QStringLiteral("出力ﾌｧｲﾙの選択");
+                            << QStringLiteral("出力ﾌｧｲﾙの選択")
+                            << QStringLiteral("All Files (*.*)|*.*|CSV (*.csv)|*.csv|"
+                                              "TSV (*.tsv)|*.tsv|JSON (*.json)|*.json|"
+                                              "HTML (*.html;*.htm)|*.html;*.htm||");
     QTest::newRow("previous") << IDC_BROWSE_PREV << IDC_PREV_PATH << true << 0x1000u
-                              << QStringLiteral("比較対象ﾌｧｲﾙの選択");
+                              << QStringLiteral("比較対象ﾌｧｲﾙの選択") << all;
   }
   void browse() {
     QFETCH(int, button);
@@ -209,6 +245,7 @@ class MainWindowTest : public QObject {
     QFETCH(bool, open);
     QFETCH(unsigned, flags);
     QFETCH(QString, title);
+    QFETCH(QString, filter);
     TempProfile profile;
     ModalRecorder modal;
     const QString chosen = profile.dir() + QStringLiteral("/選んだ.log");
@@ -237,7 +274,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(first.open, open);
     QCOMPARE(unsigned(first.flags), flags);
     QCOMPARE(first.title, title);
-    QCOMPARE(first.filter, QStringLiteral("All Files (*.*)|*.*||"));
+    QCOMPARE(first.filter, filter);
     QCOMPARE(first.initialFileName, QStringLiteral("typed"));
     QCOMPARE(modal.fileDialogs[1].initialFileName, QString());
     QCOMPARE(afterCancel, QStringLiteral("typed"));
@@ -295,6 +332,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(afterFailedCompare, QByteArray("old contents\n"));
     QCOMPARE(secondReport, firstReport);
     QCOMPARE(pathsAfter, log + QLatin1Char('|') + report + QLatin1Char('|') + missingPrev);
+  }
+
+  // The output's name chooses the export, as on the command line; the
+  // run's messages stay the same.
+  void executeWritesTheFormatTheNameAsks() {
+    TempProfile profile;
+    ModalRecorder modal;
+    const QString log = WriteSampleLog(profile.dir());
+    QByteArray html, csv, text;
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_INPUT_PATH, log);
+      for (const char* name : {"/ranking.html", "/ranking.CSV", "/ranking.txt"}) {
+        Item<QLineEdit>(dlg, IDC_OUTPUT_PATH)->clear();
+        Type(dlg, IDC_OUTPUT_PATH, profile.dir() + QString::fromLatin1(name));
+        Click(dlg, IDC_EXECUTE);
+      }
+      html = ReadFile(profile.dir() + QStringLiteral("/ranking.html"));
+      csv = ReadFile(profile.dir() + QStringLiteral("/ranking.CSV"));
+      text = ReadFile(profile.dir() + QStringLiteral("/ranking.txt"));
+    });
+    QVERIFY(html.startsWith("<!DOCTYPE html>\r\n"));
+    QVERIFY(csv.startsWith("rank,id,handle,"));
+    QVERIFY(text.startsWith("Dovi ver 1.30 ("));
+    QCOMPARE(modal.messages.size(), size_t(3));
+    for (const auto& m : modal.messages) QCOMPARE(m.text, QStringLiteral("解析が終了しました"));
   }
 
   void executeWithUnopenableInput() {
@@ -476,13 +538,131 @@ class MainWindowTest : public QObject {
         case 3: ChooseFromSystemMenu(w, QStringLiteral("閉じる(&C)")); break;
         case 4: QTest::keyClick(w, Qt::Key_C, Qt::AltModifier); break;
       }
-      // An access key clicks its button a moment later, as it is shown.
       closed = QTest::qWaitFor([w] { return !w->isVisible(); }, 2000);
     });
     INT_PTR result = dlg.DoModal();
     QVERIFY(closed);
     QCOMPARE(result, INT_PTR(IDCANCEL));
     QCOMPARE(profile.values().size(), kReportSettingKeyCount);
+  }
+
+  // An access key acts when it is pressed, before the keys typed after it,
+  // also when it opens a dialog: the keys typed ahead reach that dialog.
+  // The message boxes are real here, so Enter must close the one box.
+  void accessKeysTypedAhead_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("sorttype");  // in the profile once the window has closed
+    const QString options = QStringLiteral("ｵﾌﾟｼｮﾝの設定");
+    QTest::newRow("Execute, Enter") << "Alt+X, Return" << QStringList{"解析が終了しました"} << "0";
+    QTest::newRow("Options, Esc") << "Alt+O, Esc" << QStringList{options} << "0";
+    QTest::newRow("Options, lines, Enter") << "Alt+O, Alt+L, Return" << QStringList{options} << "2";
+  }
+  void accessKeysTypedAhead() {
+    QFETCH(QString, keys);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, sorttype);
+    TempProfile profile;
+    const QString log = WriteSampleLog(profile.dir());
+    const QString report = profile.dir() + QStringLiteral("/report.txt");
+    const std::vector<KeyStroke> strokes = Strokes(QKeySequence(keys));
+    QStringList seen;
+    bool allRead = false, stillOpen = false, onTop = false;
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_INPUT_PATH, log);
+      Type(dlg, IDC_OUTPUT_PATH, report);
+      DialogWatch watch(dlg);
+      std::shared_ptr<int> finished = QueueKeys(strokes);
+      allRead = QTest::qWaitFor([&] { return *finished == int(strokes.size()); }, 5000);
+      seen = watch.opened;
+      stillOpen = dlg->isVisible();
+      onTop = QApplication::activeModalWidget() == dlg;
+    });
+    QVERIFY(allRead);
+    QCOMPARE(seen, opened);
+    QVERIFY(stillOpen);
+    QVERIFY(onTop);
+    QCOMPARE(profile.values().value(QStringLiteral("Sorttype")), sorttype);
+  }
+
+  // An Alt+letter never types into the box with the focus, whether no
+  // control has that access key or its control is disabled.
+  void altLetterNeverTypes_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("executeEnabled");
+    QTest::newRow("Alt+X, Execute disabled") << "Alt+X" << "" << false;
+    QTest::newRow("Alt+Q, no such key") << "Alt+Q" << "" << false;
+    QTest::newRow("Alt+Shift+Q") << "Alt+Shift+Q" << "" << false;
+    QTest::newRow("a plain q types") << "Q" << "q" << true;
+  }
+  void altLetterNeverTypes() {
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(bool, executeEnabled);
+    TempProfile profile;
+    QString after;
+    bool enabled = !executeEnabled;
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_OUTPUT_PATH, QStringLiteral("out"));
+      auto* input = Item<QLineEdit>(dlg, IDC_INPUT_PATH);
+      input->setFocus();
+      for (const KeyStroke& stroke : Strokes(QKeySequence(keys)))
+        QTest::keyClick(input, stroke.key, stroke.modifiers);
+      after = input->text();
+      enabled = Enabled(dlg, IDC_EXECUTE);
+    });
+    QCOMPARE(after, text);
+    QCOMPARE(enabled, executeEnabled);
+  }
+
+  // The system menu opens from the keyboard with the focus in a box: on
+  // Alt+Space where no window manager takes it, and on Shift+F10 and the
+  // Menu key.
+  void keysOpenTheSystemMenu_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("Alt+Space") << "Alt+Space";
+    QTest::newRow("Shift+F10") << "Shift+F10";
+    QTest::newRow("Menu") << "Menu";
+  }
+  void keysOpenTheSystemMenu() {
+    QFETCH(QString, keys);
+    const KeyStroke stroke = Strokes(QKeySequence(keys)).at(0);
+    TempProfile profile;
+    QStringList items;
+    QString focus;
+    bool aboutSeen = false;
+    RunMainWindow([&](QWidget* dlg) {
+      if (QWidget* f = QApplication::focusWidget()) focus = f->objectName();
+      aboutSeen = WithNestedDialog(
+          dlg,
+          [&] {
+            items = ChooseFromSystemMenu(dlg, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Dovi) (&A)..."), [&] {
+              QTest::keyClick(QApplication::focusWidget(), stroke.key, stroke.modifiers);
+            });
+          },
+          [](QWidget* about) { Click(about, IDOK); });
+    });
+    QCOMPARE(focus, QString::number(IDC_INPUT_PATH));
+    QCOMPARE(items.size(), 7);
+    QVERIFY(aboutSeen);
+  }
+
+  // Some platforms also send a box a context-menu request for the Menu
+  // key; the box's own menu does not open over the system menu.
+  void keyboardMenuRequestOfABoxIsIgnored() {
+    TempProfile profile;
+    bool popup = true;
+    RunMainWindow([&](QWidget* dlg) {
+      auto* input = Item<QLineEdit>(dlg, IDC_INPUT_PATH);
+      const QPoint at = input->rect().center();
+      QContextMenuEvent request(QContextMenuEvent::Keyboard, at, input->mapToGlobal(at));
+      QApplication::sendEvent(input, &request);
+      QWidget* menu = QApplication::activePopupWidget();
+      popup = menu != nullptr;
+      if (menu) menu->close();
+    });
+    QVERIFY(!popup);
   }
 
   void systemMenuHoldsAbout() {

@@ -1,5 +1,5 @@
 // The options dialog driven as a user would: check marks, radio buttons,
-// OK and Cancel, and the fourteen values that come back.
+// access keys, OK and Cancel, and the fourteen values that come back.
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTest>
@@ -277,6 +277,51 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(ok.settings.OutLines3, 1);
     Outcome cancel = RunOptions(in, [&](QWidget* dlg) { Click(dlg, IDCANCEL); });
     QCOMPARE(cancel.settings.OutPer, 2);
+  }
+
+  // An access key acts when it is pressed, before the keys typed after it:
+  // the choice made with it holds when Enter follows at once.
+  void accessKeysTypedAhead_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("sorttype");
+    QTest::addColumn<int>("hpTitleHandle");
+    QTest::newRow("lines") << "Alt+L, Return" << 2 << 1;
+    QTest::newRow("bytes") << "Alt+B, Return" << 1 << 1;
+    QTest::newRow("lines, then bytes") << "Alt+L, Alt+B, Return" << 1 << 1;
+    QTest::newRow("handle/title, bytes") << "Alt+H, Alt+B, Return" << 1 << 0;
+  }
+  void accessKeysTypedAhead() {
+    QFETCH(QString, keys);
+    QFETCH(int, sorttype);
+    QFETCH(int, hpTitleHandle);
+    const std::vector<KeyStroke> strokes = Strokes(QKeySequence(keys));
+    bool allRead = false;
+    Outcome out = RunOptions(DefaultReportSettings(), [&](QWidget*) {
+      std::shared_ptr<int> finished = QueueKeys(strokes);
+      allRead = QTest::qWaitFor([&] { return *finished == int(strokes.size()); }, 3000);
+    });
+    QVERIFY(allRead);
+    QCOMPARE(out.result, INT_PTR(IDOK));
+    QCOMPARE(out.settings.Sorttype, sorttype);
+    QCOMPARE(out.settings.HP_T_H, hpTitleHandle);
+  }
+
+  // The focus cue shows on the first check box as the dialog opens: it
+  // looks different once Tab has taken the focus away.
+  void focusCueOnTheFirstCheckBox() {
+    QImage withFocus, afterTab;
+    QString focus;
+    RunOptions(DefaultReportSettings(), [&](QWidget* dlg) {
+      auto* first = Item<QCheckBox>(dlg, IDC_OUT_LAST1);
+      if (QWidget* f = QApplication::focusWidget()) focus = f->objectName();
+      withFocus = first->grab().toImage();
+      QTest::keyClick(first, Qt::Key_Tab);
+      afterTab = first->grab().toImage();
+      Click(dlg, IDCANCEL);
+    });
+    QCOMPARE(focus, QString::number(IDC_OUT_LAST1));
+    QVERIFY(!withFocus.isNull());
+    QVERIFY2(withFocus != afterTab, "the check box looks the same with and without the focus");
   }
 
   // Enter presses the default button, OK.

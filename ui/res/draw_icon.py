@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the program's icon: a speech bubble holding a falling bar chart,
 the ranking of who wrote most. Writes dovi.ico (32x32 and 16x16, 16
-colours, 4 bits per pixel) and the same images as PNG for desktop icon
-themes. Run it from this folder; the outputs are committed."""
+colours, 4 bits per pixel), the same design as PNG in the sizes of the
+hicolor icon theme (dovi-16.png ... dovi-128.png) and as SVG (dovi.svg),
+all from the one list of shapes below. Run it from this folder; the
+outputs are committed."""
 import struct
 import zlib
 
@@ -17,6 +19,25 @@ T = None  # transparent
 K, NAVY, GREY, RED, GREEN, YELLOW, BLUE, WHITE = 0, 4, 8, 9, 10, 11, 12, 15
 
 
+# The design on a 32x32 grid: rectangles (x0, y0, x1, y1, colour), painted
+# in order, then single cells cut out to round the bubble's corners.
+SHAPES = [
+    # Bubble: navy outline, white inside, a tail at the lower left.
+    (1, 2, 31, 24, NAVY),
+    (2, 3, 30, 23, WHITE),
+    (5, 24, 11, 26, NAVY),
+    (5, 26, 8, 29, NAVY),
+    # Bars, tallest first: the first, second and third of the ranking.
+    (6, 7, 11, 20, RED),
+    (13, 11, 18, 20, YELLOW),
+    (20, 15, 25, 20, GREEN),
+    (26, 17, 28, 20, BLUE),
+    # Base line.
+    (4, 20, 29, 21, K),
+]
+CORNERS = [(1, 2), (30, 2), (1, 23), (30, 23)]
+
+
 def draw(size):
     px = [[T] * size for _ in range(size)]
     s = size / 32.0
@@ -27,23 +48,38 @@ def draw(size):
                 if 0 <= x < size and 0 <= y < size:
                     px[y][x] = c
 
-    # Bubble: navy outline, white inside, a tail at the lower left.
-    rect(1, 2, 31, 24, NAVY)
-    rect(2, 3, 30, 23, WHITE)
-    rect(5, 24, 11, 26, NAVY)
-    rect(5, 26, 8, 29, NAVY)
-    # Bars, tallest first: the first, second and third of the ranking.
-    rect(6, 7, 11, 20, RED)
-    rect(13, 11, 18, 20, YELLOW)
-    rect(20, 15, 25, 20, GREEN)
-    rect(26, 17, 28, 20, BLUE)
-    # Base line.
-    rect(4, 20, 29, 21, K)
-    # Corners of the bubble rounded off.
-    for cx, cy in ((1, 2), (30, 2), (1, 23), (30, 23)):
-        x, y = min(int(cx * s), size - 1), min(int(cy * s), size - 1)
-        px[y][x] = T
+    for shape in SHAPES:
+        rect(*shape)
+    for cx, cy in CORNERS:
+        if size > 32:
+            rect(cx, cy, cx + 1, cy + 1, T)
+        else:
+            # At 32 and below a corner is one pixel.
+            x, y = min(int(cx * s), size - 1), min(int(cy * s), size - 1)
+            px[y][x] = T
     return px
+
+
+def write_svg(path):
+    def hex_colour(c):
+        return '#%02x%02x%02x' % PALETTE[c]
+
+    lines = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" '
+        'viewBox="0 0 32 32" shape-rendering="crispEdges">',
+        '  <title>Dovi</title>',
+        '  <mask id="corners">',
+        '    <rect width="32" height="32" fill="#fff"/>',
+    ]
+    for cx, cy in CORNERS:
+        lines.append('    <rect x="%d" y="%d" width="1" height="1" fill="#000"/>' % (cx, cy))
+    lines += ['  </mask>', '  <g mask="url(#corners)">']
+    for x0, y0, x1, y1, c in SHAPES:
+        lines.append('    <rect x="%d" y="%d" width="%d" height="%d" fill="%s"/>'
+                     % (x0, y0, x1 - x0, y1 - y0, hex_colour(c)))
+    lines += ['  </g>', '</svg>']
+    with open(path, 'w') as f:
+        f.write('\n'.join(lines) + '\n')
 
 
 def ico_image(px):
@@ -106,5 +142,6 @@ def write_png(path, px):
 
 big, small = draw(32), draw(16)
 write_ico('dovi.ico', [big, small])
-write_png('dovi-32.png', big)
-write_png('dovi-16.png', small)
+for size in (16, 32, 48, 64, 128):
+    write_png('dovi-%d.png' % size, draw(size))
+write_svg('dovi.svg')

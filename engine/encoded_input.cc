@@ -1,0 +1,144 @@
+// Where the engine's inputs meet their encodings: the log's text opened as
+// CP932 whatever it was saved in, and a previous report read in the
+// encoding its content shows.
+#include <cstring>
+#include <new>
+
+#include "engine/log_analyzer.h"
+#include "engine/log_decoder.h"
+#include "engine/reading_loop.h"
+
+namespace {
+
+// Reads the start of a regular file for `auto`, without moving the
+// stream: false on a read error.
+bool FileStartsAsUtf8(const TextInputStream& file, bool* utf8) {
+  Utf8Check check;
+  char piece[64 * 1024];
+  uint64_t at = 0;
+  bool ends = false;
+  while (at < kDetectBytes && !check.settled()) {
+    const uint64_t left = kDetectBytes - at;
+    const long got = file.ReadRawAt(piece, left < sizeof piece ? left : sizeof piece, at);
+    if (got < 0) return false;
+    size_t n = static_cast<size_t>(got);
+    // The log ends at its first 1A.
+    const void* eot = std::memchr(piece, 0x1A, n);
+    if (eot != nullptr) n = static_cast<size_t>(static_cast<const char*>(eot) - piece);
+    check.Feed(piece, n);
+    at += n;
+    if (got == 0 || eot != nullptr) {
+      ends = true;
+      break;
+    }
+  }
+  check.Finish(ends);
+  *utf8 = check.ReadAsUtf8();
+  return true;
+}
+
+InputStreams* MakeStreams(std::unique_ptr<InputStreams>& streams) {
+  // Not value-initialised: the streams' buffers stay untouched until used.
+  if (!streams) streams.reset(new (std::nothrow) InputStreams);
+  return streams.get();
+}
+
+}  // namespace
+
+size_t FindSafeCutConverted(LogEncoding encoding, const char* raw, size_t size, char* scratch,
+                            size_t scratchSize) {
+  const void* lf = std::memchr(raw, '\n', size);
+  if (lf == nullptr || scratchSize < 2 * size + 1) return size;
+  const size_t first = static_cast<size_t>(static_cast<const char*>(lf) - raw);
+  // From a line start every encoding converts as the whole log does; a
+  // sequence cut by the window's end lies in its last line, which holds
+  // no line feed and so no cut.
+  Cp932Converter converter(encoding);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(raw) + first;
+  const unsigned char* end = reinterpret_cast<const unsigned char*>(raw) + size;
+  char* o = scratch;
+  char* const oEnd = scratch + scratchSize;
+  while (in < end) {
+    o += converter.Convert(&in, end, true, o, oEnd, 0);
+    if (converter.failed()) return size;
+  }
+  const size_t converted = static_cast<size_t>(o - scratch);
+  const size_t cut = FindSafeCut(scratch, converted);
+  if (cut >= converted) return size;
+  // Line feeds are the same bytes in the converted text: the cut follows
+  // as many of them in the raw bytes.
+  size_t lineFeeds = 0;
+  for (size_t i = 0; i < cut; ++i) lineFeeds += scratch[i] == '\n';
+  size_t at = first;
+  while (--lineFeeds > 0) {
+    const void* next = std::memchr(raw + at + 1, '\n', size - at - 1);
+    if (next == nullptr) return size;
+    at = static_cast<size_t>(static_cast<const char*>(next) - raw);
+  }
+  return at + 1;
+}
+
+bool CLogAnalyzer::OpenLogText() {
+  m_logText = &m_inFile;
+  m_logReadAs = m_logEncoding;
+  m_logReplaced = ReplacementCount{};
+  if (m_logEncoding == LogEncoding::kCp932) return true;
+  TextInputStream* raw = &m_inFile;
+  uint64_t size;
+  if (m_logEncoding == LogEncoding::kAuto) {
+    bool utf8;
+    if (m_inFile.RegularFileSize(&size)) {
+      if (!FileStartsAsUtf8(m_inFile, &utf8)) return false;
+    } else {
+      // A pipe cannot be read twice: its start is kept, looked at, and
+      // read from the copy.
+      InputStreams* s = MakeStreams(m_logStreams);
+      if (s == nullptr || !s->start.Keep(&m_inFile, kDetectBytes)) return false;
+      utf8 = StartsAsUtf8(s->start.data(), s->start.size(), s->start.whole());
+      s->afterStart.OpenSource(&s->start);
+      raw = &s->afterStart;
+    }
+    m_logReadAs = utf8 ? LogEncoding::kUtf8 : LogEncoding::kCp932;
+    if (!utf8) {
+      m_logText = raw;
+      return true;
+    }
+  }
+  InputStreams* s = MakeStreams(m_logStreams);
+  if (s == nullptr) return false;
+  s->decoder.Attach(raw, m_logReadAs);
+  s->text.OpenSource(&s->decoder);
+  m_logText = &s->text;
+  return true;
+}
+
+void CLogAnalyzer::ReadLogInOneStream(int* current) {
+  ReadStream(*m_logText, current);
+  if (m_logReadAs != LogEncoding::kCp932) m_logReplaced.Add(m_logStreams->decoder.replaced());
+}
+
+bool CLogAnalyzer::OpenPrevReport(const char* path) {
+  InputStreams* s = MakeStreams(m_prevStreams);
+  // Short of memory the report is read as it always was, as CP932.
+  if (s == nullptr) return m_prevFile.Open(path);
+  if (!s->file.Open(path)) return false;
+  // A report is small; its start is kept so that pipes need no second
+  // reading, and so that the look does not depend on the kind of file.
+  if (!s->start.Keep(&s->file, kDetectBytes)) {
+    s->file.Close();
+    return m_prevFile.Open(path);
+  }
+  if (ReportIsUtf8(s->start.data(), s->start.size(), s->start.whole())) {
+    s->afterStart.OpenSource(&s->start);
+    s->decoder.Attach(&s->afterStart, LogEncoding::kUtf8);
+    m_prevFile.OpenSource(&s->decoder);
+  } else {
+    m_prevFile.OpenSource(&s->start);
+  }
+  return true;
+}
+
+void CLogAnalyzer::ClosePrevReport() {
+  m_prevFile.Close();
+  m_prevStreams.reset();
+}

@@ -1,0 +1,483 @@
+#include "engine/log_decoder.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A table entry: the CP932 bytes of one character in the order they are
+// written, the second 0 for a single byte; or one of the values below,
+// which no CP932 character has. A character whose CP932 form would be the
+// single byte 00 reads as never asked and is asked again; ASCII never
+// reaches the tables.
+constexpr uint16_t kNotAsked = 0;
+constexpr uint16_t kNoCp932 = 0xFFFF;  // CP932 cannot hold it: a mark
+constexpr uint16_t kNothing = 0xFFFE;  // the library drops it
+
+// Filled as characters are met, by whichever decoder meets them first.
+// Every decoder asks the same library and stores the same value, so a
+// race only asks twice.
+// UTF-8: two-byte sequences by code point, three-byte ones by their bits
+// (ThreeByteIndex), so that the fast path need not put the code point
+// together; overlong forms and surrogates have entries that are never
+// asked, and so go the plain way, which rejects them.
+std::atomic<uint16_t> g_utf8TwoTable[0x800];
+std::atomic<uint16_t> g_utf8ThreeTable[1u << 18];
+// EUC-JP: the JIS X 0208 plane (two bytes A1-FE) and the JIS X 0212
+// plane (8F and two bytes A1-FE), each by the low seven bits of its two
+// bytes (EucIndex), and the half-width forms (8E and one byte A1-FE) by
+// the low seven bits of theirs. Entries of other bytes are never asked.
+std::atomic<uint16_t> g_euc0208Table[1u << 14];
+std::atomic<uint16_t> g_euc0212Table[1u << 14];
+std::atomic<uint16_t> g_eucKanaTable[1u << 7];
+
+inline uint32_t EucIndex(unsigned first, unsigned second) {
+  return ((first & 0x7Fu) << 7) | (second & 0x7Fu);
+}
+
+uint16_t Load(std::atomic<uint16_t>& slot) { return slot.load(std::memory_order_relaxed); }
+
+inline bool InEucRange(unsigned b) { return b - 0xA1u < 94u; }
+
+// The four bytes at `p`, the first in the lowest 8 bits.
+inline uint32_t Load32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A three-byte sequence's table index from its bytes as Load32 gives
+// them: the second and third bytes' six bits, then the lead's four.
+inline uint32_t ThreeByteIndex(uint32_t w) { return ((w >> 8) & 0x3F3Fu) | ((w & 0x0Fu) << 14); }
+
+// Copies 16 bytes and says how many of them, from the first, are ASCII.
+inline size_t CopyAscii16(const unsigned char* in, char* out) {
+  uint64_t a, b;
+  std::memcpy(&a, in, 8);
+  std::memcpy(&b, in + 8, 8);
+  std::memcpy(out, in, 16);
+  const uint64_t high = 0x8080808080808080ull;
+  if ((a & high) != 0) return static_cast<size_t>(__builtin_ctzll(a & high)) / 8;
+  if ((b & high) != 0) return 8 + static_cast<size_t>(__builtin_ctzll(b & high)) / 8;
+  return 16;
+}
+
+}  // namespace
+
+Cp932Converter::~Cp932Converter() {
+  if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv_close(iconv_);
+}
+
+uint16_t Cp932Converter::Ask(const char* bytes, size_t size) {
+  if (iconv_ == reinterpret_cast<iconv_t>(-1)) {
+    iconv_ = iconv_open("CP932", encoding_ == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP-MS");
+    if (iconv_ == reinterpret_cast<iconv_t>(-1)) {
+      failed_ = true;
+      return kNoCp932;
+    }
+  }
+  iconv(iconv_, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(bytes);
+  size_t inLeft = size;
+  char result[8];
+  char* o = result;
+  size_t outLeft = sizeof result;
+  if (iconv(iconv_, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+      iconv(iconv_, nullptr, nullptr, &o, &outLeft) == static_cast<size_t>(-1)) {
+    return kNoCp932;
+  }
+  const size_t n = sizeof result - outLeft;
+  const unsigned char* r = reinterpret_cast<const unsigned char*>(result);
+  if (n == 0) return kNothing;
+  if (n == 1) return r[0];
+  // CP932 has no longer forms; should the library give one, it is no
+  // character this program can count.
+  if (n > 2) return kNoCp932;
+  return static_cast<uint16_t>(r[0] | (r[1] << 8));
+}
+
+void Cp932Converter::Mark(char*& o, uint64_t at) {
+  o[0] = kGetaMark[0];
+  o[1] = kGetaMark[1];
+  o += 2;
+  if (replaced_.count == 0) replaced_.first = at;
+  ++replaced_.count;
+}
+
+void Cp932Converter::Put(uint16_t entry, char*& o, uint64_t at) {
+  if (entry == kNoCp932) {
+    Mark(o, at);
+  } else if (entry != kNothing) {
+    o[0] = static_cast<char>(entry & 0xFF);
+    o[1] = static_cast<char>(entry >> 8);
+    o += entry > 0xFF ? 2 : 1;
+  }
+}
+
+size_t Cp932Converter::Convert(const unsigned char** in, const unsigned char* end, bool final,
+                               char* out, char* outEnd, uint64_t offset) {
+  if (failed_) return 0;
+  return encoding_ == LogEncoding::kUtf8 ? ConvertUtf8(in, end, final, out, outEnd, offset)
+                                         : ConvertEucJp(in, end, final, out, outEnd, offset);
+}
+
+Cp932Converter::Step Cp932Converter::Utf8Unit(const unsigned char* in, const unsigned char* end,
+                                              bool final, char* o, uint64_t at) {
+  const Step stay{in, o};
+  const unsigned b0 = in[0];
+  if (b0 < 0x80) {
+    *o++ = static_cast<char>(b0);
+    ++in;
+    return {in, o};
+  }
+  // The well-formed sequences: the lead byte gives the length and the
+  // range of the second byte; later ones are 80 to BF.
+  size_t length;
+  unsigned low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    Mark(o, at);
+    ++in;
+    return {in, o};
+  }
+  uint32_t cp = b0 & (0x7Fu >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if (in + k >= end) {
+      if (!final) return stay;
+      // Cut by the end of the text: what there is makes one mark.
+      Mark(o, at);
+      in += k;
+      return {in, o};
+    }
+    const unsigned b = in[k];
+    if (b < low || b > high) {
+      Mark(o, at);
+      in += k;
+      return {in, o};
+    }
+    low = 0x80;
+    high = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (length <= 3) {
+    std::atomic<uint16_t>& slot =
+        length == 2 ? g_utf8TwoTable[cp]
+                    : g_utf8ThreeTable[ThreeByteIndex(b0 | (static_cast<uint32_t>(in[1]) << 8) |
+                                                      (static_cast<uint32_t>(in[2]) << 16))];
+    uint16_t entry = Load(slot);
+    if (entry == kNotAsked) {
+      entry = Ask(reinterpret_cast<const char*>(in), length);
+      if (failed_) return stay;
+      slot.store(entry, std::memory_order_relaxed);
+    }
+    Put(entry, o, at);
+  } else {
+    // Past the table: CP932 holds none of these, but the library is asked
+    // all the same, as it drops some.
+    const uint16_t entry = Ask(reinterpret_cast<const char*>(in), length);
+    if (failed_) return stay;
+    Put(entry, o, at);
+  }
+  in += length;
+  return {in, o};
+}
+
+size_t Cp932Converter::ConvertUtf8(const unsigned char** inOut, const unsigned char* end,
+                                   bool final, char* out, char* outEnd, uint64_t offset) {
+  const unsigned char* const start = *inOut;
+  const unsigned char* in = start;
+  char* o = out;
+  for (;;) {
+    // The fast steps: a run of ASCII, 16 bytes at a time, or a well-formed
+    // three-byte sequence whose character the table knows. Each reads at
+    // most 16 bytes and writes no more than it takes, so the room is
+    // checked once for all of them, against `stop`.
+    const size_t room = static_cast<size_t>(outEnd - o);
+    const size_t left = static_cast<size_t>(end - in);
+    if ((left < room ? left : room) < 16) break;
+    const unsigned char* const stop = in + (left < room ? left : room) - 16;
+    while (in <= stop) {
+      const uint32_t w = Load32(in);
+      if ((w & 0xC0C0F0u) == 0x8080E0u) {
+        const uint16_t entry = Load(g_utf8ThreeTable[ThreeByteIndex(w)]);
+        if (static_cast<uint16_t>(entry - 1u) < kNothing - 1u) {
+          o[0] = static_cast<char>(entry & 0xFF);
+          o[1] = static_cast<char>(entry >> 8);
+          o += 1 + (entry > 0xFF);
+          in += 3;
+          continue;
+        }
+      } else if ((w & 0x80u) == 0) {
+        const size_t n = CopyAscii16(in, o);
+        in += n;
+        o += n;
+        continue;
+      }
+      break;
+    }
+    if (in > stop) continue;
+    // One sequence the plain way; it may write more than it reads.
+    const Step step = Utf8Unit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
+    if (step.in == in) break;
+    in = step.in;
+    o = step.out;
+  }
+  while (in < end && outEnd - o >= 2 && !failed_) {
+    const Step step = Utf8Unit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
+    if (step.in == in) break;
+    in = step.in;
+    o = step.out;
+  }
+  *inOut = in;
+  return static_cast<size_t>(o - out);
+}
+
+Cp932Converter::Step Cp932Converter::EucJpUnit(const unsigned char* in, const unsigned char* end,
+                                               bool final, char* o, uint64_t at) {
+  const Step stay{in, o};
+  const unsigned b0 = in[0];
+  if (b0 < 0x80) {
+    *o++ = static_cast<char>(b0);
+    ++in;
+    return {in, o};
+  }
+  // A lead byte and one or two bytes A1 to FE.
+  size_t length;
+  if (b0 == 0x8E) {
+    length = 2;
+  } else if (b0 == 0x8F) {
+    length = 3;
+  } else if (InEucRange(b0)) {
+    length = 2;
+  } else {
+    Mark(o, at);
+    ++in;
+    return {in, o};
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if (in + k >= end) {
+      if (!final) return stay;
+      Mark(o, at);
+      in += k;
+      return {in, o};
+    }
+    if (!InEucRange(in[k])) {
+      Mark(o, at);
+      in += k;
+      return {in, o};
+    }
+  }
+  std::atomic<uint16_t>& slot = b0 == 0x8E   ? g_eucKanaTable[in[1] & 0x7Fu]
+                                : b0 == 0x8F ? g_euc0212Table[EucIndex(in[1], in[2])]
+                                             : g_euc0208Table[EucIndex(b0, in[1])];
+  uint16_t entry = Load(slot);
+  if (entry == kNotAsked) {
+    entry = Ask(reinterpret_cast<const char*>(in), length);
+    if (failed_) return stay;
+    slot.store(entry, std::memory_order_relaxed);
+  }
+  Put(entry, o, at);
+  in += length;
+  return {in, o};
+}
+
+size_t Cp932Converter::ConvertEucJp(const unsigned char** inOut, const unsigned char* end,
+                                    bool final, char* out, char* outEnd, uint64_t offset) {
+  const unsigned char* const start = *inOut;
+  const unsigned char* in = start;
+  char* o = out;
+  for (;;) {
+    // As for UTF-8: runs of ASCII, and two bytes above 7F whose character
+    // the JIS X 0208 table knows (no other bytes' entries are ever asked).
+    const size_t room = static_cast<size_t>(outEnd - o);
+    const size_t left = static_cast<size_t>(end - in);
+    if ((left < room ? left : room) < 16) break;
+    const unsigned char* const stop = in + (left < room ? left : room) - 16;
+    while (in <= stop) {
+      const unsigned b0 = in[0], b1 = in[1];
+      if ((b0 & b1 & 0x80u) != 0) {
+        const uint16_t entry = Load(g_euc0208Table[EucIndex(b0, b1)]);
+        if (static_cast<uint16_t>(entry - 1u) < kNothing - 1u) {
+          o[0] = static_cast<char>(entry & 0xFF);
+          o[1] = static_cast<char>(entry >> 8);
+          o += 1 + (entry > 0xFF);
+          in += 2;
+          continue;
+        }
+      } else if (b0 < 0x80) {
+        const size_t n = CopyAscii16(in, o);
+        in += n;
+        o += n;
+        continue;
+      }
+      break;
+    }
+    if (in > stop) continue;
+    const Step step = EucJpUnit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
+    if (step.in == in) break;
+    in = step.in;
+    o = step.out;
+  }
+  while (in < end && outEnd - o >= 2 && !failed_) {
+    const Step step = EucJpUnit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
+    if (step.in == in) break;
+    in = step.in;
+    o = step.out;
+  }
+  *inOut = in;
+  return static_cast<size_t>(o - out);
+}
+
+bool ConvertToCp932(LogEncoding encoding, const char* text, size_t size, std::string* out,
+                    ReplacementCount* replaced, uint64_t offset) {
+  Cp932Converter converter(encoding);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = in + size;
+  char buffer[4096];
+  while (in < end) {
+    const uint64_t at = offset + static_cast<uint64_t>(in - reinterpret_cast<const unsigned char*>(text));
+    const size_t n = converter.Convert(&in, end, true, buffer, buffer + sizeof buffer, at);
+    if (converter.failed()) return false;
+    out->append(buffer, n);
+  }
+  if (replaced != nullptr) *replaced = converter.replaced();
+  return true;
+}
+
+void LogDecoder::Attach(TextInputStream* raw, LogEncoding encoding) {
+  raw_ = raw;
+  converter_.reset(new (std::nothrow) Cp932Converter(encoding));
+  skip_ = 0;
+  checkMark_ = encoding == LogEncoding::kUtf8 && raw->Tell() == 0;
+  endPassed_ = false;
+  failed_ = converter_ == nullptr;
+  pendingSize_ = pendingPos_ = 0;
+}
+
+bool LogDecoder::OpenPart(const TextInputStream& file, uint64_t begin, uint64_t end,
+                          LogEncoding encoding) {
+  if (!own_.OpenPart(file, begin, end)) return false;
+  Attach(&own_, encoding);
+  return true;
+}
+
+ReplacementCount LogDecoder::replaced() const {
+  return converter_ != nullptr ? converter_->replaced() : ReplacementCount{};
+}
+
+long LogDecoder::Read(char* out, size_t size) {
+  if (failed_ || raw_ == nullptr) return -1;
+  size_t done = 0;
+  while (done < size) {
+    if (pendingPos_ < pendingSize_) {
+      out[done++] = pending_[pendingPos_++];
+      continue;
+    }
+    if (checkMark_) {
+      checkMark_ = false;
+      raw_->Fill(3);
+      if (raw_->WindowEnd() - raw_->WindowBegin() >= 3 &&
+          std::memcmp(raw_->WindowBegin(), "\xEF\xBB\xBF", 3) == 0) {
+        raw_->Consume(3);
+      }
+    }
+    // A sequence has at most 4 bytes: with fewer in the window, the raw
+    // bytes end there.
+    raw_->Fill(4);
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(raw_->WindowBegin());
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(raw_->WindowEnd());
+    // Too little room for a character goes through the pending bytes.
+    const bool roomy = size - done >= 2;
+    char* target = roomy ? out + done : pending_;
+    size_t produced;
+    if (begin == end) {
+      if (raw_->Failed()) {
+        failed_ = true;
+        break;
+      }
+      if (!raw_->EndedEarly() || endPassed_) break;
+      endPassed_ = true;
+      target[0] = '\x1A';
+      produced = 1;
+    } else {
+      const unsigned char* in = begin;
+      produced = converter_->Convert(&in, end, end - begin < 4, target,
+                                     target + (roomy ? size - done : 2), raw_->Tell());
+      raw_->Consume(static_cast<size_t>(in - begin));
+      if (converter_->failed()) {
+        failed_ = true;
+        break;
+      }
+    }
+    if (skip_ > 0) {
+      const size_t drop = skip_ < produced ? static_cast<size_t>(skip_) : produced;
+      std::memmove(target, target + drop, produced - drop);
+      produced -= drop;
+      skip_ -= drop;
+    }
+    if (roomy) {
+      done += produced;
+    } else {
+      pendingSize_ = produced;
+      pendingPos_ = 0;
+    }
+  }
+  if (done == 0 && failed_) return -1;
+  return static_cast<long>(done);
+}
+
+bool KeptStart::Keep(TextInputStream* raw, size_t limit) {
+  raw_ = raw;
+  kept_.reset(new (std::nothrow) char[limit]);
+  size_ = pos_ = 0;
+  whole_ = false;
+  endPassed_ = false;
+  if (!kept_) return false;
+  while (size_ < limit) {
+    raw->Fill(1);
+    const size_t avail = static_cast<size_t>(raw->WindowEnd() - raw->WindowBegin());
+    if (avail == 0) {
+      whole_ = true;
+      break;
+    }
+    const size_t n = avail < limit - size_ ? avail : limit - size_;
+    std::memcpy(kept_.get() + size_, raw->WindowBegin(), n);
+    raw->Consume(n);
+    size_ += n;
+  }
+  return true;
+}
+
+long KeptStart::Read(char* out, size_t size) {
+  if (raw_ == nullptr) return -1;
+  if (pos_ < size_) {
+    const size_t n = size < size_ - pos_ ? size : size_ - pos_;
+    std::memcpy(out, kept_.get() + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+  raw_->Fill(1);
+  const size_t avail = static_cast<size_t>(raw_->WindowEnd() - raw_->WindowBegin());
+  if (avail > 0) {
+    const size_t n = size < avail ? size : avail;
+    std::memcpy(out, raw_->WindowBegin(), n);
+    raw_->Consume(n);
+    return static_cast<long>(n);
+  }
+  if (raw_->Failed()) return -1;
+  if (raw_->EndedEarly() && !endPassed_) {
+    endPassed_ = true;
+    out[0] = '\x1A';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,119 @@
+#include "engine/log_encoding.h"
+
+#include <cstring>
+
+bool ParseLogEncoding(const char* name, LogEncoding* encoding) {
+  struct Name {
+    const char* text;
+    LogEncoding value;
+  };
+  static const Name kNames[] = {{"cp932", LogEncoding::kCp932},
+                                {"utf-8", LogEncoding::kUtf8},
+                                {"euc-jp", LogEncoding::kEucJp},
+                                {"auto", LogEncoding::kAuto}};
+  for (const Name& n : kNames) {
+    if (std::strcmp(name, n.text) == 0) {
+      *encoding = n.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseReportEncoding(const char* name, ReportEncoding* encoding) {
+  if (std::strcmp(name, "cp932") == 0) {
+    *encoding = ReportEncoding::kCp932;
+  } else if (std::strcmp(name, "utf-8") == 0) {
+    *encoding = ReportEncoding::kUtf8;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Utf8Check::Feed(const char* data, size_t size) {
+  static const char kMark[] = "\xEF\xBB\xBF";
+  // The mark's bytes so far; a byte that differs settles it.
+  for (size_t i = 0; seen_ < 3 && i < size; ++i) {
+    if (data[i] != kMark[seen_]) {
+      seen_ = 3;
+      break;
+    }
+    if (++seen_ == 3) mark_ = true;
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* end = p + size;
+  while (p < end && valid_) {
+    const unsigned char b = *p++;
+    if (need_ > 0) {
+      if (b < low_ || b > high_) {
+        valid_ = false;
+        break;
+      }
+      --need_;
+      low_ = 0x80;
+      high_ = 0xBF;
+      continue;
+    }
+    if (b < 0x80) {
+      // Runs of ASCII, eight bytes at a time.
+      while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        p += 8;
+      }
+      continue;
+    }
+    // The lead byte fixes the length and the range of the byte after it
+    // (the well-formed sequences of the Unicode standard). An invalid one
+    // counts too: the text then is no UTF-8 anyway.
+    multiByte_ = true;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need_ = 2;
+      if (b == 0xE0) low_ = 0xA0;
+      if (b == 0xED) high_ = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need_ = 3;
+      if (b == 0xF0) low_ = 0x90;
+      if (b == 0xF4) high_ = 0x8F;
+    } else {
+      valid_ = false;
+    }
+  }
+}
+
+void Utf8Check::Finish(bool textEnds) {
+  if (textEnds && need_ > 0) valid_ = false;
+}
+
+bool StartsAsUtf8(const char* data, size_t size, bool textEnds) {
+  Utf8Check check;
+  check.Feed(data, size);
+  check.Finish(textEnds);
+  return check.ReadAsUtf8();
+}
+
+bool ReportIsUtf8(const char* data, size_t size, bool textEnds) {
+  size_t start = 0;
+  while (start < size) {
+    const void* lf = std::memchr(data + start, '\n', size - start);
+    const size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data)
+                                     : size;
+    if (end - start >= 3 && std::memcmp(data + start, "No.", 3) == 0) {
+      Utf8Check check;
+      check.Feed(data + start, end - start);
+      // A header line cut by the end of what was read may go on.
+      check.Finish(lf != nullptr || textEnds);
+      // Any byte above 7F counts as the start of a multi-byte sequence,
+      // so only a line of ASCII gets past here.
+      if (check.multiByte()) return check.valid();
+      break;
+    }
+    if (lf == nullptr) break;
+    start = end + 1;
+  }
+  return StartsAsUtf8(data, size, textEnds);
+}

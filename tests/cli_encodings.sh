@@ -1,0 +1,71 @@
+#!/bin/bash
+# dovi-cli with logs and reports in other encodings, end to end: the sample
+# log saved in UTF-8 and EUC-JP gives the committed report, the line about
+# marks on standard error, reports in UTF-8, and comparing with one.
+set -u
+CLI=$1
+SRC=$2
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+fails=0
+passes=0
+check() {  # description, command status, expected status
+  if [ "$2" = "$3" ]; then passes=$((passes + 1)); else
+    echo "FAIL: $1 (exit $2, expected $3)"; fails=$((fails + 1)); fi
+}
+cd "$SRC" || exit 1
+report=samples/expected-report.txt
+compare=samples/expected-compare.txt
+
+iconv -f CP932 -t UTF-8 samples/forum.log > "$T/forum-utf8.log"
+printf '\xef\xbb\xbf' | cat - "$T/forum-utf8.log" > "$T/forum-bom.log"
+iconv -f CP932 -t EUC-JP samples/forum.log > "$T/forum-euc.log"
+
+# The same report but for the version line's path; one line on standard
+# error, as no character needed a mark.
+for c in "utf-8 forum-utf8" "auto forum-utf8" "utf-8 forum-bom" "auto forum-bom" \
+         "euc-jp forum-euc" "auto samples/forum.log" "cp932 samples/forum.log"; do
+  set -- $c
+  log=$2
+  case $log in samples/*) ;; *) log=$T/$log.log ;; esac
+  "$CLI" --encoding "$1" "$log" "$T/r" 2> "$T/err"; check "--encoding $c" $? 0
+  cmp -s <(tail -n +2 "$T/r") <(tail -n +2 "$report"); check "--encoding $c: the sample's report" $? 0
+  [ "$(wc -l < "$T/err")" = 1 ]; check "--encoding $c: one line on standard error" $? 0
+done
+
+# Marks: counted on standard error after the run's message, with the
+# first one's byte offset in the log.
+{
+  printf '00001/00002 ABC01234  Tanuki           x\nsubject\n\n'
+  printf 'body \xf0\x9f\x98\x80 and \xff\n'
+} > "$T/marked.log"
+"$CLI" --encoding utf-8 "$T/marked.log" "$T/m" 2> "$T/err"; check "marked log" $? 0
+[ "$(head -n 1 "$T/err")" = "解析が終了しました" ]; check "the run's message first" $? 0
+# The emoji begins after the header line (41 bytes), two more and "body ".
+grep -q "^dovi-cli: 2 characters .*〓.* byte offset 55$" "$T/err"; check "the marks and the first place" $? 0
+"$CLI" "$T/marked.log" "$T/m" 2> "$T/err"; check "the same log as CP932" $? 0
+[ "$(wc -l < "$T/err")" = 1 ]; check "no marks when nothing is converted" $? 0
+
+# A report in UTF-8 is the CP932 report converted, line ends kept.
+"$CLI" --output-encoding utf-8 samples/forum.log "$T/u" 2>/dev/null; check "--output-encoding utf-8" $? 0
+cmp -s "$T/u" <(iconv -f CP932 -t UTF-8 "$report"); check "the report in UTF-8" $? 0
+[ "$(tr -cd '\r' < "$T/u" | wc -c)" = "$(wc -l < "$T/u")" ]; check "CR LF line ends" $? 0
+
+# A previous report in UTF-8 compares as the CP932 one does.
+iconv -f CP932 -t UTF-8 samples/previous.txt > "$T/previous-utf8.txt"
+"$CLI" --compare "$T/previous-utf8.txt" samples/forum.log "$T/c" 2>/dev/null; check "compare with UTF-8" $? 0
+cmp -s "$T/c" "$compare"; check "the committed comparison" $? 0
+"$CLI" --encoding auto --output-encoding utf-8 --compare "$T/previous-utf8.txt" \
+  "$T/forum-utf8.log" "$T/cu" 2>/dev/null; check "all in UTF-8" $? 0
+cmp -s <(tail -n +2 "$T/cu") <(tail -n +2 "$compare" | iconv -f CP932 -t UTF-8); check "all in UTF-8: the comparison" $? 0
+
+for args in "--encoding utf8" "--encoding" "--output-encoding euc-jp" "--output-encoding auto"; do
+  # shellcheck disable=SC2086
+  "$CLI" $args samples/forum.log "$T/bad" > /dev/null 2> "$T/err"; check "usage error: $args" $? 2
+  [ -s "$T/err" ]; check "usage error says why: $args" $? 0
+done
+[ ! -e "$T/bad" ]; check "usage errors write nothing" $? 0
+"$CLI" --help | grep -q -- "--output-encoding"; check "--help tells the encodings" $? 0
+
+echo "$passes passed, $fails failed"
+[ "$fails" = 0 ]

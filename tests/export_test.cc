@@ -1,0 +1,971 @@
+// The exports against the text report: for a table of runs, every format
+// (CSV, TSV and JSON parsed here, the HTML page's table cells read here)
+// must hold the text report's ranking, columns, numbers and totals. Then
+// the encodings of awkward handles, and the choice of format by name.
+#include <iconv.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/options.h"
+#include "engine/export_writer.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+const char kNone[] = "<none>";  // a comparison value the previous report lacks
+
+// ---- The text report, read cell by cell --------------------------------
+
+struct Grid {
+  std::vector<int32_t> kinds;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> totals;
+  std::vector<int> isNew;  // per row: 1 new, 0 not, -1 the form does not say
+};
+
+// CP932 to UTF-8, strictly: these fixtures hold only handles that convert.
+std::string Utf8(const std::string& sjis) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  std::string out(sjis.size() * 3 + 1, '\0');
+  char* in = const_cast<char*>(sjis.data());
+  size_t inLeft = sjis.size();
+  char* o = &out[0];
+  size_t outLeft = out.size();
+  if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1))
+    ADD_FAILURE() << "does not convert: " << sjis;
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string TrimRight(std::string s) {
+  size_t end = s.find_last_not_of(' ');
+  s.erase(end == std::string::npos ? 0 : end + 1);
+  return s;
+}
+
+bool IsTextKind(int32_t kind) { return kind == ColId || kind == ColHandle; }
+bool IsDecimalKind(int32_t kind) {
+  return kind == ColBytesPer || kind == ColLinesPer || kind == ColPer;
+}
+
+// A number as every form is compared: whole numbers without sign or
+// padding, figures with their one decimal.
+std::string Canon(int32_t kind, const std::string& s) {
+  if (s == kNone) return s;
+  if (IsDecimalKind(kind)) {
+    // Digits, a point and one decimal, as the report prints them.
+    size_t point = s.find('.');
+    if (point == std::string::npos || point == 0 || point + 2 != s.size() ||
+        s.find_first_not_of("0123456789.") != std::string::npos)
+      ADD_FAILURE() << "no figure of one decimal: '" << s << "'";
+    return s;
+  }
+  char* end = nullptr;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (s.empty() || end == s.c_str() || *end != '\0') ADD_FAILURE() << "no number: '" << s << "'";
+  return std::to_string(v);
+}
+
+// Reads one cell of column `c` at `pos` of a report line: fixed-width
+// texts, placeholders, and numbers read whole wherever a wide one moved
+// them.
+std::string ReadCell(const std::string& line, size_t* pos, const ColumnSpec& c, bool totals) {
+  size_t p = *pos;
+  if (c.kind == ColId || c.kind == ColHandle) {
+    std::string cell = line.substr(p, static_cast<size_t>(c.width));
+    *pos = p + static_cast<size_t>(c.width);
+    // An ID fills its 8 bytes, blanks included; the totals line has none.
+    if (c.kind == ColId) return TrimRight(cell).empty() ? "" : Utf8(cell);
+    return Utf8(TrimRight(cell));
+  }
+  if (c.kind == ColPer && totals && line.compare(p, 5, " 100%") == 0) {
+    *pos = p + 5;
+    return "100.0";
+  }
+  if (c.kind == ColPrevRank && line.compare(p, 3, "---") == 0) {
+    *pos = p + 3;
+    return kNone;
+  }
+  bool paren = line[p] == '(';
+  if (paren) {
+    size_t close = line.find(')', p);
+    EXPECT_NE(std::string::npos, close) << line;
+    std::string inner = line.substr(p + 1, close - p - 1);
+    *pos = close + 1;
+    if (inner.find_first_not_of('-') == std::string::npos) return kNone;
+    inner.erase(0, inner.find_first_not_of(' '));
+    if (inner[0] == '+') inner.erase(0, 1);
+    return inner;
+  }
+  while (p < line.size() && line[p] == ' ') ++p;
+  size_t start = p;
+  if (p < line.size() && line[p] == '-') ++p;
+  while (p < line.size() && (std::isdigit(static_cast<unsigned char>(line[p])) || line[p] == '.')) ++p;
+  *pos = p;
+  return line.substr(start, p - start);
+}
+
+Grid ReadTextReport(const std::string& report, const CLogAnalyzer& e, bool comparing) {
+  Grid g;
+  std::vector<const ColumnSpec*> visible;
+  for (const ColumnSpec* c = e.m_activeColumns; c->width > 0; ++c) {
+    if (c->prevMode != 0 && !comparing) continue;
+    visible.push_back(c);
+    g.kinds.push_back(c->kind);
+  }
+  std::vector<std::string> lines = ReportLines(report);
+  EXPECT_GE(lines.size(), 5u);
+  if (lines.size() < 5) return g;
+  auto readLine = [&](const std::string& line, bool totals) {
+    std::vector<std::string> cells;
+    size_t pos = 0;
+    int last = -1;
+    for (const ColumnSpec* c : visible) {
+      // A blank before every column but the first, except around joined ones.
+      bool blank = last >= 0 && c->prevMode != 1 &&
+                   !(last == 1 && c->kind != ColId && c->kind != ColHandle);
+      if (blank) {
+        EXPECT_EQ(' ', line[pos]) << line;
+        ++pos;
+      }
+      std::string cell = ReadCell(line, &pos, *c, totals);
+      cells.push_back(IsTextKind(c->kind) ? cell : Canon(c->kind, cell));
+      last = c->prevMode;
+    }
+    EXPECT_EQ(line.size(), pos) << "unread: " << line;
+    return cells;
+  };
+  for (size_t i = 3; i + 2 < lines.size(); ++i) {
+    g.rows.push_back(readLine(lines[i], false));
+    int isNew = -1;
+    for (size_t j = 0; j < visible.size(); ++j) {
+      if (visible[j]->kind == ColPrevRank) isNew = g.rows.back()[j] == kNone ? 1 : 0;
+    }
+    g.isNew.push_back(isNew);
+  }
+  g.totals = readLine(lines.back(), true);
+  return g;
+}
+
+// ---- The exports, parsed --------------------------------------------------
+
+const std::map<std::string, int32_t>& KindsByKey() {
+  static const std::map<std::string, int32_t> m = {
+      {"rank", ColRank},
+      {"prev_rank", ColPrevRank},
+      {"rank_change", ColRankDiff},
+      {"id", ColId},
+      {"handle", ColHandle},
+      {"messages", ColTimes},
+      {"messages_change", ColTimesDiff},
+      {"bytes", ColBytes},
+      {"bytes_change", ColBytesDiff},
+      {"bytes_per_message", ColBytesPer},
+      {"lines", ColLines},
+      {"lines_change", ColLinesDiff},
+      {"lines_per_message", ColLinesPer},
+      {"share", ColPer},
+  };
+  return m;
+}
+
+int32_t KindOfKey(const std::string& key) {
+  auto it = KindsByKey().find(key);
+  if (it == KindsByKey().end()) {
+    ADD_FAILURE() << "unknown column " << key;
+    return -1;
+  }
+  return it->second;
+}
+
+// RFC 4180: records end in CR LF, quoted fields double their quotes and
+// may hold commas and line breaks.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  size_t i = 0;
+  bool atFieldStart = true;
+  while (i < text.size()) {
+    char c = text[i];
+    if (atFieldStart && c == '"') {
+      ++i;
+      for (;;) {
+        if (i >= text.size()) {
+          ADD_FAILURE() << "unterminated quote";
+          return records;
+        }
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += text[i++];
+      }
+      atFieldStart = false;
+      if (i < text.size() && text[i] != ',' && text[i] != '\r')
+        ADD_FAILURE() << "text after a closing quote at " << i;
+      continue;
+    }
+    if (c == '"') ADD_FAILURE() << "quote inside an unquoted field at " << i;
+    if (c == ',') {
+      record.push_back(field);
+      field.clear();
+      atFieldStart = true;
+      ++i;
+    } else if (c == '\r') {
+      if (i + 1 >= text.size() || text[i + 1] != '\n') ADD_FAILURE() << "CR without LF at " << i;
+      record.push_back(field);
+      records.push_back(record);
+      record.clear();
+      field.clear();
+      atFieldStart = true;
+      i += 2;
+    } else if (c == '\n') {
+      ADD_FAILURE() << "LF without CR at " << i;
+      ++i;
+    } else {
+      field += c;
+      atFieldStart = false;
+      ++i;
+    }
+  }
+  if (!record.empty() || !field.empty()) ADD_FAILURE() << "last record without CR LF";
+  return records;
+}
+
+std::vector<std::vector<std::string>> ParseTsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "TSV line without CR LF";
+      break;
+    }
+    std::string line = text.substr(start, end - start);
+    EXPECT_EQ(std::string::npos, line.find_first_of("\r\n")) << line;
+    std::vector<std::string> fields;
+    size_t f = 0;
+    for (;;) {
+      size_t tab = line.find('\t', f);
+      fields.push_back(line.substr(f, tab == std::string::npos ? std::string::npos : tab - f));
+      if (tab == std::string::npos) break;
+      f = tab + 1;
+    }
+    records.push_back(fields);
+    start = end + 2;
+  }
+  return records;
+}
+
+// Rows of a delimited export: a header of field names, the posters, and
+// the totals as the last row.
+Grid GridOfDelimited(const std::vector<std::vector<std::string>>& records, bool comparing) {
+  Grid g;
+  EXPECT_GE(records.size(), 2u);
+  if (records.size() < 2) return g;
+  std::vector<std::string> header = records[0];
+  int newColumn = -1;
+  if (comparing) {
+    EXPECT_EQ("new", header.back());
+    newColumn = static_cast<int>(header.size()) - 1;
+    header.pop_back();
+  }
+  for (const std::string& key : header) g.kinds.push_back(KindOfKey(key));
+  auto cells = [&](const std::vector<std::string>& r) {
+    EXPECT_EQ(records[0].size(), r.size());
+    std::vector<std::string> out;
+    for (size_t j = 0; j < g.kinds.size() && j < r.size(); ++j) {
+      if (IsTextKind(g.kinds[j])) out.push_back(r[j]);
+      else out.push_back(r[j].empty() ? kNone : Canon(g.kinds[j], r[j]));
+    }
+    return out;
+  };
+  for (size_t i = 1; i + 1 < records.size(); ++i) {
+    g.rows.push_back(cells(records[i]));
+    if (newColumn >= 0 && static_cast<size_t>(newColumn) < records[i].size()) {
+      const std::string& v = records[i][static_cast<size_t>(newColumn)];
+      EXPECT_TRUE(v == "0" || v == "1") << v;
+      g.isNew.push_back(v == "1" ? 1 : 0);
+    } else {
+      g.isNew.push_back(-1);
+    }
+  }
+  g.totals = cells(records.back());
+  if (newColumn >= 0) {
+    EXPECT_EQ("", records.back()[static_cast<size_t>(newColumn)]);
+  }
+  return g;
+}
+
+// A small JSON reader: objects keep their members in order.
+struct Json {
+  enum Type { kNull, kBool, kNumber, kString, kArray, kObject };
+  Type type = kNull;
+  bool boolean = false;
+  std::string text;  // a number's digits, a string's characters
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> members;
+
+  const Json* Get(const std::string& key) const {
+    for (const auto& m : members)
+      if (m.first == key) return &m.second;
+    return nullptr;
+  }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& s) : s_(s) {}
+  bool Read(Json* out) {
+    bool ok = Value(out);
+    Space();
+    return ok && p_ == s_.size();
+  }
+
+ private:
+  void Space() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t'))
+      ++p_;
+  }
+  bool Literal(const char* word) {
+    size_t n = std::strlen(word);
+    if (s_.compare(p_, n, word) != 0) return false;
+    p_ += n;
+    return true;
+  }
+  bool String(std::string* out) {
+    if (s_[p_] != '"') return false;
+    ++p_;
+    while (p_ < s_.size() && s_[p_] != '"') {
+      unsigned char c = static_cast<unsigned char>(s_[p_]);
+      if (c < 0x20) return false;  // control characters must be escaped
+      if (c != '\\') {
+        *out += s_[p_++];
+        continue;
+      }
+      if (++p_ >= s_.size()) return false;
+      char e = s_[p_++];
+      switch (e) {
+        case '"': *out += '"'; break;
+        case '\\': *out += '\\'; break;
+        case '/': *out += '/'; break;
+        case 'n': *out += '\n'; break;
+        case 'r': *out += '\r'; break;
+        case 't': *out += '\t'; break;
+        case 'b': *out += '\b'; break;
+        case 'f': *out += '\f'; break;
+        case 'u': {
+          if (p_ + 4 > s_.size()) return false;
+          unsigned v = static_cast<unsigned>(std::stoul(s_.substr(p_, 4), nullptr, 16));
+          p_ += 4;
+          if (v >= 0x80) return false;  // this writer escapes only controls
+          *out += static_cast<char>(v);
+          break;
+        }
+        default: return false;
+      }
+    }
+    if (p_ >= s_.size()) return false;
+    ++p_;
+    return true;
+  }
+  bool Value(Json* v) {
+    Space();
+    if (p_ >= s_.size()) return false;
+    char c = s_[p_];
+    if (c == '{') {
+      v->type = Json::kObject;
+      ++p_;
+      Space();
+      if (s_[p_] == '}') return ++p_, true;
+      for (;;) {
+        Space();
+        std::string key;
+        if (!String(&key)) return false;
+        Space();
+        if (s_[p_++] != ':') return false;
+        Json member;
+        if (!Value(&member)) return false;
+        if (v->Get(key) != nullptr) return false;  // no key twice
+        v->members.emplace_back(key, member);
+        Space();
+        if (s_[p_] == ',') {
+          ++p_;
+          continue;
+        }
+        return s_[p_++] == '}';
+      }
+    }
+    if (c == '[') {
+      v->type = Json::kArray;
+      ++p_;
+      Space();
+      if (s_[p_] == ']') return ++p_, true;
+      for (;;) {
+        Json item;
+        if (!Value(&item)) return false;
+        v->items.push_back(item);
+        Space();
+        if (s_[p_] == ',') {
+          ++p_;
+          continue;
+        }
+        return s_[p_++] == ']';
+      }
+    }
+    if (c == '"') {
+      v->type = Json::kString;
+      return String(&v->text);
+    }
+    if (Literal("true")) {
+      v->type = Json::kBool;
+      v->boolean = true;
+      return true;
+    }
+    if (Literal("false")) {
+      v->type = Json::kBool;
+      return true;
+    }
+    if (Literal("null")) return true;
+    size_t start = p_;
+    if (s_[p_] == '-') ++p_;
+    while (p_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[p_])) || s_[p_] == '.' ||
+                              s_[p_] == 'e' || s_[p_] == 'E' || s_[p_] == '+'))
+      ++p_;
+    if (p_ == start) return false;
+    v->type = Json::kNumber;
+    v->text = s_.substr(start, p_ - start);
+    return true;
+  }
+
+  const std::string& s_;
+  size_t p_ = 0;
+};
+
+std::string JsonCell(int32_t kind, const Json* v) {
+  if (v == nullptr) {
+    ADD_FAILURE() << "member missing";
+    return "?";
+  }
+  if (IsTextKind(kind)) {
+    EXPECT_EQ(Json::kString, v->type);
+    return v->text;
+  }
+  if (v->type == Json::kNull) return kNone;
+  EXPECT_EQ(Json::kNumber, v->type);
+  return Canon(kind, v->text);
+}
+
+Grid GridOfJson(const Json& root, bool comparing, const Grid& text) {
+  Grid g;
+  const Json* columns = root.Get("columns");
+  const Json* posters = root.Get("posters");
+  const Json* totals = root.Get("totals");
+  if (columns == nullptr || posters == nullptr || totals == nullptr) {
+    ADD_FAILURE() << "columns, posters or totals missing";
+    return g;
+  }
+  for (const Json& c : columns->items) g.kinds.push_back(KindOfKey(c.text));
+  for (const Json& p : posters->items) {
+    std::vector<std::string> row;
+    for (const Json& c : columns->items) row.push_back(JsonCell(KindOfKey(c.text), p.Get(c.text)));
+    g.rows.push_back(row);
+    const Json* isNew = p.Get("new");
+    EXPECT_NE(nullptr, isNew);
+    if (isNew != nullptr && comparing) {
+      EXPECT_EQ(Json::kBool, isNew->type);
+      g.isNew.push_back(isNew->boolean ? 1 : 0);
+    } else {
+      if (isNew != nullptr) {
+        EXPECT_EQ(Json::kNull, isNew->type);
+      }
+      g.isNew.push_back(-1);
+    }
+    // The handle's own bytes, padded as the report pads them.
+    const Json* hex = p.Get("handle_hex");
+    const Json* handle = p.Get("handle");
+    if (hex != nullptr && handle != nullptr) {
+      std::string bytes;
+      for (size_t i = 0; i + 1 < hex->text.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex->text.substr(i, 2), nullptr, 16));
+      EXPECT_EQ(handle->text, Utf8(TrimRight(bytes)));
+    }
+  }
+  // The totals hold the numbers only; the texts are the report's.
+  for (size_t j = 0; j < g.kinds.size(); ++j) {
+    int32_t kind = g.kinds[j];
+    if (IsTextKind(kind)) {
+      EXPECT_EQ(nullptr, totals->Get(columns->items[j].text));
+      g.totals.push_back(j < text.totals.size() ? text.totals[j] : "");
+    } else {
+      g.totals.push_back(JsonCell(kind, totals->Get(columns->items[j].text)));
+    }
+  }
+  return g;
+}
+
+// The page's table: the header's labels, each row's cells (the bar's cell
+// aside), with tags taken off and entities read.
+struct HtmlTable {
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::string>> body;
+  std::vector<std::string> foot;
+};
+
+std::string Unescape(const std::string& s) {
+  static const std::pair<const char*, const char*> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    bool done = false;
+    if (s[i] == '&') {
+      for (const auto& e : kEntities) {
+        size_t n = std::strlen(e.first);
+        if (s.compare(i, n, e.first) == 0) {
+          out += e.second;
+          i += n;
+          done = true;
+          break;
+        }
+      }
+      if (!done) ADD_FAILURE() << "unknown entity at " << s.substr(i, 8);
+    }
+    if (!done) out += s[i++];
+  }
+  return out;
+}
+
+std::string StripTags(const std::string& s) {
+  std::string out;
+  bool inTag = false;
+  for (char c : s) {
+    if (c == '<') inTag = true;
+    else if (c == '>') inTag = false;
+    else if (!inTag) out += c;
+  }
+  return Unescape(out);
+}
+
+// The cells of one row: <td ...>...</td> and <th ...>...</th>.
+std::vector<std::string> HtmlCells(const std::string& row) {
+  std::vector<std::string> cells;
+  size_t p = 0;
+  for (;;) {
+    size_t td = row.find("<td", p), th = row.find("<th", p);
+    size_t open = std::min(td, th);
+    if (open == std::string::npos) break;
+    const char* close = open == td ? "</td>" : "</th>";
+    size_t tagEnd = row.find('>', open);
+    size_t end = row.find(close, tagEnd);
+    EXPECT_NE(std::string::npos, end);
+    if (end == std::string::npos) break;
+    std::string tag = row.substr(open, tagEnd - open);
+    if (tag.find("c-bar") == std::string::npos)
+      cells.push_back(StripTags(row.substr(tagEnd + 1, end - tagEnd - 1)));
+    p = end + 5;
+  }
+  return cells;
+}
+
+std::vector<std::string> HtmlRows(const std::string& html, const char* section) {
+  std::vector<std::string> rows;
+  std::string open = std::string("<") + section + ">", close = std::string("</") + section + ">";
+  size_t start = html.find(open), end = html.find(close);
+  EXPECT_NE(std::string::npos, start) << section;
+  EXPECT_NE(std::string::npos, end) << section;
+  if (start == std::string::npos || end == std::string::npos) return rows;
+  std::string part = html.substr(start, end - start);
+  for (size_t p = 0; (p = part.find("<tr>", p)) != std::string::npos;) {
+    size_t e = part.find("</tr>", p);
+    rows.push_back(part.substr(p, e - p));
+    p = e;
+  }
+  return rows;
+}
+
+HtmlTable ReadHtmlTable(const std::string& html) {
+  HtmlTable t;
+  std::vector<std::string> head = HtmlRows(html, "thead");
+  EXPECT_EQ(1u, head.size());
+  if (!head.empty()) t.labels = HtmlCells(head[0]);
+  for (const std::string& r : HtmlRows(html, "tbody")) t.body.push_back(HtmlCells(r));
+  std::vector<std::string> foot = HtmlRows(html, "tfoot");
+  EXPECT_EQ(1u, foot.size());
+  if (!foot.empty()) t.foot = HtmlCells(foot[0]);
+  return t;
+}
+
+// The columns' Japanese names over the page's table.
+const char* LabelOf(int32_t kind) {
+  switch (kind) {
+    case ColRank: return "順位";
+    case ColPrevRank: return "前回順位";
+    case ColRankDiff: return "順位の変動";
+    case ColId: return "ＩＤ";
+    case ColHandle: return "ハンドル";
+    case ColTimes: return "回数";
+    case ColTimesDiff: return "回数の変動";
+    case ColBytes: return "文字数";
+    case ColBytesDiff: return "文字数の変動";
+    case ColBytesPer: return "字数／回";
+    case ColLines: return "行数";
+    case ColLinesDiff: return "行数の変動";
+    case ColLinesPer: return "行数／回";
+    case ColPer: return "比率";
+    default: return "?";
+  }
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A page's cell as the other forms write it: the rank change as an arrow
+// and a number, counts with commas, shares with a percent sign, the
+// totals' ranks in persons, a dash for a missing value.
+std::string HtmlCanon(int32_t kind, std::string t, bool totals) {
+  if (kind == ColHandle) return totals && t == "合計" ? "total" : t;
+  if (kind == ColId) return t;
+  if (t == "–" || t == "NEW") return kNone;
+  std::string n;
+  for (char c : t)
+    if (c != ',') n += c;
+  if (EndsWith(n, "%")) n.pop_back();
+  if (totals && EndsWith(n, "人")) n.erase(n.size() - std::strlen("人"));
+  if (kind == ColRankDiff && !totals) {
+    if (n == "→") return "0";
+    if (n.rfind("↑", 0) == 0) n = n.substr(std::strlen("↑"));
+    else if (n.rfind("↓", 0) == 0) n = "-" + n.substr(std::strlen("↓"));
+    else ADD_FAILURE() << "rank change without an arrow: " << t;
+  }
+  if (!n.empty() && n[0] == '+') n.erase(0, 1);
+  return Canon(kind, n);
+}
+
+Grid GridOfHtml(const std::string& html, const Grid& text) {
+  Grid g;
+  HtmlTable t = ReadHtmlTable(html);
+  g.kinds = text.kinds;  // the labels must name the report's columns, in its order
+  std::vector<std::string> expected;
+  for (int32_t k : text.kinds) expected.push_back(LabelOf(k));
+  EXPECT_EQ(expected, t.labels);
+  for (const std::vector<std::string>& r : t.body) {
+    std::vector<std::string> row;
+    int isNew = -1;
+    for (size_t j = 0; j < r.size() && j < g.kinds.size(); ++j) {
+      row.push_back(HtmlCanon(g.kinds[j], r[j], false));
+      if (g.kinds[j] == ColRankDiff) isNew = r[j] == "NEW" ? 1 : 0;
+    }
+    EXPECT_EQ(g.kinds.size(), r.size());
+    g.rows.push_back(row);
+    g.isNew.push_back(isNew);
+  }
+  for (size_t j = 0; j < t.foot.size() && j < g.kinds.size(); ++j)
+    g.totals.push_back(HtmlCanon(g.kinds[j], t.foot[j], true));
+  return g;
+}
+
+void ExpectSameGrid(const Grid& text, const Grid& other, const char* form) {
+  SCOPED_TRACE(form);
+  ASSERT_EQ(text.kinds, other.kinds);
+  ASSERT_EQ(text.rows.size(), other.rows.size());
+  for (size_t i = 0; i < text.rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i + 1));
+    EXPECT_EQ(text.rows[i], other.rows[i]);
+    if (text.isNew[i] >= 0 && other.isNew[i] >= 0) {
+      EXPECT_EQ(text.isNew[i], other.isNew[i]);
+    }
+  }
+  EXPECT_EQ(text.totals, other.totals);
+}
+
+// ---- Runs -----------------------------------------------------------------
+
+struct FormatRun {
+  int result = -1;
+  std::string output;
+  std::unique_ptr<CLogAnalyzer> engine;
+};
+
+FormatRun RunAs(const std::string& logPath, const std::string* prevPath, const ReportSettings& s,
+                ExportFormat format, const std::string& outPath) {
+  FormatRun r;
+  r.engine = MakeEngine();
+  r.engine->m_settings = s;
+  r.engine->SetExportFormat(format);
+  r.result = r.engine->Run(logPath.c_str(), outPath.c_str(),
+                           prevPath != nullptr ? prevPath->c_str() : nullptr);
+  r.output = ReadFileBytes(outPath);
+  return r;
+}
+
+std::string SampleFile(const char* name) {
+  return ReadFileBytes(std::string(DOVI_SOURCE_DIR) + "/samples/" + name);
+}
+
+ReportSettings AllColumns() {
+  ReportSettings s = DefaultReportSettings();
+  for (const ReportSettingKey& k : kReportSettingKeys)
+    if (std::string(k.name).rfind("Out", 0) == 0) s.*k.field = 1;
+  return s;
+}
+
+// 1100 IDs for a table of 1025: ranks past 999 move their rows, and the
+// last IDs are dropped.
+std::string FullTableLog() {
+  std::string log;
+  char id[16];
+  for (int i = 0; i < 1100; ++i) {
+    snprintf(id, sizeof id, "F%07d", i);
+    int messages = 1 + (i * 7) % 5;
+    for (int m = 0; m < messages; ++m)
+      log += HpHeader(id, "f" + std::to_string(i) + ":t") + std::string(static_cast<size_t>(i % 90), 'b') + "\n";
+  }
+  return log;
+}
+
+TEST(Exports, HoldTheTextReportsNumbers) {
+  TempDir dir;
+  const std::string sample = dir.Write("forum.log", SampleFile("forum.log"));
+  const std::string previous = dir.Write("previous.txt", SampleFile("previous.txt"));
+  const std::string empty = dir.Write("empty.log", "");
+  const std::string emptyPrev = dir.Write("empty.txt", "");
+  const std::string full = dir.Write("full.log", FullTableLog());
+  // Earlier reports: of the full table itself, and of the sample without
+  // its byte column, so that the byte change column is switched off.
+  const std::string fullPrev = dir.File("full-prev.txt");
+  ASSERT_EQ(1, RunAs(full, nullptr, DefaultReportSettings(), ExportFormat::kText, fullPrev).result);
+  ReportSettings noBytes = DefaultReportSettings();
+  noBytes.OutBytes1 = 0;
+  const std::string noBytesPrev = dir.File("nobytes-prev.txt");
+  ASSERT_EQ(1, RunAs(sample, &previous, noBytes, ExportFormat::kText, noBytesPrev).result);
+
+  ReportSettings byBytes = AllColumns();
+  byBytes.Sorttype = 1;
+  ReportSettings byLines = DefaultReportSettings();
+  byLines.Sorttype = 2;
+  byLines.OutLines1 = byLines.OutLines2 = byLines.OutLines3 = byLines.OutBytes2 = 1;
+  ReportSettings changeAlone = NoColumns();
+  changeAlone.OutTimes2 = 1;
+  changeAlone.OutLast2 = 1;
+
+  struct Case {
+    const char* name;
+    const std::string* log;
+    const std::string* prev;
+    ReportSettings settings;
+    bool comparing;
+  };
+  const Case cases[] = {
+      {"the sample", &sample, nullptr, DefaultReportSettings(), false},
+      {"the sample compared", &sample, &previous, DefaultReportSettings(), true},
+      {"every column, by bytes, compared", &sample, &previous, byBytes, true},
+      {"by lines, the byte change switched off", &sample, &noBytesPrev, byLines, true},
+      {"no columns but a joined change", &sample, &previous, changeAlone, true},
+      {"no optional column", &sample, nullptr, NoColumns(), false},
+      {"a full table", &full, nullptr, AllColumns(), false},
+      {"a full table compared with itself", &full, &fullPrev, DefaultReportSettings(), true},
+      {"an empty log", &empty, nullptr, AllColumns(), false},
+      {"an empty log compared", &empty, &previous, AllColumns(), true},
+      {"a previous report that gives nothing", &sample, &emptyPrev, AllColumns(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatRun text = RunAs(*c.log, c.prev, c.settings, ExportFormat::kText, dir.File("r.txt"));
+    ASSERT_EQ(1, text.result);
+    ASSERT_EQ(c.comparing, text.engine->m_summary.comparison == Comparison::kMade);
+    Grid expected = ReadTextReport(text.output, *text.engine, c.comparing);
+    ASSERT_FALSE(expected.kinds.empty());
+
+    FormatRun csv = RunAs(*c.log, c.prev, c.settings, ExportFormat::kCsv, dir.File("r.csv"));
+    ASSERT_EQ(1, csv.result);
+    ExpectSameGrid(expected, GridOfDelimited(ParseCsv(csv.output), c.comparing), "csv");
+
+    FormatRun tsv = RunAs(*c.log, c.prev, c.settings, ExportFormat::kTsv, dir.File("r.tsv"));
+    ASSERT_EQ(1, tsv.result);
+    ExpectSameGrid(expected, GridOfDelimited(ParseTsv(tsv.output), c.comparing), "tsv");
+
+    FormatRun json = RunAs(*c.log, c.prev, c.settings, ExportFormat::kJson, dir.File("r.json"));
+    ASSERT_EQ(1, json.result);
+    Json root;
+    ASSERT_TRUE(JsonReader(json.output).Read(&root)) << json.output;
+    ASSERT_EQ(Json::kObject, root.type);
+    std::vector<std::string> keys;
+    for (const auto& m : root.members) keys.push_back(m.first);
+    EXPECT_EQ((std::vector<std::string>{"generator", "input", "settings", "summary", "columns",
+                                        "posters", "totals"}),
+              keys);
+    ExpectSameGrid(expected, GridOfJson(root, c.comparing, expected), "json");
+    const RunSummary& s = text.engine->m_summary;
+    const Json* summary = root.Get("summary");
+    ASSERT_NE(nullptr, summary);
+    ASSERT_NE(nullptr, summary->Get("messages_found"));
+    EXPECT_EQ(std::to_string(s.Messages()), summary->Get("messages_found")->text);
+    ASSERT_NE(nullptr, summary->Get("posters_dropped"));
+    EXPECT_EQ(std::to_string(s.postersDropped), summary->Get("posters_dropped")->text);
+    ASSERT_NE(nullptr, root.Get("settings")->Get("Sorttype"));
+    EXPECT_EQ(std::to_string(c.settings.Sorttype), root.Get("settings")->Get("Sorttype")->text);
+
+    FormatRun html = RunAs(*c.log, c.prev, c.settings, ExportFormat::kHtml, dir.File("r.html"));
+    ASSERT_EQ(1, html.result);
+    ExpectSameGrid(expected, GridOfHtml(html.output, expected), "html");
+
+    // Every form describes the same run.
+    EXPECT_EQ(s.Messages(), csv.engine->m_summary.Messages());
+    EXPECT_EQ(s.postersDropped, html.engine->m_summary.postersDropped);
+  }
+}
+
+// ---- Awkward handles --------------------------------------------------------
+
+struct HandleForms {
+  std::string csv, tsv, json, html;
+};
+
+// One poster of the given handle bytes (a numbered header's 16-byte
+// field), in every form; without optional columns.
+HandleForms FormsOfHandle(const std::string& handleBytes) {
+  TempDir dir;
+  std::string log = dir.Write("h.log", NumberedHeader(1, "HND00001", handleBytes) + "x\n");
+  HandleForms f;
+  f.csv = RunAs(log, nullptr, NoColumns(), ExportFormat::kCsv, dir.File("h.csv")).output;
+  f.tsv = RunAs(log, nullptr, NoColumns(), ExportFormat::kTsv, dir.File("h.tsv")).output;
+  f.json = RunAs(log, nullptr, NoColumns(), ExportFormat::kJson, dir.File("h.json")).output;
+  f.html = RunAs(log, nullptr, NoColumns(), ExportFormat::kHtml, dir.File("h.html")).output;
+  return f;
+}
+
+TEST(Exports, HandlesInEveryForm) {
+  struct Case {
+    const char* name;
+    std::string handle;  // CP932 bytes
+    std::string csvRow, tsvRow, jsonHandle, htmlCell;
+  };
+  const Case cases[] = {
+      {"a comma, a quote and a double-byte character", Sjis("a,\"漢b"),
+       "1,HND00001,\"a,\"\"漢b\"\r\n", "1\tHND00001\ta,\"漢b\r\n", "\"a,\\\"漢b\"",
+       "a,&quot;漢b"},
+      {"a double-byte character cut at the field's end", "abcdefghijklmno\x82",
+       "1,HND00001,abcdefghijklmno\xEF\xBF\xBD\r\n", "1\tHND00001\tabcdefghijklmno\xEF\xBF\xBD\r\n",
+       "\"abcdefghijklmno\xEF\xBF\xBD\"", "abcdefghijklmno\xEF\xBF\xBD"},
+      {"bytes that are no CP932 character, then text", "x\xFF\xA0y",
+       "1,HND00001,x\xEF\xBF\xBD\xEF\xBF\xBDy\r\n", "1\tHND00001\tx\xEF\xBF\xBD\xEF\xBF\xBDy\r\n",
+       "\"x\xEF\xBF\xBD\xEF\xBF\xBDy\"", "x\xEF\xBF\xBD\xEF\xBF\xBDy"},
+      {"a tab, a lone CR and markup", "<b>\t&\ry",
+       "1,HND00001,\"<b>\t&\ry\"\r\n", "1\tHND00001\t<b> & y\r\n", "\"<b>\\t&\\ry\"",
+       "&lt;b&gt;\t&amp;\xEF\xBF\xBDy"},
+      {"blanks inside, padding at the end", "a b",
+       "1,HND00001,a b\r\n", "1\tHND00001\ta b\r\n", "\"a b\"",
+       "a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandleForms f = FormsOfHandle(c.handle);
+    EXPECT_EQ("rank,id,handle\r\n" + c.csvRow + "1,,total\r\n", f.csv);
+    EXPECT_EQ("rank\tid\thandle\r\n" + c.tsvRow + "1\t\ttotal\r\n", f.tsv);
+    // The hex holds the field's bytes, the blanks that pad it included.
+    std::string hex;
+    std::string field = c.handle + std::string(16 - c.handle.size(), ' ');
+    for (unsigned char b : field) {
+      char two[3];
+      snprintf(two, sizeof two, "%02X", b);
+      hex += two;
+    }
+    EXPECT_NE(std::string::npos, f.json.find("\"handle\": " + c.jsonHandle +
+                                             ", \"handle_hex\": \"" + hex + "\""))
+        << f.json;
+    EXPECT_NE(std::string::npos, f.html.find("<td class=\"c-handle\">" + c.htmlCell + "</td>"))
+        << f.html;
+  }
+}
+
+TEST(Exports, InputPathThatIsNoUtf8) {
+  TempDir dir;
+  std::string log = dir.Write("\x83\x8D\x83\x4F.log", HpHeader("AAA00001", "a:b") + "x\n");
+  FormatRun json = RunAs(log, nullptr, NoColumns(), ExportFormat::kJson, dir.File("p.json"));
+  ASSERT_EQ(1, json.result);
+  Json root;
+  ASSERT_TRUE(JsonReader(json.output).Read(&root));
+  const std::string input = root.Get("input")->text;
+  EXPECT_TRUE(EndsWith(input, "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\x4F.log")) << input;
+}
+
+// ---- Choosing the format ------------------------------------------------------
+
+TEST(ExportFormat, ByNameAndByExtension) {
+  struct Case {
+    const char* path;
+    ExportFormat format;
+  };
+  const Case cases[] = {
+      {"ranking.csv", ExportFormat::kCsv},   {"RANKING.CSV", ExportFormat::kCsv},
+      {"a/b.tsv", ExportFormat::kTsv},       {"x.json", ExportFormat::kJson},
+      {"week.html", ExportFormat::kHtml},    {"week.HTM", ExportFormat::kHtml},
+      {"report.txt", ExportFormat::kText},   {"report", ExportFormat::kText},
+      {"csv", ExportFormat::kText},          {"dir.csv/report", ExportFormat::kText},
+      {"report.csv.txt", ExportFormat::kText}, {"report.html~", ExportFormat::kText},
+      {"report.", ExportFormat::kText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.format, ExportFormatForPath(c.path));
+  }
+  for (const char* name : {"text", "csv", "tsv", "json", "html"}) {
+    ExportFormat f;
+    ASSERT_TRUE(ParseExportFormat(name, &f));
+    EXPECT_STREQ(name, ExportFormatName(f));
+  }
+  ExportFormat f;
+  EXPECT_FALSE(ParseExportFormat("CSV", &f));
+  EXPECT_FALSE(ParseExportFormat("htm", &f));
+}
+
+CliAction Parse(std::vector<const char*> args, CliOptions* o, std::string* error) {
+  args.insert(args.begin(), "dovi-cli");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), o, error);
+}
+
+TEST(ExportFormat, CommandLine) {
+  struct Case {
+    std::vector<const char*> args;
+    ExportFormat format;
+  };
+  const Case cases[] = {
+      {{"in.log", "out.txt"}, ExportFormat::kText},
+      {{"in.log", "out.html"}, ExportFormat::kHtml},
+      {{"--format", "csv", "in.log", "out.txt"}, ExportFormat::kCsv},
+      {{"--format=text", "in.log", "out.json"}, ExportFormat::kText},  // the option wins
+      {{"--format", "json", "--format", "tsv", "in.log", "out"}, ExportFormat::kTsv},
+  };
+  for (const Case& c : cases) {
+    CliOptions o;
+    std::string error;
+    ASSERT_EQ(CliAction::kRun, Parse(c.args, &o, &error)) << error;
+    EXPECT_EQ(c.format, o.format) << c.args.back();
+    EXPECT_FALSE(o.summary);
+    EXPECT_FALSE(o.strict);
+  }
+  CliOptions o;
+  std::string error;
+  ASSERT_EQ(CliAction::kRun, Parse({"--summary", "--strict", "in.log", "out"}, &o, &error));
+  EXPECT_TRUE(o.summary);
+  EXPECT_TRUE(o.strict);
+  EXPECT_EQ(CliAction::kUsageError, Parse({"--format", "xml", "in.log", "out"}, &o, &error));
+  EXPECT_NE(std::string::npos, error.find("xml"));
+  EXPECT_EQ(CliAction::kUsageError, Parse({"in.log", "out", "--format"}, &o, &error));
+}
+
+}  // namespace

@@ -1,0 +1,491 @@
+// Converting logs to CP932 and reports from it: agreement with the C
+// library on every character, the marks for what cannot be converted, the
+// decoder as a byte source under a text stream, and how the encoding is
+// told from content.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/log_decoder.h"
+#include "engine/log_encoding.h"
+#include "engine/report_encoding.h"
+#include "tests/engine_fixture.h"
+#include "tests/reference_model.h"
+
+namespace {
+
+using reference::Iconv;
+
+const std::string kMark = "\x81\xAC";
+
+std::string Utf8Of(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string s;
+  char b[4];
+  for (unsigned char c : bytes) {
+    snprintf(b, sizeof b, "%02X ", c);
+    s += b;
+  }
+  return s;
+}
+
+// Where two conversions part, shown with the sources of the pieces they
+// were made of.
+struct Piece {
+  std::string source;
+  std::string expected;
+  bool marked;  // the library cannot convert it: a mark
+};
+
+void ExpectConverts(LogEncoding encoding, const std::vector<Piece>& pieces) {
+  std::string text, expected;
+  int64_t marks = 0;
+  for (const Piece& p : pieces) {
+    text += p.source;
+    expected += p.expected;
+    marks += p.marked ? 1 : 0;
+  }
+  // Twice: first every character is asked of the library, then the table
+  // knows them and the fast steps take them.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first pass" : "second pass");
+    std::string out;
+    ReplacementCount replaced;
+    ASSERT_TRUE(ConvertToCp932(encoding, text.data(), text.size(), &out, &replaced));
+    EXPECT_EQ(marks, replaced.count);
+    if (out == expected) continue;
+    size_t at = 0;
+    for (const Piece& p : pieces) {
+      if (out.compare(at, p.expected.size(), p.expected) != 0) {
+        ADD_FAILURE() << "source " << Hex(p.source) << "gives " << Hex(out.substr(at, 4))
+                      << "where the library gives " << Hex(p.expected);
+        break;
+      }
+      at += p.expected.size();
+    }
+    ADD_FAILURE() << "the conversion differs";
+  }
+}
+
+TEST(Cp932Conversion, Utf8AgreesWithTheLibraryOnEveryCodePoint) {
+  std::vector<Piece> pieces;
+  for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp < 0xE000) continue;
+    Piece p{Utf8Of(cp), "", false};
+    p.marked = !Iconv("UTF-8", "CP932", p.source, &p.expected);
+    if (p.marked) p.expected = kMark;
+    pieces.push_back(p);
+  }
+  ExpectConverts(LogEncoding::kUtf8, pieces);
+}
+
+TEST(Cp932Conversion, EucJpAgreesWithTheLibraryOnEveryCode) {
+  std::vector<Piece> pieces;
+  auto add = [&](const std::string& source) {
+    Piece p{source, "", false};
+    p.marked = !Iconv("EUC-JP-MS", "CP932", source, &p.expected);
+    if (p.marked) p.expected = kMark;
+    pieces.push_back(p);
+  };
+  for (int c = 0; c < 0x80; ++c) add(std::string(1, static_cast<char>(c)));
+  for (int c = 0xA1; c <= 0xFE; ++c) add(std::string{'\x8E', static_cast<char>(c)});
+  for (int a = 0xA1; a <= 0xFE; ++a) {
+    for (int b = 0xA1; b <= 0xFE; ++b) {
+      add(std::string{static_cast<char>(a), static_cast<char>(b)});
+      add(std::string{'\x8F', static_cast<char>(a), static_cast<char>(b)});
+    }
+  }
+  ExpectConverts(LogEncoding::kEucJp, pieces);
+}
+
+// Every CP932 character: the report's conversion is the library's, and
+// converting it back gives as many bytes, so a report reads back at the
+// same places. Bytes that are no character become "?", one for one.
+TEST(Cp932Conversion, ReportConversionKeepsEveryByteCount) {
+  std::vector<std::string> codes;
+  for (int c = 0; c < 0x100; ++c) codes.push_back(std::string(1, static_cast<char>(c)));
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      codes.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    }
+  }
+  int defined = 0;
+  Utf8ReportConverter converter;
+  for (const std::string& code : codes) {
+    if (code == "\n") continue;
+    // Between blanks, as a handle stands in a report.
+    const std::string cell = " " + code + " ";
+    std::string utf8;
+    converter.ConvertAll(cell.data(), cell.size(), &utf8);
+    std::string expected;
+    if (Iconv("CP932", "UTF-8", cell, &expected)) {
+      ++defined;
+      EXPECT_EQ(expected, utf8) << Hex(code);
+    } else {
+      // A byte that begins no character is "?"; a trail after it is read
+      // on its own.
+      std::string rest;
+      if (code.size() == 2) converter.ConvertAll(code.data() + 1, 1, &rest);
+      EXPECT_EQ(" ?" + rest + " ", utf8) << Hex(code);
+    }
+    std::string back;
+    ASSERT_TRUE(ConvertToCp932(LogEncoding::kUtf8, utf8.data(), utf8.size(), &back));
+    EXPECT_EQ(cell.size(), back.size()) << Hex(code);
+    EXPECT_EQ(' ', back.front());
+    EXPECT_EQ(' ', back.back());
+  }
+  EXPECT_GT(defined, 7000);
+  EXPECT_FALSE(converter.failed());
+}
+
+TEST(Cp932Conversion, MarksForWhatCannotBeConverted) {
+  struct Case {
+    const char* name;
+    LogEncoding encoding;
+    std::string raw;
+    std::string cp932;
+    int64_t marks;
+    uint64_t first;
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {"an emoji", LogEncoding::kUtf8, "a" + emoji + "b", "a" + kMark + "b", 1, 1},
+      {"a stray continuation byte", LogEncoding::kUtf8, "ab\x80" "c", "ab" + kMark + "c", 1, 2},
+      {"an overlong form: each byte a mark", LogEncoding::kUtf8, "\xC0\xAF", kMark + kMark, 2, 0},
+      {"overlong three bytes", LogEncoding::kUtf8, "\xE0\x80\xAF", kMark + kMark + kMark, 3, 0},
+      {"a surrogate", LogEncoding::kUtf8, "\xED\xA0\x80", kMark + kMark + kMark, 3, 0},
+      {"past U+10FFFF", LogEncoding::kUtf8, "\xF4\x90\x80\x80", kMark + kMark + kMark + kMark, 4, 0},
+      {"F5 never begins a sequence", LogEncoding::kUtf8, "x\xF5", "x" + kMark, 1, 1},
+      {"a cut sequence before ASCII keeps the ASCII", LogEncoding::kUtf8, "\xE3\x81" "A",
+       kMark + "A", 1, 0},
+      {"a cut emoji before a line feed", LogEncoding::kUtf8, "\xF0\x9F\x98\n", kMark + "\n", 1, 0},
+      {"a cut sequence at the end", LogEncoding::kUtf8, "ab\xE3\x81", "ab" + kMark, 1, 2},
+      {"a mark is kept as the library converts it", LogEncoding::kUtf8, "\xE3\x80\x93", kMark, 0, 0},
+      {"half-width katakana are one byte", LogEncoding::kUtf8, "\xEF\xBD\xB1", "\xB1", 0, 0},
+      {"a kanji CP932 lacks", LogEncoding::kUtf8, "\xE4\xB8\x82", kMark, 1, 0},
+      {"Hangul", LogEncoding::kUtf8, "\xED\x95\x9C", kMark, 1, 0},
+      {"EUC-JP: 8E before ASCII", LogEncoding::kEucJp, "\x8E" "A", kMark + "A", 1, 0},
+      {"EUC-JP: a lead before a line feed", LogEncoding::kEucJp, "x\xA4\n", "x" + kMark + "\n", 1, 1},
+      {"EUC-JP: 8F and one byte", LogEncoding::kEucJp, "\x8F\xA1" "A", kMark + "A", 1, 0},
+      {"EUC-JP: bytes that begin nothing", LogEncoding::kEucJp, "\x80\xFF", kMark + kMark, 2, 0},
+      {"EUC-JP: a lead at the end", LogEncoding::kEucJp, "ab\xA4", "ab" + kMark, 1, 2},
+      {"EUC-JP: half-width katakana", LogEncoding::kEucJp, "\x8E\xB1", "\xB1", 0, 0},
+      {"EUC-JP: a JIS X 0212 kanji CP932 lacks", LogEncoding::kEucJp, "\x8F\xB0\xA1", kMark, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Alone and behind 40 bytes of ASCII, which put it past the fast
+    // steps' first block.
+    for (size_t pad : {size_t{0}, size_t{40}}) {
+      const std::string raw = std::string(pad, 'p') + c.raw;
+      std::string out;
+      ReplacementCount replaced;
+      ASSERT_TRUE(ConvertToCp932(c.encoding, raw.data(), raw.size(), &out, &replaced));
+      EXPECT_EQ(Hex(std::string(pad, 'p') + c.cp932), Hex(out));
+      EXPECT_EQ(c.marks, replaced.count);
+      if (c.marks > 0) {
+        EXPECT_EQ(c.first + pad, replaced.first);
+      }
+      int64_t modelMarks;
+      EXPECT_EQ(Hex(out), Hex(reference::ModelToCp932(c.encoding, raw, &modelMarks)));
+      EXPECT_EQ(c.marks, modelMarks);
+    }
+  }
+}
+
+// Gives its bytes in pieces of the sizes the generator picks.
+class PieceSource : public ByteSource {
+ public:
+  PieceSource(std::string bytes, uint32_t seed) : bytes_(std::move(bytes)), rng_(seed) {}
+  long Read(char* out, size_t size) override {
+    size_t n = 1 + rng_() % 9;
+    if (rng_() % 4 == 0) n = 70000;
+    n = std::min({n, size, bytes_.size() - pos_});
+    std::memcpy(out, bytes_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+  std::mt19937 rng_;
+};
+
+// A text of everything a log may hold: ASCII, kana, kanji, half-width
+// katakana, line ends, characters CP932 lacks and broken sequences.
+std::string MixedUtf8(std::mt19937& rng, size_t size) {
+  const std::vector<std::string> parts = {
+      "a",  "Tanuki", "\r\n", "\n", "12345/", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xE5\xAD\x97",
+      "\xEF\xBD\xB1", "\xEF\xBC\x9A", "\xF0\x9F\x98\x80", "\xE3\x81", "\x80", "\xC3\xA9",
+      "\xE2\x80\x94", "\xEF\xBD\x9E", std::string(1, '\0')};
+  std::string s;
+  while (s.size() < size) s += parts[rng() % parts.size()];
+  return s;
+}
+
+TEST(LogDecoder, ReadsInAnyPiecesWhatTheWholeConverts) {
+  std::mt19937 rng(13);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string raw = MixedUtf8(rng, 150000 + rng() % 100000);
+    std::string expected;
+    ReplacementCount whole;
+    ASSERT_TRUE(ConvertToCp932(LogEncoding::kUtf8, raw.data(), raw.size(), &expected, &whole));
+    EXPECT_EQ(Hex(reference::ModelToCp932(LogEncoding::kUtf8, raw).substr(0, 300)),
+              Hex(expected.substr(0, 300)));
+
+    PieceSource source(raw, static_cast<uint32_t>(round));
+    TextInputStream rawStream;
+    rawStream.OpenSource(&source);
+    LogDecoder decoder;
+    decoder.Attach(&rawStream, LogEncoding::kUtf8);
+    std::string got;
+    char buffer[70000];
+    for (;;) {
+      // Room for one byte now and then: the second byte of a character
+      // waits for the next call.
+      size_t want = rng() % 3 == 0 ? 1 : 1 + rng() % sizeof buffer;
+      long n = decoder.Read(buffer, want);
+      ASSERT_GE(n, 0);
+      if (n == 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_TRUE(got == expected)
+        << "first difference at "
+        << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+               got.begin();
+    EXPECT_EQ(whole.count, decoder.replaced().count);
+    EXPECT_EQ(whole.first, decoder.replaced().first);
+  }
+}
+
+TEST(LogDecoder, SkipsTextToTheByte) {
+  TempDir dir;
+  std::mt19937 rng(7);
+  const std::string raw = MixedUtf8(rng, 200000);
+  const std::string path = dir.Write("log", raw);
+  std::string whole;
+  ASSERT_TRUE(ConvertToCp932(LogEncoding::kUtf8, raw.data(), raw.size(), &whole));
+  TextInputStream file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  // Places inside a character's two bytes too, and past a buffer.
+  for (uint64_t skip : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{70001},
+                        uint64_t{whole.size() - 1}, uint64_t{whole.size()}}) {
+    SCOPED_TRACE("skip " + std::to_string(skip));
+    LogDecoder decoder;
+    ASSERT_TRUE(decoder.OpenPart(file, 0, TextInputStream::kToEnd, LogEncoding::kUtf8));
+    decoder.SkipText(skip);
+    TextInputStream text;
+    text.OpenSource(&decoder);
+    std::string got;
+    char chunk[TextInputStream::kMaxChunk + 1];
+    while (int n = text.ReadChunk(chunk, sizeof chunk)) got.append(chunk, static_cast<size_t>(n));
+    // The text stream reads CR LF as LF.
+    std::string expected;
+    for (const std::string& c : reference::ModelChunks(whole.substr(skip), 256)) expected += c;
+    EXPECT_TRUE(got == expected);
+    // Skipped text is converted and counted all the same.
+    std::string again;
+    ReplacementCount all;
+    ConvertToCp932(LogEncoding::kUtf8, raw.data(), raw.size(), &again, &all);
+    EXPECT_EQ(all.count, decoder.replaced().count);
+  }
+}
+
+TEST(LogDecoder, ByteOrderMarkOnlyAtTheStartOfTheLog) {
+  TempDir dir;
+  const std::string path = dir.Write("log", "\xEF\xBB\xBF" "ab\xEF\xBB\xBF" "c");
+  TextInputStream file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  auto read = [](LogDecoder& d) {
+    std::string s;
+    char b[64];
+    long n;
+    while ((n = d.Read(b, sizeof b)) > 0) s.append(b, static_cast<size_t>(n));
+    return s;
+  };
+  std::string inner;
+  if (!Iconv("UTF-8", "CP932", "\xEF\xBB\xBF", &inner)) inner = kMark;
+  LogDecoder fromStart;
+  ASSERT_TRUE(fromStart.OpenPart(file, 0, TextInputStream::kToEnd, LogEncoding::kUtf8));
+  EXPECT_EQ("ab" + inner + "c", read(fromStart));
+  // A part that begins later has no mark to drop.
+  LogDecoder later;
+  ASSERT_TRUE(later.OpenPart(file, 3, TextInputStream::kToEnd, LogEncoding::kUtf8));
+  EXPECT_EQ("ab" + inner + "c", read(later));
+  LogDecoder fromOne;
+  ASSERT_TRUE(fromOne.OpenPart(file, 1, TextInputStream::kToEnd, LogEncoding::kUtf8));
+  EXPECT_EQ(kMark + kMark + "ab" + inner + "c", read(fromOne));
+  // EUC-JP has no such mark: EF BB is a character there.
+  LogDecoder euc;
+  ASSERT_TRUE(euc.OpenPart(file, 0, TextInputStream::kToEnd, LogEncoding::kEucJp));
+  EXPECT_NE("ab", read(euc).substr(0, 2));
+}
+
+TEST(LogDecoder, EndsWhereA1AEndsTheLog) {
+  TempDir dir;
+  // Nothing after the 1A is converted or counted.
+  const std::string path = dir.Write("log", "ab\xE3\x81\x1A\xF0\x9F\x98\x80" "cd\x80");
+  TextInputStream file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  LogDecoder decoder;
+  ASSERT_TRUE(decoder.OpenPart(file, 0, TextInputStream::kToEnd, LogEncoding::kUtf8));
+  TextInputStream text;
+  text.OpenSource(&decoder);
+  char chunk[82];
+  ASSERT_EQ(4, text.ReadChunk(chunk, sizeof chunk));
+  EXPECT_EQ("ab" + kMark, std::string(chunk, 4));
+  EXPECT_EQ(0, text.ReadChunk(chunk, sizeof chunk));
+  EXPECT_TRUE(text.EndedEarly());
+  EXPECT_FALSE(text.Failed());
+  EXPECT_EQ(1, decoder.replaced().count);
+  EXPECT_EQ(2u, decoder.replaced().first);
+}
+
+TEST(LogDecoder, ReadErrorsReachTheStream) {
+  class Failing : public ByteSource {
+   public:
+    long Read(char* out, size_t size) override {
+      if (given_) return -1;
+      given_ = true;
+      const char kText[] = "\xE3\x81\x82\n";
+      const size_t n = std::min(size, sizeof kText - 1);
+      std::memcpy(out, kText, n);
+      return static_cast<long>(n);
+    }
+    bool given_ = false;
+  } source;
+  TextInputStream raw;
+  raw.OpenSource(&source);
+  LogDecoder decoder;
+  decoder.Attach(&raw, LogEncoding::kUtf8);
+  TextInputStream text;
+  text.OpenSource(&decoder);
+  char chunk[82];
+  EXPECT_EQ(3, text.ReadChunk(chunk, sizeof chunk));
+  EXPECT_EQ(0, text.ReadChunk(chunk, sizeof chunk));
+  EXPECT_TRUE(text.Failed());
+}
+
+TEST(KeptStart, ReplaysItsStartThenReadsOn) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "line " + std::to_string(i) + "\n";
+  for (bool withEnd : {false, true}) {
+    SCOPED_TRACE(withEnd ? "ended by a 1A" : "to the file's end");
+    const std::string path = dir.Write("f", bytes + (withEnd ? "\x1A" "after" : ""));
+    TextInputStream file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    KeptStart start;
+    ASSERT_TRUE(start.Keep(&file, 1000));
+    EXPECT_EQ(1000u, start.size());
+    EXPECT_FALSE(start.whole());
+    EXPECT_EQ(bytes.substr(0, 1000), std::string(start.data(), start.size()));
+    TextInputStream text;
+    text.OpenSource(&start);
+    std::string got;
+    char chunk[300];
+    while (int n = text.ReadChunk(chunk, sizeof chunk)) got.append(chunk, static_cast<size_t>(n));
+    EXPECT_TRUE(got == bytes);
+    EXPECT_EQ(withEnd, text.EndedEarly());
+  }
+  const std::string path = dir.Write("small", "abc");
+  TextInputStream file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  KeptStart start;
+  ASSERT_TRUE(start.Keep(&file, 1000));
+  EXPECT_TRUE(start.whole());
+  EXPECT_EQ(3u, start.size());
+}
+
+TEST(EncodingRules, AutoTakesUtf8ByItsStart) {
+  struct Case {
+    const char* name;
+    std::string start;
+    bool textEnds;
+    bool utf8;
+  };
+  const std::string kanji = "\xE6\xBC\xA2\xE5\xAD\x97";
+  const Case cases[] = {
+      {"empty", "", true, false},
+      {"ASCII only", "00001/00002 ABC\r\nbody\r\n", true, false},
+      {"UTF-8 Japanese", "body " + kanji + "\n", true, true},
+      {"a byte-order mark, then ASCII", "\xEF\xBB\xBF" "abc", true, true},
+      {"a byte-order mark, then invalid bytes", "\xEF\xBB\xBF\x82\xA0", true, true},
+      {"only the mark", "\xEF\xBB\xBF", true, true},
+      {"half of a mark", "\xEF\xBB", true, false},
+      {"CP932 Japanese", Sjis("本文です\n"), true, false},
+      {"UTF-8, then a CP932 byte", kanji + "\x82\xA0", true, false},
+      {"a sequence cut where the look ends", kanji + "\xE6\xBC", false, true},
+      {"a sequence cut where the log ends", kanji + "\xE6\xBC", true, false},
+      {"an overlong form", "a\xC0\xAF", true, false},
+      {"a surrogate", "a\xED\xA0\x80", true, false},
+      {"Latin-1 accents", "caf\xE9", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.utf8, StartsAsUtf8(c.start.data(), c.start.size(), c.textEnds));
+    // The same text fed in pieces of one byte.
+    Utf8Check check;
+    for (char b : c.start) check.Feed(&b, 1);
+    check.Finish(c.textEnds);
+    EXPECT_EQ(c.utf8, check.ReadAsUtf8());
+  }
+}
+
+TEST(EncodingRules, AReportTellsItsEncodingByItsHeaderLine) {
+  struct Case {
+    const char* name;
+    std::string report;
+    bool utf8;
+  };
+  const std::string headerUtf8 = "No. ID       Handle           \xE5\x9B\x9E\xE6\x95\xB0\r\n";
+  const std::string headerSjis = Sjis("No. ID       Handle           回数\r\n");
+  const std::string asciiHeader = "No. ID       Handle          \r\n";
+  const Case cases[] = {
+      {"UTF-8 columns", "Dovi ver 1.30 (x)\r\n" + headerUtf8 + "---\r\n", true},
+      {"CP932 columns", "Dovi ver 1.30 (x)\r\n" + headerSjis + "---\r\n", false},
+      {"CP932 columns under a UTF-8 path", "Dovi ver 1.30 (\xE6\xBC\xA2)\r\n" + headerSjis, false},
+      {"UTF-8 columns under a CP932 path", "Dovi ver 1.30 (" + Sjis("漢") + ")\r\n" + headerUtf8,
+       true},
+      {"ASCII columns, UTF-8 handles", asciiHeader + "  1 ABC00001 \xE3\x81\x82\r\n", true},
+      {"ASCII columns, CP932 handles", asciiHeader + "  1 ABC00001 " + Sjis("あ") + "\r\n",
+       false},
+      {"ASCII columns, ASCII handles", asciiHeader + "  1 ABC00001 abc\r\n", false},
+      {"no header line", "abc\r\n\xE3\x81\x82\r\n", true},
+      {"nothing", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.utf8, ReportIsUtf8(c.report.data(), c.report.size(), true));
+  }
+}
+
+}  // namespace
