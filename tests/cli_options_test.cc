@@ -91,6 +91,14 @@ TEST(CliOptions, Encodings) {
     ASSERT_EQ(1u, o.inputPaths.size());
     EXPECT_EQ("in.log", o.inputPaths[0]);
   }
+  // Several, compressed and standard-input logs are read as CP932, which
+  // may be said.
+  CliOptions o;
+  std::string error;
+  EXPECT_EQ(CliAction::kRun,
+            Parse({"--encoding", "cp932", "a.log.gz", "-", "b.log", "out.txt"}, &o, &error))
+      << error;
+  EXPECT_EQ(3u, o.inputPaths.size());
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -122,6 +130,11 @@ TEST(CliOptions, UsageErrors) {
       {"--output-encoding", "euc-jp", "in.log", "out.txt"},  // reports: CP932 or UTF-8
       {"--output-encoding", "auto", "in.log", "out.txt"},
       {"in.log", "out.txt", "--encoding"},
+      // Only one plain log is decoded.
+      {"--encoding", "utf-8", "a.log", "b.log", "out.txt"},
+      {"--encoding", "auto", "day.log.gz", "out.txt"},
+      {"--encoding", "euc-jp", "day.log.xz", "out.txt"},
+      {"--encoding", "utf-8", "-", "out.txt"},
   };
   for (const auto& args : bad) {
     CliOptions o;

@@ -151,6 +151,9 @@ TEST(LargeTable, AReportOfFiveThousandRowsReadsBackAsThePreviousReport) {
   ASSERT_TRUE(again->SetMaxPosters(5002));
   const std::string out = dir.File("compared.txt");
   ASSERT_EQ(1, again->Run(path.c_str(), out.c_str(), previous.c_str()));
+  // The summary matches every row, past the 1025 of the default table.
+  EXPECT_EQ(5000, again->m_summary.prevRowsRead);
+  EXPECT_EQ(5000, again->m_summary.prevRowsMatched);
   std::vector<std::string> lines = ReportLines(ReadFileBytes(out));
   ASSERT_EQ(5005u, lines.size());
   for (int r = 1; r <= 5000; ++r) {
