@@ -277,6 +277,18 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
   return CliAction::kRun;
 }
 
+namespace {
+
+// The logs as the warnings name them: several parted by a comma and a
+// blank.
+std::string LogNames(const CliOptions& options) {
+  std::string names;
+  for (const std::string& p : options.inputPaths) names += (names.empty() ? "" : ", ") + p;
+  return names;
+}
+
+}  // namespace
+
 int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* err) {
   int warnings = 0;
   auto warn = [&](const std::string& text) {
@@ -284,7 +296,7 @@ int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* 
     ++warnings;
   };
   if (s.Messages() == 0) {
-    warn("no message header recognised in '" + ValidUtf8(options.inputPaths.empty() ? std::string() : options.inputPaths[0]) +
+    warn("no message header recognised in '" + ValidUtf8(LogNames(options)) +
          "': the report has no poster");
   }
   if (s.postersDropped > 0) {

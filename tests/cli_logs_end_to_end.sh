@@ -90,5 +90,19 @@ expect_text "the warning" "$T/err" "dovi-cli: warning: the poster table was full
 [ "$(wc -l < "$T/err")" = 1 ]; check "no warning when there is room" $? 0
 same_rows "a table with room as the default one" "$T/one.txt" "$T/room.txt"
 
+# The warnings, the summary and the exports with several logs.
+printf 'no header here\n' > "$T/plain1.log"
+: > "$T/empty.log"
+"$CLI" "$T/plain1.log" "$T/empty.log" "$T/none.txt" 2> "$T/err"; check "logs without a header" $? 0
+expect_text "the warning names every log" "$T/err" "no message header recognised in '$T/plain1.log, $T/empty.log'"
+"$CLI" --summary --exclude CCC00003 "$T/a.log" "$T/b.log" "$T/sum.txt" 2> "$T/err"; check "a summary with exclusions" $? 0
+expect_text "the summary counts the excluded messages" "$T/err" "messages_excluded: 1"
+"$CLI" --summary "$T/a.log" "$T/b.log" "$T/sum2.txt" 2> "$T/err"
+! grep -q "messages_excluded" "$T/err"; check "no excluded figure without aliases" $? 0
+"$CLI" "$T/a.log" "$T/b.log" "$T/two.json" 2> "$T/err"; check "an export of two logs" $? 0
+expect_text "the export names both logs" "$T/two.json" "$T/a.log, $T/b.log"
+"$CLI" --encoding utf-8 "$T/a.log" "$T/b.log" "$T/enc.txt" 2> "$T/err"; check "--encoding with two logs" $? 2
+[ ! -e "$T/enc.txt" ]; check "--encoding with two logs writes nothing" $? 0
+
 echo "$passes passed, $fails failed"
 [ "$fails" = 0 ]
