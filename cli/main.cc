@@ -1,4 +1,4 @@
-// dovi-cli ranks the posters of a saved forum message log by how much they
+// dovi-cli ranks the posters of saved forum message logs by how much they
 // wrote and writes the fixed-width Shift-JIS report, optionally compared
 // with the report of an earlier run: the dialog program's analysis, for
 // servers and scripts.
@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
+#include "engine/id_aliases.h"
 #include "engine/log_analyzer.h"
 
 namespace {
@@ -21,6 +23,18 @@ class StderrDisplay : public MessageDisplay {
     std::fprintf(stderr, "%s\n", text);
   }
 };
+
+// Reads the aliases files and the excluded IDs into `aliases`; false with
+// the message of the first fault.
+bool LoadAliases(const CliOptions& options, IdAliases* aliases, std::string* error) {
+  for (const std::string& file : options.aliasFiles) {
+    if (!aliases->ReadFile(file.c_str(), error)) return false;
+  }
+  for (const std::string& id : options.excludedIds) {
+    if (!aliases->Exclude(id, error)) return false;
+  }
+  return aliases->Finish(error);
+}
 
 // The text of --help and --version is their whole result: when standard
 // output does not take all of it, say so and fail.
@@ -52,18 +66,32 @@ int main(int argc, char** argv) {
     case CliAction::kRun:
       break;
   }
+  // The aliases are checked whole before any log is read.
+  IdAliases aliases;
+  if (!LoadAliases(options, &aliases, &error)) {
+    std::fprintf(stderr, "dovi-cli: %s\n", error.c_str());
+    return 2;
+  }
   // Past a file-size limit a write fails rather than ending the process,
   // so the run can remove its unfinished report and say why it stopped.
   std::signal(SIGXFSZ, SIG_IGN);
   StderrDisplay display;
-  // The engine holds its tables in fixed arrays; keep it off the stack.
+  // The engine is large; keep it off the stack.
   auto engine = std::make_unique<CLogAnalyzer>(&display);
   engine->m_settings = options.settings;
+  if (options.maxPosters != 0 && !engine->SetMaxPosters(options.maxPosters)) {
+    std::fprintf(stderr, "dovi-cli: no memory for tables of %d posters\n", options.maxPosters);
+    return 1;
+  }
+  if (!aliases.empty()) engine->SetAliases(&aliases);
   engine->SetExportFormat(options.format);
   engine->SetLogEncoding(options.logEncoding);
   engine->SetReportEncoding(options.reportEncoding);
-  int written = engine->Run(options.inputPath.c_str(), options.outputPath.c_str(),
-                            options.compare ? options.previousPath.c_str() : nullptr);
+  std::vector<const char*> inputs;
+  for (const std::string& path : options.inputPaths) inputs.push_back(path.c_str());
+  int written =
+      engine->RunLogs(inputs.data(), static_cast<int>(inputs.size()), options.outputPath.c_str(),
+                      options.compare ? options.previousPath.c_str() : nullptr);
   if (!written) return 1;
   // The counts include the marks: say so.
   const ReplacementCount& marks = engine->LogReplacements();

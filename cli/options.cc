@@ -4,14 +4,20 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "engine/log_analyzer.h"
+#include "engine/log_sources.h"
 
 #include "engine/export_writer.h"
 #include "engine/run_summary.h"
 
 const char kCliUsage[] =
-    "Usage: dovi-cli [OPTION]... INPUT OUTPUT\n"
-    "Rank the posters of the message log INPUT by how much they wrote and\n"
-    "write the report, in Shift-JIS unless told otherwise, to OUTPUT.\n"
+    "Usage: dovi-cli [OPTION]... INPUT... OUTPUT\n"
+    "Rank the posters of the message logs INPUT by how much they wrote and\n"
+    "write the report, in Shift-JIS unless told otherwise, to OUTPUT. Several logs are read in the\n"
+    "order given as one log; \"-\" reads standard input, and a log whose name\n"
+    "ends in .gz or .xz is decompressed as it is read.\n"
     "\n"
     "  --set KEY=VALUE     set one setting to a 32-bit integer; KEY is one of\n"
     "                      OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1\n"
@@ -39,13 +45,20 @@ const char kCliUsage[] =
     "                      is valid UTF-8 with multi-byte text, else cp932\n"
     "  --output-encoding cp932|utf-8\n"
     "                      the report's encoding (default cp932)\n"
+    "  --aliases FILE      merge the IDs of one person into one poster and\n"
+    "                      exclude IDs, as FILE says (format in the README);\n"
+    "                      several files are read in order as one\n"
+    "  --exclude ID        count none of the messages of ID (repeatable)\n"
+    "  --max-posters N     let the poster table and the previous report's\n"
+    "                      table hold N posters (default 1025, at most\n"
+    "                      100000000)\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
     "Settings start at the program's defaults; options apply in the order\n"
     "given. Exit status: 0 the report was written, 1 the run stopped (the\n"
-    "reason is printed), 2 the command line was wrong, 3 the report was\n"
-    "written with a warning and --strict was given.\n";
+    "reason is printed), 2 the command line or the aliases were wrong, 3 the\n"
+    "report was written with a warning and --strict was given.\n";
 
 bool ParseInt32(const char* text, int* value) {
   const char* p = text;
@@ -89,17 +102,12 @@ bool TakeValue(const char* arg, const char* name, int argc, const char* const* a
 
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
                            std::string* error) {
-  std::string paths[2];
-  int pathCount = 0;
+  std::vector<std::string> paths;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (optionsEnded || arg[0] != '-' || std::strcmp(arg, "-") == 0) {
-      if (pathCount == 2) {
-        *error = std::string("extra argument '") + arg + "'";
-        return CliAction::kUsageError;
-      }
-      paths[pathCount++] = arg;
+      paths.push_back(arg);
       continue;
     }
     if (std::strcmp(arg, "--") == 0) {
@@ -205,18 +213,81 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
       options->previousPath = value;
       continue;
     }
+    if (!TakeValue(arg, "--aliases", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      options->aliasFiles.push_back(value);
+      continue;
+    }
+    if (!TakeValue(arg, "--exclude", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      // The ID's bytes as given, padded with blanks to 8.
+      const size_t length = std::strlen(value);
+      if (length == 0 || length > 8) {
+        *error = std::string("--exclude takes an ID of 1 to 8 bytes, not '") + value + "'";
+        return CliAction::kUsageError;
+      }
+      options->excludedIds.push_back(value);
+      continue;
+    }
+    if (!TakeValue(arg, "--max-posters", argc, argv, &i, &value, &matched, error))
+      return CliAction::kUsageError;
+    if (matched) {
+      int n;
+      if (!ParseInt32(value, &n) || n < 1 || n > kLargestPosterTable) {
+        *error = std::string("--max-posters takes a number from 1 to ") +
+                 std::to_string(kLargestPosterTable) + ", not '" + value + "'";
+        return CliAction::kUsageError;
+      }
+      options->maxPosters = n;
+      continue;
+    }
     *error = std::string("unknown option '") + arg + "'";
     return CliAction::kUsageError;
   }
-  if (pathCount < 2) {
-    *error = pathCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT";
+  if (paths.size() < 2) {
+    *error = paths.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT";
     return CliAction::kUsageError;
   }
-  options->inputPath = paths[0];
-  options->outputPath = paths[1];
+  options->outputPath = paths.back();
+  paths.pop_back();
+  int standardInputs = 0;
+  for (const std::string& p : paths) {
+    if (p == "-") ++standardInputs;
+  }
+  if (standardInputs > 1) {
+    *error = "standard input ('-') can be read only once";
+    return CliAction::kUsageError;
+  }
+  options->inputPaths = std::move(paths);
+  // The decoders read one plain file; several, compressed or standard
+  // input logs are read as CP932.
+  if (options->logEncoding != LogEncoding::kCp932) {
+    bool plainOne = options->inputPaths.size() == 1;
+    for (const std::string& p : options->inputPaths) {
+      if (LogKindOf(p.c_str()) != LogKind::kPlain) plainOne = false;
+    }
+    if (!plainOne) {
+      *error = "--encoding other than cp932 takes one log that is a plain file";
+      return CliAction::kUsageError;
+    }
+  }
   if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
   return CliAction::kRun;
 }
+
+namespace {
+
+// The logs as the warnings name them: several parted by a comma and a
+// blank.
+std::string LogNames(const CliOptions& options) {
+  std::string names;
+  for (const std::string& p : options.inputPaths) names += (names.empty() ? "" : ", ") + p;
+  return names;
+}
+
+}  // namespace
 
 int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* err) {
   int warnings = 0;
@@ -225,14 +296,20 @@ int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* 
     ++warnings;
   };
   if (s.Messages() == 0) {
-    warn("no message header recognised in '" + ValidUtf8(options.inputPath) +
+    warn("no message header recognised in '" + ValidUtf8(LogNames(options)) +
          "': the report has no poster");
   }
   if (s.postersDropped > 0) {
+    // The table is full, so it holds s.posters: room for every poster
+    // takes that many more as were dropped.
+    const std::string room =
+        (s.postersDroppedExact ? "" : "larger than ") +
+        std::to_string(static_cast<long long>(s.posters) + s.postersDropped);
     warn(std::string("the poster table was full: ") + (s.postersDroppedExact ? "" : "at least ") +
          std::to_string(s.postersDropped) + (s.postersDropped == 1 ? " poster" : " posters") +
          " with " + std::to_string(s.messagesDropped) +
-         (s.messagesDropped == 1 ? " message" : " messages") + " not counted");
+         (s.messagesDropped == 1 ? " message" : " messages") + " not counted; --max-posters " +
+         room + " makes room for them");
   }
   if (const char* reason = ComparisonDropReason(s.comparison)) {
     warn("nothing to compare with in '" + ValidUtf8(options.previousPath) + "' (" + reason +

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/export_format.h"
 #include "engine/log_encoding.h"
@@ -13,8 +14,13 @@ struct CliOptions {
   ReportSettings settings = DefaultReportSettings();
   bool compare = false;
   std::string previousPath;
-  std::string inputPath;
+  // The logs, in the order given; "-" is standard input.
+  std::vector<std::string> inputPaths;
   std::string outputPath;
+  // The capacity of the poster tables; 0 keeps the default.
+  int maxPosters = 0;
+  std::vector<std::string> aliasFiles;
+  std::vector<std::string> excludedIds;
   // The output's form: as --format names it, else by the output's
   // extension.
   ExportFormat format = ExportFormat::kText;

@@ -1,5 +1,6 @@
 # bash completion for dovi-cli                             -*- shell-script -*-
-# Options and their fixed values; files for --compare and the operands.
+# Options and their fixed values; files for --compare, --aliases and the
+# operands.
 # The completion test checks that the options here are those of --help.
 
 _dovi_cli()
@@ -33,8 +34,11 @@ _dovi_cli()
             COMPREPLY=($(compgen -W 'title-handle handle-title' -- "$cur"))
             return
             ;;
-        --compare)
+        --compare | --aliases)
             _filedir
+            return
+            ;;
+        --exclude | --max-posters)
             return
             ;;
         --format)
@@ -57,8 +61,9 @@ _dovi_cli()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--set --sort --hp-order --compare --format
-            --summary --strict --encoding --output-encoding --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '--set --sort --hp-order --compare --aliases
+            --exclude --max-posters --format --summary --strict --encoding
+            --output-encoding --help --version' -- "$cur"))
         return
     fi
 

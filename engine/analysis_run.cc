@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dovi_version.h"
+#include "engine/id_aliases.h"
+#include "engine/id_set.h"
 #include "engine/log_analyzer.h"
 #include "engine/log_decoder.h"
 #include "engine/reading_loop.h"
@@ -27,19 +32,6 @@ const char kFinished[] = "解析が終了しました";
 
 const size_t kMaxPath = 4096;
 
-void ClearRecord(PosterRecord& r) {
-  std::memset(&r, 0, sizeof r);
-}
-
-// True when the log's size or modification time is no longer what it was
-// at the opening: it was written while it was read.
-bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
-  struct stat now;
-  if (!in.Stat(&now)) return true;
-  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
-}
-
 // Writes the version line so that it always reads back as a line that is
 // no column header, whatever the input path holds. A control byte would
 // end or cut the line (a line feed, a carriage return, a 1A), so each is
@@ -47,9 +39,16 @@ bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
 // kPrevLineBufferSize - 1 bytes and would take a piece that begins with
 // "No." for the header line, so the "." of such a "No." is written as "?"
 // too. Any other path keeps its bytes.
-void WriteVersionLine(TextOutputStream& out, const char* path) {
+void WriteVersionLine(TextOutputStream& out, const std::vector<const char*>& paths) {
   const size_t piece = kPrevLineBufferSize - 1;
-  const char* parts[] = {"Dovi ver ", kDoviVersion, " (", path, ")"};
+  // Several logs are named one after another, parted by a comma and a
+  // blank.
+  std::vector<const char*> parts = {"Dovi ver ", kDoviVersion, " ("};
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) parts.push_back(", ");
+    parts.push_back(paths[i]);
+  }
+  parts.push_back(")");
   size_t pos = 0;        // offset in the line of the byte written next
   char before[2] = {};   // the two bytes written last
   for (const char* text : parts) {
@@ -69,6 +68,13 @@ void WriteVersionLine(TextOutputStream& out, const char* path) {
 
 }  // namespace
 
+bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
+  struct stat now;
+  if (!in.Stat(&now)) return true;
+  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+}
+
 CLogAnalyzerBase::~CLogAnalyzerBase() = default;
 
 CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
@@ -84,8 +90,9 @@ CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
       m_totalLines(0),
       m_settings(DefaultReportSettings()),
       m_display(display) {
-  for (PosterRecord& r : m_posters) ClearRecord(r);
-  for (PosterRecord& r : m_prevPosters) ClearRecord(r);
+  // As the engine's own allocation would, when even the default tables
+  // find no memory.
+  if (!AllocateTables(kPosterSlots)) std::abort();
   BuildMasterColumns(m_columns);
   std::memset(m_activeColumns, 0, sizeof m_activeColumns);
   m_activeColumns[0] = m_columns[kColumnSlots - 1];
@@ -93,6 +100,40 @@ CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
 }
 
 CLogAnalyzer::~CLogAnalyzer() = default;
+
+bool CLogAnalyzer::AllocateTables(int32_t n) {
+  if (n < 1 || n > kLargestPosterTable) return false;
+  const size_t slots = static_cast<size_t>(n);
+  // The index at most half full; for 1025 posters the 4096 entries the
+  // table has always had, and larger ones grow to it.
+  const size_t indexLimit = PowerOfTwoAtLeast(2 * slots + 1, 4096);
+  HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
+  HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
+  HeapArray<int32_t> index = AllocateCleared<int32_t>(4096);
+  HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
+  if (!posters || !prev || !index || !rank) return false;
+  m_posterStore = std::move(posters);
+  m_prevStore = std::move(prev);
+  m_posters = m_posterStore.get();
+  m_prevPosters = m_prevStore.get();
+  m_posterIndex = std::move(index);
+  m_posterIndexLimit = indexLimit;
+  m_prevIndex.reset();
+  m_prevIndexMask = 0;
+  m_rankScratch = std::move(rank);
+  m_posterIndexMask = 4096 - 1;
+  m_posterIndexUsed = 0;
+  m_indexWholeTable = false;
+  m_maxPosters = n;
+  m_posterCount = 0;
+  m_prevCount = 0;
+  return true;
+}
+
+bool CLogAnalyzer::SetMaxPosters(int32_t n) {
+  if (n == m_maxPosters) return true;
+  return AllocateTables(n);
+}
 
 void CLogAnalyzer::ShowMessage(const char* text, int type) {
   if (m_display != nullptr) m_display->ShowMessage(text, type);
@@ -134,8 +175,16 @@ class CLogAnalyzer::TableSink {
     if (current_ != -1) e_.EndMessage(current_);
     e_.m_msgBytes = 0;
     e_.m_msgLines = 0;
-    current_ = e_.FindOrAddHeaderPoster(id, handle);
-    if (current_ < 0) e_.NoteDroppedPoster(id, 1);
+    // An excluded ID's message is counted nowhere, as if the table had
+    // no room for it.
+    const char* key = e_.m_aliases != nullptr ? e_.m_aliases->Map(id) : id;
+    if (key == nullptr) {
+      ++e_.m_excludedMessages;
+      current_ = -1;
+      return true;
+    }
+    current_ = e_.FindOrAddHeaderPoster(key, handle);
+    if (current_ < 0) e_.NoteDroppedPoster(key, 1);
     return true;
   }
   int current() const { return current_; }
@@ -155,22 +204,16 @@ void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
 }
 
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
-  if (!m_inFile.Open(inputPath)) {
+  m_givenSettings = m_settings;
+  int current = -1;
+  IndexWholeTable();
+  int read = ReadLogs(inputPath, &current);
+  if (read == kOpenFailed) {
+    m_inFile.Close();
     ShowMessage(kInputOpenFailed, kMessageStop);
     return 0;
   }
-  m_givenSettings = m_settings;
-
-  // A pipe or a FIFO has no size or time to compare.
-  struct stat opened;
-  const bool regular = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
-
-  int current = -1;
-  IndexWholeTable();
-  int read = OpenLogText() ? ReadInParts(&current) : kReadFailed;
-  if (read == kReadInOneStream) ReadLogInOneStream(&current);
-  if (read == kReadFailed || m_inFile.Failed() || m_logText->Failed() ||
-      (regular && ChangedSince(m_inFile, opened))) {
+  if (read == kReadFailed) {
     // A log cut short by a read error, or rewritten while it was read,
     // would be reported as if complete.
     m_inFile.Close();
@@ -203,7 +246,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   CollectSummary(prevPath != nullptr, withPrev);
 
   // Writing the report over the log would destroy the user's data.
-  if (m_inFile.IsSameFile(outputPath)) {
+  if (IsOneOfTheLogs(outputPath)) {
     ShowMessage(kSameFile, kMessageStop);
     m_inFile.Close();
     return 0;
@@ -215,14 +258,28 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   if (m_exportFormat != ExportFormat::kText) {
-    WriteExport(m_exportFormat, inputPath, prevPath, withPrev);
+    // An export names several logs as the version line does.
+    std::string names = inputPath;
+    for (int i = 1; i < m_logCount; ++i) names += std::string(", ") + m_logNames[i];
+    WriteExport(m_exportFormat, names.c_str(), prevPath, withPrev);
   } else {
     // A UTF-8 report shows the path as it came; the rest is laid out in
-    // CP932 and converted as it is written.
-    char converted[kMaxPath + 1];
+    // CP932 and converted as it is written. Several logs are named one
+    // after another.
     const bool utf8Report = m_reportEncoding == ReportEncoding::kUtf8;
-    WriteVersionLine(m_outFile,
-                     utf8Report ? inputPath : PathForReport(inputPath, converted, sizeof converted));
+    const int count = m_logCount > 0 ? m_logCount : 1;
+    std::vector<std::string> converted(static_cast<size_t>(count));
+    std::vector<const char*> names;
+    for (int i = 0; i < count; ++i) {
+      const char* name = m_logCount > 0 ? m_logNames[i] : inputPath;
+      if (!utf8Report) {
+        char buffer[kMaxPath + 1];
+        converted[static_cast<size_t>(i)] = PathForReport(name, buffer, sizeof buffer);
+        name = converted[static_cast<size_t>(i)].c_str();
+      }
+      names.push_back(name);
+    }
+    WriteVersionLine(m_outFile, names);
     if (utf8Report) m_outFile.SetConverter(&m_toUtf8);
     WriteReport(withPrev);
     m_outFile.SetConverter(nullptr);

@@ -192,7 +192,7 @@ void BuildExportTable(const CLogAnalyzer& e, int withPrev, const ReportSettings&
   t->rows.clear();
   for (int i = 0; i < e.m_posterCount; ++i) {
     const PosterRecord& p = e.m_posters[i];
-    const int prevIndex = withPrev != 0 ? FindPrevSlot(e.m_prevPosters, e.m_prevCount, p.id) : -1;
+    const int prevIndex = withPrev != 0 && e.m_prevCount > 0 ? e.FindPrevSlot(p.id) : -1;
     const PosterRecord* prev = prevIndex >= 0 ? &e.m_prevPosters[prevIndex] : nullptr;
     const int64_t rank = i + 1;
     ExportRow row;

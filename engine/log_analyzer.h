@@ -1,19 +1,25 @@
-// The analysis engine: one object holds everything one analysis needs, in
-// fixed arrays, and Run performs the whole analysis in one call. A large
-// log read in parts gets the parts' buffers and tables before the reading
-// starts, and frees them when it ends.
+// The analysis engine: one object holds everything one analysis needs, and
+// Run performs the whole analysis in one call. The two poster tables and
+// their indexes are sized once, when the engine is built or given a larger
+// capacity before the run; a large log read in parts gets the parts'
+// buffers and tables before the reading starts, and frees them when it
+// ends.
 #ifndef DOVI_ENGINE_LOG_ANALYZER_H
 #define DOVI_ENGINE_LOG_ANALYZER_H
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 #include "engine/export_format.h"
 #include <memory>
 
 #include "engine/log_encoding.h"
 #include "engine/message_display.h"
+#include "engine/heap_array.h"
 #include "engine/report_encoding.h"
 #include "engine/report_settings.h"
 #include "engine/run_summary.h"
@@ -39,7 +45,10 @@ struct ColumnSpec {
   int16_t prevMode; // 0 ordinary, 1 comparison joined, 2 comparison alone
 };
 
+// The capacity of the poster table and of the previous report's table:
+// 1025 unless the run asks for more (SetMaxPosters), up to the largest.
 constexpr int kPosterSlots = 1025;
+constexpr int32_t kLargestPosterTable = 100000000;
 constexpr int kColumnSlots = 15;
 constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
 // The reading loop's chunk buffer: a chunk and its NUL, and room behind it
@@ -47,6 +56,9 @@ constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
 // blocks and the stream may copy it in one piece of fixed length.
 constexpr size_t kChunkBufferSize = kLineBufferSize + 31;
 constexpr int kPrevLineBufferSize = 200;  // a report piece of 199 bytes and a NUL
+
+class IdAliases;
+class IdSet;
 
 // Holds no state; gives the engine its place in the class tree.
 class CLogAnalyzerBase {
@@ -68,6 +80,25 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // prevPath is not null, compares with the report there. Returns 1 when
   // the report was written, 0 when the run stopped. Call once per object.
   int Run(const char* inputPath, const char* outputPath, const char* prevPath);
+
+  // Run over several logs, read in the order given as one log, except that
+  // each is a text stream of its own: a 1A ends that log only, and the
+  // message open at the end of a log is booked there. "-" reads standard
+  // input, a name ending in ".gz" or ".xz" is decompressed as it is read.
+  // `count` is at least 1. Call once per object, in place of Run.
+  int RunLogs(const char* const* paths, int count, const char* outputPath,
+              const char* prevPath);
+
+  // Makes the poster table and the previous report's table hold `n`
+  // posters (1 to kLargestPosterTable) in place of 1025, every rule of
+  // the tables kept. Call before Run. False when there is no memory for
+  // them; the tables are then as they were.
+  bool SetMaxPosters(int32_t n);
+  int32_t MaxPosters() const { return m_maxPosters; }
+
+  // The IDs that every header's ID is merged into or excluded by, or null
+  // for none; not owned, it must outlive the run. Call before Run.
+  void SetAliases(const IdAliases* aliases) { m_aliases = aliases; }
 
   // Header recognition, the readable way: the reference that the reading
   // loop's fast recognition (RecognizeHeaderChunk) is tested against.
@@ -91,6 +122,14 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   // Previous report reader; m_prevFile must be open.
   int ReadPrevReport();
+  // The previous rank - 1 of the poster `id` among the first m_prevCount
+  // slots of m_prevPosters, the first match winning; -1 when none matches.
+  // Reads an index that IndexPrevPosters builds from the table as it is.
+  int FindPrevSlot(const char* id) const;
+  void IndexPrevPosters();
+  // The same by searching the slots in order, where there was no memory
+  // for the index.
+  int FindPrevSlotBySearch(const char* id) const;
 
   // How many threads may read a large log side by side (0: one for each
   // processor, up to 8), and the least bytes each must get (0: 4 MiB). A
@@ -121,8 +160,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   bool OpenPrevReport(const char* path);
   void ClosePrevReport();
 
-  PosterRecord m_posters[kPosterSlots];
-  PosterRecord m_prevPosters[kPosterSlots];
+  PosterRecord* m_posters;      // MaxPosters() slots
+  PosterRecord* m_prevPosters;  // MaxPosters() slots
   int32_t m_posterCount;
   int32_t m_prevCount;
   int32_t m_msgBytes;
@@ -144,6 +183,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // The date an HTML export shows; 0 for the time of the run.
   std::time_t m_reportTime = 0;
 
+  // The messages of excluded IDs, which the reading counts nowhere.
+  int64_t m_excludedMessages = 0;
+
  private:
   void ShowMessage(const char* text, int type);
 
@@ -152,14 +194,25 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // *current is the slot of the message open before and after.
   void ReadStream(TextInputStream& in, int* current);
   class TableSink;
-  // Reads m_inFile in parts on several threads and books them as
-  // ReadStream would; returns one of the three results below.
-  int ReadInParts(int* current);
-  enum { kReadInOneStream, kReadDone, kReadFailed };
-  int ReadRestsAgainstFullTable(struct Part* work, size_t k, size_t n, int* current);
+  enum { kReadInOneStream, kReadDone, kReadFailed, kOpenFailed };
+  // Reads the run's logs in order and books them; one of the results
+  // above but kReadInOneStream.
+  int ReadLogs(const char* firstPath, int* current);
+  // Reads the plain files names[first] to names[end - 1], in parts where
+  // that pays.
+  int ReadFilesInParts(const char* const* names, int first, int end, int* current);
+  // The message open at the end of a log is booked there.
+  void EndOfLog(int* current);
+  int RunBatch(struct PartBatch& batch, int* current);
+  // EndOfLog for the log that `part` ends; false when that log, a plain
+  // file, changed while it was read.
+  bool EndPartsLog(const struct Part& part, int* current);
+  int ReadRests(struct PartBatch& batch, size_t k);
   void BookTally(const struct PartTally& tally, int* current);
   void BookRest(const struct SlotTally& rest, int* current);
   static int LookUpFullTable(const void* engine, const char* id);
+  // True when `path` names one of the logs read.
+  bool IsOneOfTheLogs(const char* path) const;
   // The slot of a header's ID (8 bytes, no NUL) by the index alone, -1
   // when it holds none; for a table whose index covers it whole.
   int FindHeaderPoster(const char* id) const;
@@ -167,6 +220,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
   // covers the whole table, for a new one.
   int FindOrAddHeaderPoster(const char* id, const char* handle);
+  // Brings the index entry of the ID with these 8 bytes into the cache,
+  // or, with `record`, the record that entry points to.
+  void PrefetchPoster(uint64_t key, bool record) const;
   // Adds counts to a poster and to the totals, each staying at the 32-bit
   // limit rather than pass it.
   void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines);
@@ -188,6 +244,27 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   int m_readingThreads = 0;
   uint64_t m_minPartBytes = 0;
+
+  // The logs of RunLogs; none for Run, which reads its one path as a
+  // plain file.
+  const char* const* m_logNames = nullptr;
+  int m_logCount = 0;
+  // The files of the logs read, by device and inode, for the check that
+  // the report is not written over one of them.
+  struct FileIdentity {
+    uint64_t device, inode;
+  };
+  HeapArray<FileIdentity> m_logFiles;
+  int m_logFilesUsed = 0;
+  void RememberLogFile(uint64_t device, uint64_t inode);
+
+  const IdAliases* m_aliases = nullptr;
+
+  // Allocates the tables for `n` posters; false when there is no memory.
+  bool AllocateTables(int32_t n);
+  int32_t m_maxPosters = 0;
+  HeapArray<PosterRecord> m_posterStore;
+  HeapArray<PosterRecord> m_prevStore;
 
   // Settles the log's encoding and opens its text for reading in one
   // stream: m_inFile itself, or a stream that converts it. False when the
@@ -214,11 +291,34 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   char m_line[kChunkBufferSize];
   // Slot + 1 of the known IDs by hash, 0 where free, so that a lookup
   // compares with a few IDs rather than every poster. Only a hint: every
-  // hit is checked against m_posters, and a miss searches the table.
-  static constexpr int kPosterIndexSize = 4096;
-  int16_t m_posterIndex[kPosterIndexSize] = {};
+  // hit is checked against m_posters, and a miss searches the table. At
+  // most a third full, so probes stay short.
+  // The index starts at 4096 entries and doubles as the table fills, up
+  // to twice the table's size, so that a large capacity costs memory only
+  // as posters come.
+  HeapArray<int32_t> m_posterIndex;
+  uint32_t m_posterIndexMask = 0;
   int m_posterIndexUsed = 0;
+  size_t m_posterIndexLimit = 0;
+  // Doubles the index and indexes the whole table anew; false at its
+  // largest size or without memory.
+  bool GrowPosterIndex();
+  // The same for the previous report's table, first slot of an ID only,
+  // made for the rows read when a report compares.
+  HeapArray<int32_t> m_prevIndex;
+  uint32_t m_prevIndexMask = 0;
+  // The ranking's keys, one per poster.
+  struct RankEntry {
+    uint64_t key;
+    uint32_t from;
+  };
+  HeapArray<RankEntry> m_rankScratch;  // twice MaxPosters(): keys and room to sort them
+  static void RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n);
 };
+
+// True when the file of `in` no longer has the size or modification
+// time it had at `opened`: it was written while it was read.
+bool ChangedSince(const TextInputStream& in, const struct stat& opened);
 
 // The version text of the report's first line.
 extern const char kDoviVersion[];

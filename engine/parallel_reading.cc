@@ -1,37 +1,49 @@
-// Reading a large log in parts on several threads. Each part is read by a
+// Reading large logs in parts on several threads. Each part is read by a
 // stream of its own into a small table of its own; the parts' tables are
-// then booked into the poster table in the order of the log, so the table,
-// its order and every count come out as the one stream gives them.
+// then booked into the poster table in the order of the logs, so the
+// table, its order and every count come out as the one stream gives them.
 //
 // Why this holds:
 // - A part starts at a line start whose two chunks before it can be no
 //   numbered header (FindSafeCut), so its first chunk is tested as a header
 //   in the one stream too, and the chunking from a line start is the same.
+//   A part never runs across the end of a log: each log is a stream of its
+//   own, and a whole small log is a part of its own.
 // - The body before a part's first header belongs to the message open at
-//   the end of the part before.
+//   the end of the part before, in the same log; the message open at the
+//   end of a log's last part is booked there.
 // - Membership in the poster table is settled at an ID's first appearance
 //   and never changes, so booking a part's IDs in order of their first
 //   appearance in it, each with its sums, adds and drops the same IDs.
 // - Counts only add and saturate at the 32-bit limit, so a sum booked at
 //   once saturates where the single messages would.
-// - A 1A or a read error inside a part ends the input there: the parts
-//   after it are dropped. The file's end inside a part means that the log
-//   shrank while it was read, and the reading fails.
-// A part with more IDs than its tally holds stops at the header of the
+// - A 1A or a read error inside a part ends that log there: its parts
+//   after it are dropped. A plain file's end inside a part means that the
+//   log shrank while it was read, and the reading fails.
+// A part with more IDs than its tally may hold stops at the header of the
 // first ID that finds no room. A tally holds more IDs than the poster
 // table, so once it has been booked the table is full and its members are
 // final: the rest of every part that stopped is then read side by side
 // once more, from that header on, against the table as it stands, each
-// into sums by table slot, and booked in the order of the log.
+// into sums by table slot, and booked in the order of the logs; once the
+// table is full, later parts are read that way from their start.
+// The parts are read in batches of as many as there are threads, so that
+// the memory grows with the threads and the table, not with the logs.
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
+#include <sys/stat.h>
+
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "engine/id_aliases.h"
+#include "engine/id_set.h"
 #include "engine/log_analyzer.h"
 #include "engine/log_decoder.h"
 #include "engine/reading_loop.h"
@@ -69,6 +81,7 @@ struct OpenMessage {
   bool sawHeader = false;
   int open = -1;  // the message open at the end: its poster, -1 for none
   int64_t openLines = 0, openBytes = 0;
+  int64_t excluded = 0;  // messages of excluded IDs
 
   // What the run's summary takes from the part.
   ReadingTally reading;
@@ -85,17 +98,25 @@ struct OpenMessage {
   }
 };
 
-// A poster's sums over a part.
+// A poster's sums over a part, staying at the 32-bit limit as the table's
+// counts do: all that is added is positive, so the limit is met where the
+// single messages would meet it.
 struct PartSums {
   char handle[17];  // of the poster's latest message in the part
-  int64_t times, bytes, lines;
+  int32_t times, bytes, lines;
 
   void Add(int64_t bodyBytes, int64_t bodyLines) {
-    ++times;
-    bytes += Booked(bodyBytes);
-    lines += Booked(bodyLines);
+    times = SaturatingAdd(times, 1);
+    bytes = SaturatingAdd(bytes, Booked(bodyBytes));
+    lines = SaturatingAdd(lines, Booked(bodyLines));
   }
 };
+
+// The ID a header's message is booked under: the one the aliases merge it
+// into, or null when they exclude it.
+inline const char* BookedId(const IdAliases* aliases, const char* id) {
+  return aliases != nullptr ? aliases->Map(id) : id;
+}
 
 // One part's posters in order of their first appearance, with their sums.
 struct PartTally : OpenMessage {
@@ -103,93 +124,214 @@ struct PartTally : OpenMessage {
     uint64_t id;  // the header's 8 ID bytes
   };
 
-  // More IDs than the poster table holds, so that a tally that runs out
-  // of room has filled the table when it is booked.
-  static constexpr int kSlots = 2 * kPosterSlots;
-  // Set when a header's ID found no room: the part was read up to that
-  // header's chunk, which starts at `stoppedAt` in the file.
-  bool stopped = false;
-  uint64_t stoppedAt = 0;
-  int count = 0;
-  Poster posters[kSlots];
-  // Slot + 1 by hash of the ID, 0 where free.
-  static constexpr int kIndexSize = 16384;
-  static_assert((kIndexSize & (kIndexSize - 1)) == 0 && kIndexSize >= 4 * kSlots,
-                "the index is a power of two, at most a quarter full");
-  int16_t index[kIndexSize] = {};
+  // Empties the tally for a part read with these aliases; it may hold up
+  // to `limit` IDs. False when there is no memory for it.
+  bool Reset(const IdAliases* idAliases, int limitIds) {
+    static_cast<OpenMessage&>(*this) = OpenMessage();
+    aliases = idAliases;
+    limit = limitIds;
+    stopped = false;
+    stoppedAt = 0;
+    pending = false;
+    count = 0;
+    // The arrays outgrown on a thread are freed here, where no other
+    // thread runs: unmapping memory interrupts every thread of the process.
+    for (HeapArray<Poster>& p : retiredPosters) p.reset();
+    for (HeapArray<IndexEntry>& x : retiredIndexes) x.reset();
+    retiredCount = 0;
+    indexClear = false;
+    if (!posters) return Allocate(limit < kFirstCapacity ? limit : kFirstCapacity);
+    return true;
+  }
+
+  // The index emptied on the thread that reads the part, so that its
+  // pages are first written there, by all threads at once.
+  void ClearIndex() {
+    if (indexClear) return;
+    std::memset(index.get(), 0, (mask + 1) * sizeof index[0]);
+    indexClear = true;
+  }
 
   bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    ResolvePending();
     if (open >= 0) posters[open].Add(openBytes, openLines);
     open = -1;
     openLines = openBytes = 0;
-    const int slot = Find(id);
+    const char* key = BookedId(aliases, id);
+    if (key == nullptr) {
+      reading.Header(layout, length);
+      sawHeader = true;
+      ++excluded;
+      return true;
+    }
+    sawHeader = true;
+    // With room for this ID held already, its lookup can wait for the
+    // next header: the index entry, which for a part of many IDs is far
+    // from the caches, is fetched meanwhile, while the body is read. Near
+    // the end of the room it cannot wait: an ID that finds none stops the
+    // part at its own header.
+    if (count + 1 < capacity) {
+      std::memcpy(&pendingKey, key, 8);
+      std::memcpy(pendingHandle, handle, sizeof pendingHandle);
+      __builtin_prefetch(&index[IdHash(pendingKey) & mask]);
+      pending = true;
+      reading.Header(layout, length);
+      return true;
+    }
+    const int slot = Find(key);
     if (slot < 0) {
       // The rest, read again from this header, counts it.
       stopped = true;
       return false;
     }
     reading.Header(layout, length);
-    sawHeader = true;
     open = slot;
     std::memcpy(posters[open].handle, handle, sizeof posters[open].handle);
     return true;
   }
 
+  // Looks up the ID whose lookup waited; there is room for it.
+  void ResolvePending() {
+    if (!pending) return;
+    pending = false;
+    open = Find(reinterpret_cast<const char*>(&pendingKey));
+    std::memcpy(posters[open].handle, pendingHandle, sizeof pendingHandle);
+  }
+
+  // One ID more than the poster table holds, so that a tally that runs out
+  // of room has filled the table when it is booked.
+  int limit = 0;
+  const IdAliases* aliases = nullptr;
+  // Set when a header's ID found no room: the part was read up to that
+  // header's chunk, which starts at `stoppedAt` in the file.
+  bool stopped = false;
+  uint64_t stoppedAt = 0;
+  int count = 0;
+  HeapArray<Poster> posters;
+
+ private:
+  // Room for this many IDs is taken before the threads start: memory
+  // first written while threads run costs page faults that stall them all,
+  // so a tally that must grow on its thread is far slower.
+  static constexpr int kFirstCapacity = 65536;
+
   int Find(const char* id) {
     uint64_t key;
     std::memcpy(&key, id, 8);
-    const uint32_t mask = kIndexSize - 1;
     uint32_t h = IdHash(key) & mask;
-    for (; index[h] != 0; h = (h + 1) & mask) {
-      if (posters[index[h] - 1].id == key) return index[h] - 1;
+    for (; index[h].slot != 0; h = (h + 1) & mask) {
+      if (index[h].key == key) return index[h].slot - 1;
     }
-    if (count >= kSlots) return -1;
+    if (count >= capacity) {
+      // More IDs than it may hold, or no memory to hold them.
+      if (capacity >= limit || !Allocate(capacity < limit / 2 ? 2 * capacity : limit)) return -1;
+      for (h = IdHash(key) & mask; index[h].slot != 0;) h = (h + 1) & mask;
+    }
     Poster& p = posters[count];
     p.id = key;
     p.times = p.bytes = p.lines = 0;
-    index[h] = static_cast<int16_t>(++count);
+    index[h] = {key, ++count};
     return count - 1;
   }
+
+  // Room for `n` IDs, those held kept; the index is left to ClearIndex
+  // when the tally holds none.
+  bool Allocate(int n) {
+    if (count > 0 && retiredCount == kMaxRetired) return false;
+    const size_t slots = static_cast<size_t>(n > 0 ? n : 1);
+    // The index at most half full.
+    const size_t indexSize = PowerOfTwoAtLeast(2 * slots, 16);
+    // Only the posters below `count` are ever read.
+    HeapArray<Poster> p = AllocateUninitialized<Poster>(slots);
+    HeapArray<IndexEntry> x = AllocateUninitialized<IndexEntry>(indexSize);
+    if (!p || !x) return false;
+    const uint32_t m = static_cast<uint32_t>(indexSize - 1);
+    indexClear = false;
+    if (count > 0) {
+      std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
+      std::memset(x.get(), 0, indexSize * sizeof x[0]);
+      indexClear = true;
+      for (int i = 0; i < count; ++i) {
+        uint32_t h = IdHash(p[i].id) & m;
+        while (x[h].slot != 0) h = (h + 1) & m;
+        x[h] = {p[i].id, i + 1};
+      }
+      retiredPosters[retiredCount] = std::move(posters);
+      retiredIndexes[retiredCount] = std::move(index);
+      ++retiredCount;
+    }
+    posters = std::move(p);
+    index = std::move(x);
+    mask = m;
+    capacity = static_cast<int>(slots);
+    return true;
+  }
+
+  // The IDs by hash, each with its slot + 1 (0 where free): a header of a
+  // known ID is found without a look at the poster records, which for a
+  // part of many IDs are far from the caches.
+  struct IndexEntry {
+    uint64_t key;
+    int32_t slot;
+  };
+  int capacity = 0;
+  bool indexClear = false;
+  // Arrays outgrown while the part was read, freed at the next Reset; a
+  // tally doubles at most this often.
+  static constexpr int kMaxRetired = 32;
+  HeapArray<Poster> retiredPosters[kMaxRetired];
+  HeapArray<IndexEntry> retiredIndexes[kMaxRetired];
+  int retiredCount = 0;
+  // The ID of the message open now, when its lookup waits.
+  bool pending = false;
+  uint64_t pendingKey = 0;
+  char pendingHandle[17];
+  HeapArray<IndexEntry> index;
+  uint32_t mask = 0;
 };
 
 // The rest of a part read against a full poster table, whose members no
 // longer change: sums by table slot, in no order but the slots'.
 struct SlotTally : OpenMessage {
   using LookUp = int (*)(const void* engine, const char* id);
-  SlotTally(const void* engine, LookUp lookUp, int slots)
+  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases)
       : engine_(engine),
         lookUp_(lookUp),
-        sumsStore(new (std::nothrow) PartSums[static_cast<size_t>(slots)]),
-        seenStore(new (std::nothrow) bool[static_cast<size_t>(slots)]()),
-        sums(sumsStore.get()),
-        seen(seenStore.get()) {}
+        aliases_(idAliases),
+        sums(AllocateZeroed<PartSums>(static_cast<size_t>(slots))),
+        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {}
 
   bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
     reading.Header(layout, length);
     if (open >= 0) sums[open].Add(openBytes, openLines);
     sawHeader = true;
     openLines = openBytes = 0;
+    const char* key = BookedId(aliases_, id);
+    if (key == nullptr) {
+      ++excluded;
+      open = -1;
+      return true;
+    }
     // An ID the table does not hold is dropped, with its message.
-    open = lookUp_(engine_, id);
-    if (open < 0) {
-      ++droppedMessages;
-      dropped.Add(id);
-    } else {
+    open = lookUp_(engine_, key);
+    if (open >= 0) {
       if (!seen[open]) {
         seen[open] = true;
         sums[open].times = sums[open].bytes = sums[open].lines = 0;
       }
       std::memcpy(sums[open].handle, handle, sizeof sums[open].handle);
+    } else {
+      ++droppedMessages;
+      dropped.Add(key);
     }
     return true;
   }
 
   const void* engine_;
   LookUp lookUp_;
-  std::unique_ptr<PartSums[]> sumsStore;
-  std::unique_ptr<bool[]> seenStore;
-  PartSums* sums;  // by table slot
-  bool* seen;      // whether the slot has a message here
+  const IdAliases* aliases_;
+  HeapArray<PartSums> sums;  // by table slot
+  HeapArray<bool> seen;      // whether the slot has a message here
   // The messages of IDs the table does not hold, and those IDs, as far as
   // a small set keeps them apart.
   int64_t droppedMessages = 0;
@@ -198,6 +340,8 @@ struct SlotTally : OpenMessage {
 };
 
 struct Part {
+  int log = 0;             // which of the run's logs it is of
+  bool lastOfLog = false;  // the log's last part
   uint64_t begin = 0, end = 0;
   TextInputStream stream;
   char line[kChunkBufferSize] = {};
@@ -205,36 +349,138 @@ struct Part {
   // The rest of the part after its tally stopped, once it has been read.
   std::unique_ptr<SlotTally> rest;
   TextInputStream restStream;
+  // The file's size and time when opened, where they are checked, and the
+  // file to check them on (a converted part's streams hold none).
+  bool checkChange = false;
+  struct stat opened {};
+  TextInputStream file;
   // What the two streams read when the log is converted to CP932.
   LogDecoder decoder;
   LogDecoder restDecoder;
 
-  void Read(int hpTitleFirst) { ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt); }
+  void Read(int hpTitleFirst) {
+    tally.ClearIndex();
+    ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt);
+    tally.ResolvePending();
+  }
   void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
+};
+
+// The parts read side by side at one time, in the order of the logs.
+struct PartBatch {
+  // Up to four parts a thread, so that a batch of many small logs keeps
+  // the threads busy, each thread taking the next part as it ends one.
+  static constexpr size_t kMaxBatch = 4 * kMaxParts;
+  std::unique_ptr<Part> parts[kMaxBatch];
+  size_t count = 0;
+  uint64_t bytes = 0;
+  size_t threads = 0;
+  size_t capacity = 0;  // parts a batch takes before it is read
+  uint64_t minPart = 0;
+  // The log whose input ended inside it; its later parts are dropped.
+  int endedLog = -1;
+
+  // A fresh part at the end, null when there is no memory for it.
+  Part* Add() {
+    std::unique_ptr<Part>& p = parts[count];
+    if (!p) p.reset(new (std::nothrow) Part);
+    if (!p) return nullptr;
+    p->rest.reset();
+    p->restStream.Close();
+    p->file.Close();
+    p->checkChange = false;
+    ++count;
+    return p.get();
+  }
+  void Clear() {
+    for (size_t k = 0; k < count; ++k) {
+      parts[k]->stream.Close();
+      parts[k]->restStream.Close();
+      parts[k]->file.Close();
+      parts[k]->rest.reset();
+    }
+    count = 0;
+    bytes = 0;
+  }
 };
 
 namespace {
 
-// Runs job(k) for k from 0 to n - 1 side by side: the first on this
-// thread, the others each on one of their own; a job whose thread cannot
-// be started runs here afterwards.
+// Runs job(k) for k from 0 to n - 1 on up to `threads` threads, this one
+// among them unless it only waits: each thread takes the next job not yet
+// taken, so that jobs of different lengths keep every thread busy. The
+// jobs can be waited for one by one, in order, so that the results of the
+// first are used while the later still run. Jobs run here when no thread
+// can be started.
 template <class Job>
-void RunSideBySide(size_t n, const Job& job) {
-  std::thread helpers[kMaxParts];
-  for (size_t k = 1; k < n; ++k) {
-    try {
-      helpers[k] = std::thread([&job, k] { job(k); });
-    } catch (const std::system_error&) {
+class SideBySide {
+ public:
+  SideBySide(size_t n, size_t threads, const Job& job, bool thisThreadWorks = true)
+      : n_(n), job_(job), done_(new bool[n > 0 ? n : 1]()) {
+    size_t helpers = thisThreadWorks ? threads - 1 : threads;
+    if (helpers > n) helpers = n;
+    for (size_t i = 0; i < helpers && i < kMaxParts; ++i) {
+      try {
+        helpers_[i] = std::thread([this] { Work(); });
+        ++started_;
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    thisThreadWorks_ = thisThreadWorks || started_ == 0;
+  }
+  ~SideBySide() {
+    WaitAll();
+    for (size_t i = 0; i < started_; ++i) helpers_[i].join();
+  }
+  SideBySide(const SideBySide&) = delete;
+  SideBySide& operator=(const SideBySide&) = delete;
+
+  void WaitAll() {
+    for (size_t k = 0; k < n_; ++k) WaitFor(k);
+  }
+
+  // Returns once job k has ended; this thread meanwhile runs jobs of its
+  // own if it works.
+  void WaitFor(size_t k) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_[k]) {
+      if (thisThreadWorks_ && next_ < n_) {
+        RunNext(lock);
+      } else {
+        ended_.wait(lock);
+      }
     }
   }
-  if (n > 0) job(0);
-  for (size_t k = 1; k < n; ++k) {
-    if (helpers[k].joinable()) {
-      helpers[k].join();
-    } else {
-      job(k);
-    }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (next_ < n_) RunNext(lock);
   }
+  void RunNext(std::unique_lock<std::mutex>& lock) {
+    const size_t k = next_++;
+    lock.unlock();
+    job_(k);
+    lock.lock();
+    done_[k] = true;
+    ended_.notify_all();
+  }
+
+  size_t n_;
+  const Job& job_;
+  std::unique_ptr<bool[]> done_;
+  std::thread helpers_[kMaxParts];
+  size_t started_ = 0;
+  bool thisThreadWorks_ = true;
+  size_t next_ = 0;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+};
+
+template <class Job>
+void RunOnThreads(size_t n, const Job& job, size_t threads) {
+  SideBySide<Job> jobs(n, threads, job);
 }
 
 }  // namespace
@@ -275,77 +521,190 @@ void CLogAnalyzer::SetReadingThreads(int threads, uint64_t minPartBytes) {
   m_minPartBytes = minPartBytes;
 }
 
-int CLogAnalyzer::ReadInParts(int* current) {
-  uint64_t size;
-  if (!m_inFile.RegularFileSize(&size)) return kReadInOneStream;
+int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
+                                   int* current) {
   int threads = m_readingThreads > 0 ? m_readingThreads : ProcessorsAvailable();
   if (threads > kMaxParts) threads = kMaxParts;
-  const uint64_t minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
-  uint64_t wanted = size / minPart;
-  int parts = wanted < static_cast<uint64_t>(threads) ? static_cast<int>(wanted) : threads;
-  if (parts < 2) return kReadInOneStream;
+  PartBatch batch;
+  batch.threads = static_cast<size_t>(threads);
+  // Many parts a batch only where their tallies are small.
+  batch.capacity = m_maxPosters < 65536 ? PartBatch::kMaxBatch : batch.threads;
+  if (batch.capacity > static_cast<size_t>(4 * threads)) batch.capacity = static_cast<size_t>(4 * threads);
+  batch.minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
 
-  // Where the parts begin: near equal shares, each moved on to a safe cut.
-  uint64_t begins[kMaxParts];
-  size_t n = 1;
-  begins[0] = 0;
-  {
-    char window[kCutWindow];
-    // A converted log is cut where its CP932 text may be cut.
-    char converted[2 * kCutWindow + 1];
-    for (int i = 1; i < parts; ++i) {
-      uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
-      if (planned <= begins[n - 1]) continue;
-      long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
-      if (got <= 0) break;
-      size_t cut = m_logReadAs == LogEncoding::kCp932
-                       ? FindSafeCut(window, static_cast<size_t>(got))
-                       : FindSafeCutConverted(m_logReadAs, window, static_cast<size_t>(got),
-                                              converted, sizeof converted);
-      if (cut == static_cast<size_t>(got)) continue;
-      uint64_t begin = planned - 1 + cut;
-      if (begin >= size) break;
-      begins[n++] = begin;
+  for (int log = first; log < end; ++log) {
+    if (!m_inFile.Open(names[log])) return kOpenFailed;
+    uint64_t device, inode;
+    if (m_inFile.FileIdentity(&device, &inode)) RememberLogFile(device, inode);
+    uint64_t size = 0;
+    const bool regular = m_inFile.RegularFileSize(&size);
+    // A plain file's size and time when opened, to find that it was
+    // written while it was read; a pipe or a FIFO has none to compare.
+    struct stat opened;
+    const bool checkChange = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
+    // Only the run's one log is decoded; several are read as CP932.
+    const bool oneLog = m_logCount <= 1;
+    if (oneLog && !OpenLogText()) return kReadFailed;
+
+    // Where the log's parts begin: near equal shares, each moved on to a
+    // safe cut. A log too small for two parts is one part, if any.
+    uint64_t begins[kMaxParts];
+    size_t n = 1;
+    begins[0] = 0;
+    const uint64_t wanted = size / batch.minPart;
+    const int parts = wanted < static_cast<uint64_t>(threads) ? static_cast<int>(wanted) : threads;
+    if (regular && parts >= 2) {
+      char window[kCutWindow];
+      // A converted log is cut where its CP932 text may be cut.
+      char converted[2 * kCutWindow + 1];
+      for (int i = 1; i < parts; ++i) {
+        uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
+        if (planned <= begins[n - 1]) continue;
+        long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
+        if (got <= 0) break;
+        size_t cut = m_logReadAs == LogEncoding::kCp932
+                         ? FindSafeCut(window, static_cast<size_t>(got))
+                         : FindSafeCutConverted(m_logReadAs, window, static_cast<size_t>(got),
+                                                converted, sizeof converted);
+        if (cut == static_cast<size_t>(got)) continue;
+        uint64_t begin = planned - 1 + cut;
+        if (begin >= size) break;
+        begins[n++] = begin;
+      }
     }
-  }
-  if (n < 2) return kReadInOneStream;
 
-  std::unique_ptr<Part[]> work(new (std::nothrow) Part[n]);
-  if (!work) return kReadInOneStream;
-  for (size_t k = 0; k < n; ++k) {
-    work[k].begin = begins[k];
-    work[k].end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
-    if (!OpenPartText(work[k], false)) return kReadInOneStream;
-  }
-
-  const int hpTitleFirst = m_settings.HP_T_H;
-  RunSideBySide(n, [&work, hpTitleFirst](size_t k) { work[k].Read(hpTitleFirst); });
-
-  // A part whose file ended before the part did proves that the log
-  // shrank while it was read: no count of it can be trusted.
-  for (size_t k = 0; k < n; ++k) {
-    if (work[k].stream.EndedShortOfPart()) return kReadFailed;
-  }
-
-  // The parts' tallies in the order of the log.
-  for (size_t k = 0; k < n; ++k) {
-    Part& part = work[k];
-    BookTally(part.tally, current);
-    if (part.stream.Failed()) return kReadFailed;
-    if (part.tally.stopped) {
-      if (m_posterCount >= kPosterSlots) return ReadRestsAgainstFullTable(work.get(), k, n, current);
-      // Not reached while a tally holds more IDs than the table: read the
-      // rest here, against the table as it grows.
-      if (!OpenPartText(part, true)) return kReadFailed;
-      ReadStream(part.restStream, current);
-      if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
-      m_logReplaced.Add(part.restDecoder.replaced());
-      if (part.restStream.EndedEarly()) break;
+    // Pipes and other files that are no regular files, a log on its own
+    // that is too small to part, and every log where one thread reads,
+    // are read in one stream, in their place.
+    const bool alone = batch.count == 0 && log + 1 == end && n == 1;
+    if (!regular || threads < 2 || alone) {
+      int r = RunBatch(batch, current);
+      if (r != kReadDone) return r;
+      if (oneLog) {
+        ReadLogInOneStream(current);
+      } else {
+        ReadStream(m_inFile, current);
+      }
+      if (m_inFile.Failed() || m_logText->Failed()) return kReadFailed;
+      if (checkChange && ChangedSince(m_inFile, opened)) return kReadFailed;
+      EndOfLog(current);
       continue;
     }
-    m_logReplaced.Add(part.decoder.replaced());
-    if (part.stream.EndedEarly()) break;
+    for (size_t k = 0; k < n; ++k) {
+      if (batch.count == batch.capacity) {
+        int r = RunBatch(batch, current);
+        if (r != kReadDone) return r;
+      }
+      Part* part = batch.Add();
+      if (part == nullptr) return kReadFailed;
+      part->log = log;
+      part->lastOfLog = k + 1 == n;
+      part->begin = begins[k];
+      part->end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
+      part->checkChange = checkChange;
+      part->opened = opened;
+      if (checkChange && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
+      if (!OpenPartText(*part, false)) return kReadFailed;
+      batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
+    }
   }
+  return RunBatch(batch, current);
+}
+
+bool CLogAnalyzer::EndPartsLog(const Part& part, int* current) {
+  EndOfLog(current);
+  return !part.checkChange || !ChangedSince(part.file, part.opened);
+}
+
+int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
+  const size_t n = batch.count;
+  if (n == 0) return kReadDone;
+  // A few small logs cost more in threads than they save.
+  const bool sideBySide = n >= 2 && batch.bytes >= 2 * batch.minPart;
+  if (!sideBySide) {
+    for (size_t k = 0; k < n; ++k) {
+      Part& part = *batch.parts[k];
+      if (part.log == batch.endedLog) continue;
+      ReadStream(part.stream, current);
+      // A part whose file ended before the part did proves that the log
+      // shrank while it was read: no count of it can be trusted.
+      if (part.stream.Failed() || part.stream.EndedShortOfPart()) return kReadFailed;
+      m_logReplaced.Add(part.decoder.replaced());
+      if (part.stream.EndedEarly()) {
+        if (!EndPartsLog(part, current)) return kReadFailed;
+        batch.endedLog = part.log;
+      } else if (part.lastOfLog) {
+        if (!EndPartsLog(part, current)) return kReadFailed;
+      }
+    }
+    batch.Clear();
+    return kReadDone;
+  }
+
+  // Once the table is full, the parts are read against it from their
+  // start, as the rest of a part that stopped at once.
+  const bool full = m_posterCount >= m_maxPosters;
+  const int limit = m_maxPosters < INT32_MAX ? m_maxPosters + 1 : m_maxPosters;
+  for (size_t k = 0; k < n; ++k) {
+    Part& part = *batch.parts[k];
+    if (!part.tally.Reset(m_aliases, limit)) return kReadFailed;
+    if (full) {
+      part.tally.stopped = true;
+      part.tally.stoppedAt = part.begin;
+    }
+  }
+  const int hpTitleFirst = m_settings.HP_T_H;
+  auto read = [&batch, hpTitleFirst, full](size_t k) {
+    if (!full) batch.parts[k]->Read(hpTitleFirst);
+  };
+  // Each tally is booked as soon as it and those before it are read,
+  // while the later parts may still be read; where a processor is left
+  // over, this thread only books.
+  const size_t threads = n < batch.threads ? n : batch.threads;
+  const bool bookAside = static_cast<size_t>(ProcessorsAvailable()) > threads && !full;
+  SideBySide<decltype(read)> tallies(n, threads, read, !bookAside);
+
+  // The parts' tallies in the order of the logs.
+  for (size_t k = 0; k < n; ++k) {
+    tallies.WaitFor(k);
+    Part& part = *batch.parts[k];
+    if (part.log == batch.endedLog) continue;
+    if (part.stream.EndedShortOfPart()) return kReadFailed;
+    BookTally(part.tally, current);
+    if (part.stream.Failed()) return kReadFailed;
+    bool ended;
+    if (part.tally.stopped) {
+      if (!part.rest && m_posterCount >= m_maxPosters) {
+        // The rests start where the later tallies stopped.
+        tallies.WaitAll();
+        int r = ReadRests(batch, k);
+        if (r != kReadDone) return r;
+      }
+      if (part.rest) {
+        BookRest(*part.rest, current);
+        if (part.restStream.Failed()) return kReadFailed;
+      } else {
+        // Not reached while a tally may hold more IDs than the table; a
+        // tally that found no memory to grow ends here: read the rest
+        // here, against the table as it grows.
+        if (!OpenPartText(part, true)) return kReadFailed;
+        ReadStream(part.restStream, current);
+        if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
+      }
+      m_logReplaced.Add(part.restDecoder.replaced());
+      ended = part.restStream.EndedEarly();
+    } else {
+      m_logReplaced.Add(part.decoder.replaced());
+      ended = part.stream.EndedEarly();
+    }
+    if (ended) {
+      if (!EndPartsLog(part, current)) return kReadFailed;
+      batch.endedLog = part.log;
+    } else if (part.lastOfLog) {
+      if (!EndPartsLog(part, current)) return kReadFailed;
+    }
+  }
+  batch.Clear();
   return kReadDone;
 }
 
@@ -356,7 +715,11 @@ int CLogAnalyzer::ReadInParts(int* current) {
 bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
   TextInputStream& text = rest ? part.restStream : part.stream;
   const uint64_t from = rest ? part.tally.stoppedAt : part.begin;
-  if (m_logReadAs == LogEncoding::kCp932) return text.OpenPart(m_inFile, from, part.end);
+  // The rest is read from the part's own file: m_inFile may have moved on
+  // to a later log. Only the run's one log is converted, so a converted
+  // part's file is m_inFile.
+  if (m_logReadAs == LogEncoding::kCp932)
+    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
   LogDecoder& decoder = rest ? part.restDecoder : part.decoder;
   if (!decoder.OpenPart(m_inFile, part.begin, part.end, m_logReadAs)) return false;
   if (rest) decoder.SkipText(part.tally.stoppedAt);
@@ -365,43 +728,27 @@ bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
 }
 
 // The rests of the parts from `k` on whose tallies stopped, read side by
-// side against the full table, then booked with the tallies in the order
-// of the log.
-int CLogAnalyzer::ReadRestsAgainstFullTable(Part* work, size_t k, size_t n, int* current) {
+// side against the full table, to be booked with the tallies in the order
+// of the logs.
+int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   // Every member is then found by the index alone.
-  IndexWholeTable();
-  size_t rests[kMaxParts];
+  if (!m_indexWholeTable) IndexWholeTable();
+  size_t rests[PartBatch::kMaxBatch];
   size_t restCount = 0;
-  for (size_t j = k; j < n; ++j) {
-    Part& part = work[j];
-    if (!part.tally.stopped) continue;
-    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount));
-    if (!part.rest || part.rest->sums == nullptr || part.rest->seen == nullptr) return kReadFailed;
+  for (size_t j = k; j < batch.count; ++j) {
+    Part& part = *batch.parts[j];
+    if (!part.tally.stopped || part.log == batch.endedLog) continue;
+    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases));
+    if (!part.rest || !part.rest->sums || !part.rest->seen) return kReadFailed;
     if (!OpenPartText(part, true)) return kReadFailed;
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
-  RunSideBySide(restCount,
-                [work, &rests, hpTitleFirst](size_t i) { work[rests[i]].ReadRest(hpTitleFirst); });
+  RunOnThreads(restCount, [&batch, &rests, hpTitleFirst](size_t i) {
+    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
+  }, batch.threads);
   for (size_t i = 0; i < restCount; ++i) {
-    if (work[rests[i]].restStream.EndedShortOfPart()) return kReadFailed;
-  }
-
-  for (size_t j = k; j < n; ++j) {
-    Part& part = work[j];
-    if (j > k) {
-      BookTally(part.tally, current);
-      if (part.stream.Failed()) return kReadFailed;
-    }
-    if (part.tally.stopped) {
-      BookRest(*part.rest, current);
-      if (part.restStream.Failed()) return kReadFailed;
-      m_logReplaced.Add(part.restDecoder.replaced());
-      if (part.restStream.EndedEarly()) break;
-    } else {
-      m_logReplaced.Add(part.decoder.replaced());
-      if (part.stream.EndedEarly()) break;
-    }
+    if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
   }
   return kReadDone;
 }
@@ -413,12 +760,18 @@ int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
 void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  m_excludedMessages += t.excluded;
   t.reading.AddTo(&m_summary);
   if (!t.sawHeader) return;
   if (!m_summary.sawHeader) NoteFirstHeader();
   if (*current != -1) EndMessage(*current);
   int openSlot = -1;
+  // A large table's index and records are far larger than the caches:
+  // look ahead, so that the misses of the lookups overlap.
+  const int kAhead = 16;
   for (int j = 0; j < t.count; ++j) {
+    if (j + 2 * kAhead < t.count) PrefetchPoster(t.posters[j + 2 * kAhead].id, false);
+    if (j + kAhead < t.count) PrefetchPoster(t.posters[j + kAhead].id, true);
     const PartTally::Poster& p = t.posters[j];
     char id[9];
     std::memcpy(id, &p.id, 8);
@@ -426,10 +779,10 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
     int slot = FindOrAddHeaderPoster(id, p.handle);
     if (j == t.open) openSlot = slot;
     if (slot >= 0) {
-      BookCounts(slot, Saturate32(p.times), Saturate32(p.bytes), Saturate32(p.lines));
+      BookCounts(slot, p.times, p.bytes, p.lines);
     } else {
       // Its headers: every finished message, and the one still open.
-      NoteDroppedPoster(id, p.times + (j == t.open ? 1 : 0));
+      NoteDroppedPoster(id, static_cast<int64_t>(p.times) + (j == t.open ? 1 : 0));
     }
   }
   *current = openSlot;
@@ -440,6 +793,7 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
 void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  m_excludedMessages += t.excluded;
   t.reading.AddTo(&m_summary);
   m_summary.messagesDropped += t.droppedMessages;
   t.dropped.ForEach([this](const char* id) {
@@ -453,7 +807,7 @@ void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
     if (!t.seen[slot]) continue;
     const PartSums& s = t.sums[slot];
     std::memcpy(m_posters[slot].handle, s.handle, sizeof m_posters[slot].handle);
-    BookCounts(slot, Saturate32(s.times), Saturate32(s.bytes), Saturate32(s.lines));
+    BookCounts(slot, s.times, s.bytes, s.lines);
   }
   *current = t.open;
   m_msgLines = Saturate32(t.openLines);

@@ -1,4 +1,5 @@
 // The poster table: lookup by ID, booking of finished messages, ranking.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/digit_and_sum.h"
@@ -37,7 +38,44 @@ bool HoldsKey(const PosterRecord& r, uint64_t key) {
   return bytes == key && r.id[8] == '\0';
 }
 
+// Tables larger than this are ranked by radix sort, smaller ones by
+// comparisons.
+const int kRadixFrom = 8192;
+
 }  // namespace
+
+// Sorts by key, then slot, both descending: stable counting sorts by 11
+// bits at a time, from the slot's lowest bits to the key's highest, on the
+// complements so that ascending digits give descending order. `scratch`
+// holds as many entries; a digit that is the same in every entry is
+// passed over.
+void CLogAnalyzer::RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n) {
+  const int kBits = 11;
+  const uint32_t kDigits = 1u << kBits;
+  auto digit = [](const RankEntry& e, int pass) -> uint32_t {
+    // Passes 0 to 2 take the 32 bits of the slot, 3 to 8 the 64 of the key.
+    if (pass < 3) return (~e.from >> (kBits * pass)) & (kDigits - 1);
+    return static_cast<uint32_t>(~e.key >> (kBits * (pass - 3))) & (kDigits - 1);
+  };
+  RankEntry* from = entries;
+  RankEntry* to = scratch;
+  for (int pass = 0; pass < 9; ++pass) {
+    size_t count[kDigits] = {};
+    for (size_t i = 0; i < n; ++i) ++count[digit(from[i], pass)];
+    if (count[digit(from[0], pass)] == n) continue;
+    size_t sum = 0;
+    for (uint32_t d = 0; d < kDigits; ++d) {
+      const size_t c = count[d];
+      count[d] = sum;
+      sum += c;
+    }
+    for (size_t i = 0; i < n; ++i) to[count[digit(from[i], pass)]++] = from[i];
+    RankEntry* t = from;
+    from = to;
+    to = t;
+  }
+  if (from != entries) std::memcpy(entries, from, n * sizeof entries[0]);
+}
 
 int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
   size_t length = 0;
@@ -45,7 +83,7 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
   // No record holds an ID of more than 8 bytes; such an ID skips the index.
   const bool indexed = length <= 8;
   const uint64_t key = IdKey(id, indexed ? length : 8);
-  const uint32_t mask = kPosterIndexSize - 1;
+  const uint32_t mask = m_posterIndexMask;
   uint32_t h = IdHash(key) & mask;
   int index = -1;
   for (; indexed && m_posterIndex[h] != 0; h = (h + 1) & mask) {
@@ -65,23 +103,30 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
       }
     }
     if (index < 0) {
-      if (m_posterCount >= kPosterSlots) return -1;
+      if (m_posterCount >= m_maxPosters) return -1;
       index = m_posterCount++;
       PosterRecord& slot = m_posters[index];
       std::strncpy(slot.id, id, sizeof slot.id - 1);
       slot.id[sizeof slot.id - 1] = '\0';
       slot.times = slot.bytes = slot.lines = 0;
     }
-    // Entries gone stale (the table sorted or set from outside) only add
-    // up; start afresh before the probes grow long.
-    if (m_posterIndexUsed >= kPosterIndexSize / 2) {
-      std::memset(m_posterIndex, 0, sizeof m_posterIndex);
-      m_posterIndexUsed = 0;
-      m_indexWholeTable = false;
-      h = IdHash(key) & mask;
+    // Before the probes grow long: an index that may grow doubles, taking
+    // in the whole table with this slot; one at its size starts afresh,
+    // as entries gone stale (the table sorted or set from outside) only
+    // add up.
+    bool indexedNow = false;
+    if (m_posterIndexUsed >= static_cast<int>((mask + 1) / 2)) {
+      if (GrowPosterIndex()) {
+        indexedNow = true;
+      } else {
+        std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
+        m_posterIndexUsed = 0;
+        m_indexWholeTable = false;
+        h = IdHash(key) & mask;
+      }
     }
-    if (indexed) {
-      m_posterIndex[h] = static_cast<int16_t>(index + 1);
+    if (indexed && !indexedNow) {
+      m_posterIndex[h] = index + 1;
       ++m_posterIndexUsed;
     }
   }
@@ -110,46 +155,90 @@ void CLogAnalyzer::BookCounts(int index, int32_t times, int32_t bytes, int32_t l
 void CLogAnalyzer::SortPosters() {
   // The slots move: the index no longer tells where each ID is.
   m_indexWholeTable = false;
-  // The exact exchange sort: records equal in both keys are exchanged
-  // whenever compared, and the report shows the order this produces. It
-  // runs on the two keys packed into one number, each slot's key with its
-  // record number, and moves the records once at the end.
+  // The ranking is the exchange sort: for i from the first slot, every
+  // later slot k is exchanged with slot i when its keys are greater or
+  // equal. Pass i leaves in slot i the last, in the order then, of the
+  // records with the greatest keys; each exchange moves the record it
+  // takes out of slot i to the next place of the chain it passes along,
+  // which comes before any record of equal keys that the chain skipped,
+  // so records of equal keys never change their order among themselves.
+  // Hence the result: descending keys, and records equal in both keys in
+  // the reverse of their order in the table, that is of first appearance.
+  // The same order comes from any sort on the keys and, for ties, the
+  // slot, the later first.
   const SortKey sortKey = SortKeyFrom(m_settings.Sorttype);
   const int n = m_posterCount;
-  uint64_t keys[kPosterSlots];
-  int16_t from[kPosterSlots];
+  RankEntry* entries = m_rankScratch.get();
   for (int i = 0; i < n; ++i) {
     SortKeys k = KeysOf(m_posters[i], sortKey);
-    // Signed order as unsigned: the sign bit flipped.
-    keys[i] = static_cast<uint64_t>(static_cast<uint32_t>(k.first) ^ 0x80000000u) << 32 |
-              (static_cast<uint32_t>(k.second) ^ 0x80000000u);
-    from[i] = static_cast<int16_t>(i);
+    // Both keys in one number, signed order as unsigned: the sign bits
+    // flipped.
+    entries[i].key = static_cast<uint64_t>(static_cast<uint32_t>(k.first) ^ 0x80000000u) << 32 |
+                     (static_cast<uint32_t>(k.second) ^ 0x80000000u);
+    entries[i].from = static_cast<uint32_t>(i);
   }
-  for (int i = 0; i + 1 < n; ++i) {
-    uint64_t key = keys[i];
-    int16_t record = from[i];
-    for (int k = i + 1; k < n; ++k) {
-      if (keys[k] >= key) {
-        uint64_t t = keys[k];
-        keys[k] = key;
-        key = t;
-        int16_t r = from[k];
-        from[k] = record;
-        record = r;
-      }
+  if (n <= kRadixFrom) {
+    std::sort(entries, entries + n, [](const RankEntry& a, const RankEntry& b) {
+      return a.key != b.key ? a.key > b.key : a.from > b.from;
+    });
+  } else {
+    RadixSortRanking(entries, entries + m_maxPosters, static_cast<size_t>(n));
+  }
+  // Slot i takes the record from slot entries[i].from: follow each cycle
+  // of that permutation with one record in hand, marking slots done.
+  // A large table is far larger than the caches: the records a cycle
+  // takes next are fetched a few steps ahead along it.
+  const int kAhead = 8;
+  for (int i = 0; i < n; ++i) {
+    if (entries[i].from == static_cast<uint32_t>(i)) continue;
+    const PosterRecord held = m_posters[i];
+    const uint32_t start = static_cast<uint32_t>(i);
+    uint32_t j = start;
+    // `ahead` runs kAhead steps in front of j along the cycle, until the
+    // cycle closes.
+    uint32_t ahead = start;
+    bool aheadClosed = false;
+    for (int a = 0; a < kAhead && !aheadClosed; ++a) {
+      ahead = entries[ahead].from;
+      aheadClosed = ahead == start;
+      if (!aheadClosed) __builtin_prefetch(&m_posters[ahead]);
     }
-    keys[i] = key;
-    from[i] = record;
+    for (;;) {
+      const uint32_t k = entries[j].from;
+      entries[j].from = j;
+      if (k == start) {
+        m_posters[j] = held;
+        break;
+      }
+      if (!aheadClosed) {
+        ahead = entries[ahead].from;
+        aheadClosed = ahead == start;
+        if (!aheadClosed) __builtin_prefetch(&m_posters[ahead]);
+      }
+      m_posters[j] = m_posters[k];
+      j = k;
+    }
   }
-  PosterRecord sorted[kPosterSlots];
-  for (int i = 0; i < n; ++i) sorted[i] = m_posters[from[i]];
-  for (int i = 0; i < n; ++i) m_posters[i] = sorted[i];
+}
+
+bool CLogAnalyzer::GrowPosterIndex() {
+  const size_t size = static_cast<size_t>(m_posterIndexMask) + 1;
+  if (size >= m_posterIndexLimit) return false;
+  HeapArray<int32_t> larger = AllocateCleared<int32_t>(2 * size);
+  if (!larger) return false;
+  m_posterIndex = std::move(larger);
+  m_posterIndexMask = static_cast<uint32_t>(2 * size - 1);
+  m_posterIndexUsed = 0;
+  IndexWholeTable();
+  return true;
 }
 
 void CLogAnalyzer::IndexWholeTable() {
-  std::memset(m_posterIndex, 0, sizeof m_posterIndex);
+  const uint32_t mask = m_posterIndexMask;
+  // A fresh index of a large table is zero already; clearing it would
+  // touch all its memory.
+  if (m_posterIndexUsed > 0) std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
   m_posterIndexUsed = 0;
-  const uint32_t mask = kPosterIndexSize - 1;
   for (int i = 0; i < m_posterCount; ++i) {
     const PosterRecord& r = m_posters[i];
     // Only an ID of 8 bytes can equal a header's.
@@ -163,7 +252,7 @@ void CLogAnalyzer::IndexWholeTable() {
     }
     // The first slot with an ID is the one a search finds.
     if (known) continue;
-    m_posterIndex[h] = static_cast<int16_t>(i + 1);
+    m_posterIndex[h] = i + 1;
     ++m_posterIndexUsed;
   }
   m_indexWholeTable = true;
@@ -172,7 +261,7 @@ void CLogAnalyzer::IndexWholeTable() {
 int CLogAnalyzer::FindHeaderPoster(const char* id) const {
   uint64_t key;
   std::memcpy(&key, id, 8);
-  const uint32_t mask = kPosterIndexSize - 1;
+  const uint32_t mask = m_posterIndexMask;
   for (uint32_t h = IdHash(key) & mask; m_posterIndex[h] != 0; h = (h + 1) & mask) {
     int i = m_posterIndex[h] - 1;
     if (i < m_posterCount && HoldsKey(m_posters[i], key)) return i;
@@ -185,7 +274,7 @@ int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
   // so this books as FindOrAddPoster would with two copies.
   uint64_t key;
   std::memcpy(&key, id, 8);
-  const uint32_t mask = kPosterIndexSize - 1;
+  const uint32_t mask = m_posterIndexMask;
   uint32_t h = IdHash(key) & mask;
   for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
     int i = m_posterIndex[h] - 1;
@@ -194,19 +283,29 @@ int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
       return i;
     }
   }
-  if (!m_indexWholeTable || m_posterIndexUsed >= kPosterIndexSize / 2) {
+  if (!m_indexWholeTable || m_posterIndexUsed >= static_cast<int>((mask + 1) / 2)) {
     return FindOrAddPoster(id, handle);
   }
   // With every 8-byte ID of the table in the index, a miss is a new ID:
   // a full table drops it, one with room takes it without a search.
-  if (m_posterCount >= kPosterSlots) return -1;
+  if (m_posterCount >= m_maxPosters) return -1;
   const int index = m_posterCount++;
   PosterRecord& slot = m_posters[index];
   std::memcpy(slot.id, id, 8);
   slot.id[8] = '\0';
   slot.times = slot.bytes = slot.lines = 0;
   std::memcpy(slot.handle, handle, sizeof slot.handle);
-  m_posterIndex[h] = static_cast<int16_t>(index + 1);
+  m_posterIndex[h] = index + 1;
   ++m_posterIndexUsed;
   return index;
+}
+
+void CLogAnalyzer::PrefetchPoster(uint64_t key, bool record) const {
+  const uint32_t h = IdHash(key) & m_posterIndexMask;
+  if (!record) {
+    __builtin_prefetch(&m_posterIndex[h]);
+    return;
+  }
+  const int32_t entry = m_posterIndex[h];
+  if (entry > 0 && entry <= m_posterCount) __builtin_prefetch(&m_posters[entry - 1]);
 }

@@ -7,11 +7,16 @@
 
 #include "engine/digit_and_sum.h"
 #include "engine/log_analyzer.h"
+#include "engine/reading_loop.h"
 #include "engine/report_layout.h"
 
 namespace {
 
-const int kMaxPrevRank = 1023;
+// The ranks stored are 1 to the table's size less two: the last two
+// slots of the previous report's table stay empty, as they always have
+// (ranks 1 to 1023 in the table of 1025).
+int32_t HighestPrevRank(int32_t tableSize) { return tableSize - 2; }
+
 const char kDashes[] = "----------------";
 
 bool IsSpace(char c) {
@@ -290,7 +295,7 @@ int CLogAnalyzer::ReadPrevReport() {
       if (fields[f].found) ok = readField(kinds[f], line, length, positions[f], &values[f - 1]);
     }
     if (!ok) continue;
-    if (rank < 1 || rank > kMaxPrevRank) continue;
+    if (rank < 1 || rank > HighestPrevRank(m_maxPosters)) continue;
     PosterRecord& slot = m_prevPosters[rank - 1];
     std::memset(slot.id, 0, sizeof slot.id);
     std::memcpy(slot.id, id, std::strlen(id));
@@ -312,4 +317,74 @@ int CLogAnalyzer::ReadPrevReport() {
     }
   }
   return m_prevCount > 0 ? 1 : 0;
+}
+
+namespace {
+
+// The key of an ID of at most 8 bytes, NUL-terminated within its array:
+// its bytes zero-filled to 8, so equal keys are equal strings. False for
+// anything longer, which no header gives.
+bool PrevKey(const char* id, uint64_t* key) {
+  const void* nul = std::memchr(id, '\0', 9);
+  if (nul == nullptr) return false;
+  const size_t length = static_cast<size_t>(static_cast<const char*>(nul) - id);
+  *key = 0;
+  std::memcpy(key, id, length);
+  return true;
+}
+
+}  // namespace
+
+void CLogAnalyzer::IndexPrevPosters() {
+  const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
+  // At most half full; a table of 1025 gets the 4096 entries of the
+  // poster table's index.
+  const size_t size = PowerOfTwoAtLeast(2 * static_cast<size_t>(n > 0 ? n : 0) + 1, 4096);
+  if (static_cast<size_t>(m_prevIndexMask) + 1 != size || !m_prevIndex) {
+    m_prevIndex = AllocateCleared<int32_t>(size);
+    m_prevIndexMask = m_prevIndex ? static_cast<uint32_t>(size - 1) : 0;
+  } else {
+    std::memset(m_prevIndex.get(), 0, size * sizeof m_prevIndex[0]);
+  }
+  if (!m_prevIndex) return;
+  const uint32_t mask = m_prevIndexMask;
+  int32_t* index = m_prevIndex.get();
+  for (int k = 0; k < n; ++k) {
+    const PosterRecord& r = m_prevPosters[k];
+    uint64_t key;
+    // An empty slot matches no poster.
+    if (r.id[0] == '\0' || !PrevKey(r.id, &key)) continue;
+    uint32_t h = IdHash(key) & mask;
+    bool known = false;
+    for (; index[h] != 0; h = (h + 1) & mask) {
+      uint64_t other;
+      if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) {
+        known = true;
+        break;
+      }
+    }
+    // The first slot of an ID is the one that matches.
+    if (!known) index[h] = k + 1;
+  }
+}
+
+int CLogAnalyzer::FindPrevSlot(const char* id) const {
+  uint64_t key;
+  if (id[0] == '\0' || !PrevKey(id, &key)) return -1;
+  const int32_t* index = m_prevIndex.get();
+  if (index == nullptr) return FindPrevSlotBySearch(id);
+  const uint32_t mask = m_prevIndexMask;
+  for (uint32_t h = IdHash(key) & mask; index[h] != 0; h = (h + 1) & mask) {
+    uint64_t other;
+    if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) return index[h] - 1;
+  }
+  return -1;
+}
+
+int CLogAnalyzer::FindPrevSlotBySearch(const char* id) const {
+  const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
+  for (int k = 0; k < n; ++k) {
+    if (m_prevPosters[k].id[0] != '\0' && std::strcmp(m_prevPosters[k].id, id) == 0) return k;
+  }
+  return -1;
 }

@@ -43,16 +43,6 @@ inline double KeyShare(const PosterRecord& p, SortKey key, int32_t totalTimes,
   return share * 100.0;
 }
 
-// The slot of a poster's previous entry among the first `prevCount` slots
-// of `prev`: the first with the same ID; -1 when none has it. Empty slots
-// match nobody.
-inline int FindPrevSlot(const PosterRecord* prev, int32_t prevCount, const char* id) {
-  for (int k = 0; k < prevCount && k < kPosterSlots; ++k) {
-    if (prev[k].id[0] != '\0' && std::strcmp(prev[k].id, id) == 0) return k;
-  }
-  return -1;
-}
-
 // Lays out the visible columns of a terminator-ended table.
 void BuildReportLayout(const ColumnSpec* active, int withPrev, ReportLayout* layout);
 

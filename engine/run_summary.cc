@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/log_analyzer.h"
 #include "engine/reading_loop.h"
@@ -62,6 +63,8 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
     s.leadBytes = m_msgBytes;
   }
   s.posters = m_posterCount;
+  s.aliasesGiven = m_aliases != nullptr;
+  s.messagesExcluded = m_excludedMessages;
   s.postersDroppedExact = !m_droppedIds.Saturated();
 
   s.prevRowsRead = 0;
@@ -71,7 +74,8 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
     s.comparison = Comparison::kNotAsked;
     return;
   }
-  for (int k = 0; k < m_prevCount && k < kPosterSlots; ++k) {
+  const int prevRows = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
+  for (int k = 0; k < prevRows; ++k) {
     if (m_prevPosters[k].id[0] != '\0') ++s.prevRowsRead;
   }
   if (prevResult == 0) {
@@ -81,11 +85,14 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
   s.comparison = Comparison::kMade;
   // A previous row counts as matched when it is the entry the report
   // shows for some poster: the first row with the poster's ID.
-  bool matched[kPosterSlots] = {};
+  // The rows are matched through the previous table's index, which the
+  // report and the export then use too.
+  IndexPrevPosters();
+  std::vector<bool> matched(static_cast<size_t>(prevRows > 0 ? prevRows : 1));
   for (int i = 0; i < m_posterCount; ++i) {
-    int k = FindPrevSlot(m_prevPosters, m_prevCount, m_posters[i].id);
-    if (k >= 0 && !matched[k]) {
-      matched[k] = true;
+    int k = FindPrevSlot(m_posters[i].id);
+    if (k >= 0 && !matched[static_cast<size_t>(k)]) {
+      matched[static_cast<size_t>(k)] = true;
       ++s.prevRowsMatched;
     }
   }
@@ -130,6 +137,9 @@ int SummaryFigures(const RunSummary& s, const char* prevPath, SummaryFigure* out
   number("posters_dropped", s.postersDropped);
   put("posters_dropped_exact", SummaryKind::kBool, s.postersDroppedExact ? "true" : "false");
   number("messages_dropped", s.messagesDropped);
+  // Only a run with aliases has the figure, so that every other run's
+  // summary stays as it was.
+  if (s.aliasesGiven) number("messages_excluded", s.messagesExcluded);
   number("lines_before_first_header", s.leadLines);
   number("bytes_before_first_header", s.leadBytes);
   number("chunks_read", s.chunks);

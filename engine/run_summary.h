@@ -84,6 +84,10 @@ struct RunSummary {
   int64_t postersDropped = 0;
   bool postersDroppedExact = true;
   int64_t messagesDropped = 0;
+  // Whether IDs were merged or excluded (--aliases, --exclude), and the
+  // messages of the excluded IDs, counted nowhere.
+  bool aliasesGiven = false;
+  int64_t messagesExcluded = 0;
   // The comparison: rows read from the previous report, how many of them
   // a poster of this log matched, and the change columns switched off
   // because the previous report lacks their count column.

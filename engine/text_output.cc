@@ -45,10 +45,37 @@ void TextOutputStream::Write(const char* data, size_t size) {
 
 void TextOutputStream::WriteText(const char* data, size_t size) {
   if (!file_.IsOpen()) return;
-  for (size_t i = 0; i < size; ++i) {
-    if (used_ + 2 > kBufferSize) Flush();
-    if (data[i] == '\n') buffer_[used_++] = '\r';
-    buffer_[used_++] = data[i];
+  // With room for every byte as CR LF, no byte needs the test for a full
+  // buffer: a report's many short cells cost a fraction as much.
+  if (size <= (kBufferSize - used_) / 2) {
+    char* o = buffer_ + used_;
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] == '\n') *o++ = '\r';
+      *o++ = data[i];
+    }
+    used_ = static_cast<size_t>(o - buffer_);
+    return;
+  }
+  // A long text: the runs between line feeds copied whole.
+  while (size > 0) {
+    const void* lf = std::memchr(data, '\n', size);
+    size_t run = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+    size -= run;
+    while (run > 0) {
+      if (used_ == kBufferSize) Flush();
+      const size_t n = run < kBufferSize - used_ ? run : kBufferSize - used_;
+      std::memcpy(buffer_ + used_, data, n);
+      used_ += n;
+      data += n;
+      run -= n;
+    }
+    if (lf != nullptr) {
+      if (used_ + 2 > kBufferSize) Flush();
+      buffer_[used_++] = '\r';
+      buffer_[used_++] = '\n';
+      ++data;
+      --size;
+    }
   }
 }
 

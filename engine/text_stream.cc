@@ -93,6 +93,14 @@ bool TextInputStream::IsSameFile(const char* path) const {
   return fd_ >= 0 && SameInode(fd_, path);
 }
 
+bool TextInputStream::FileIdentity(uint64_t* device, uint64_t* inode) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  *device = static_cast<uint64_t>(st.st_dev);
+  *inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
 bool TextInputStream::Stat(struct stat* st) const { return fd_ >= 0 && fstat(fd_, st) == 0; }
 
 void TextInputStream::Refill(size_t want) {

@@ -111,6 +111,9 @@ class TextInputStream {
   // The status of the open file (fstat); false when none is open.
   bool Stat(struct stat* st) const;
 
+  // The open file's device and inode; false when no file is open.
+  bool FileIdentity(uint64_t* device, uint64_t* inode) const;
+
   static constexpr int kMaxChunk = 256;
 
  private:

@@ -37,7 +37,7 @@ CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j"$jobs" --target dovi_tests
 TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/dovi_tests \
-  --gtest_filter='ReadingInParts.*:FindSafeCut.*:*AgreesWithThePlainLoop*'
+  --gtest_filter='ReadingInParts.*:FindSafeCut.*:*AgreesWithThePlainLoop*:SeveralLogs.*:CompressedLogs.*:LargeTable.*:Aliases.ARun*:StandardInput.*'
 
 echo "== fuzz targets"
 CXX=clang++ cmake -S tests/fuzz -B build-fuzz >/dev/null

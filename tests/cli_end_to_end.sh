@@ -49,7 +49,13 @@ expect_text "write message past the limit" "$T/err" "出力ファイルに書き
 "$CLI" "$T/log" "$T/log" 2> "$T/err"; check "output is the input" $? 1
 expect_text "same file message" "$T/err" "入力ファイルと出力ファイルが同じです"
 
-for args in "" "$T/log" "$T/log $T/u1 extra" "--bogus $T/log $T/u1" "--set Nope=1 $T/log $T/u1" \
+# Three paths are two logs and the output: a missing second log stops the
+# run before anything is written.
+"$CLI" "$T/log" "$T/u1" "$T/u2" 2> "$T/err"; check "missing second log" $? 1
+expect_text "input message for the second log" "$T/err" "入力ファイルがオープンできませんでした"
+[ ! -e "$T/u2" ]; check "nothing written for a missing second log" $? 0
+
+for args in "" "$T/log" "- $T/log - $T/u1" "--bogus $T/log $T/u1" "--set Nope=1 $T/log $T/u1" \
             "--set OutPer=x $T/log $T/u1" "--set OutPer=99999999999 $T/log $T/u1" \
             "--sort size $T/log $T/u1"; do
   # shellcheck disable=SC2086

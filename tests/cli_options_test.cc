@@ -32,8 +32,9 @@ TEST(CliOptions, SettingsReachTheEngineAsGiven) {
   EXPECT_EQ(1, o.settings.OutLast1);
   EXPECT_EQ(0, o.settings.OutBytes2);
   EXPECT_FALSE(o.compare);
-  EXPECT_EQ("in.log", o.inputPath);
+  EXPECT_EQ(std::vector<std::string>{"in.log"}, o.inputPaths);
   EXPECT_EQ("out.txt", o.outputPath);
+  EXPECT_EQ(0, o.maxPosters);
 
   CliOptions c;
   ASSERT_EQ(CliAction::kRun,
@@ -44,7 +45,22 @@ TEST(CliOptions, SettingsReachTheEngineAsGiven) {
   EXPECT_EQ(1, c.settings.HP_T_H);
   EXPECT_TRUE(c.compare);
   EXPECT_EQ("", c.previousPath);
-  EXPECT_EQ("-in.log", c.inputPath);
+  EXPECT_EQ(std::vector<std::string>{"-in.log"}, c.inputPaths);
+}
+
+TEST(CliOptions, SeveralLogsAliasesAndTheTableSize) {
+  CliOptions o;
+  std::string error;
+  ASSERT_EQ(CliAction::kRun,
+            Parse({"a.log", "--exclude", "BOT", "-", "--max-posters=1000000", "--aliases", "x.txt",
+                   "--exclude=AB 12345", "c.log.gz", "--aliases", "y.txt", "out.txt"},
+                  &o, &error))
+      << error;
+  EXPECT_EQ((std::vector<std::string>{"a.log", "-", "c.log.gz"}), o.inputPaths);
+  EXPECT_EQ("out.txt", o.outputPath);
+  EXPECT_EQ(1000000, o.maxPosters);
+  EXPECT_EQ((std::vector<std::string>{"x.txt", "y.txt"}), o.aliasFiles);
+  EXPECT_EQ((std::vector<std::string>{"BOT", "AB 12345"}), o.excludedIds);
 }
 
 TEST(CliOptions, Encodings) {
@@ -72,15 +88,30 @@ TEST(CliOptions, Encodings) {
     ASSERT_EQ(CliAction::kRun, Parse(args, &o, &error)) << error;
     EXPECT_EQ(c.log, o.logEncoding);
     EXPECT_EQ(c.report, o.reportEncoding);
-    EXPECT_EQ("in.log", o.inputPath);
+    ASSERT_EQ(1u, o.inputPaths.size());
+    EXPECT_EQ("in.log", o.inputPaths[0]);
   }
+  // Several, compressed and standard-input logs are read as CP932, which
+  // may be said.
+  CliOptions o;
+  std::string error;
+  EXPECT_EQ(CliAction::kRun,
+            Parse({"--encoding", "cp932", "a.log.gz", "-", "b.log", "out.txt"}, &o, &error))
+      << error;
+  EXPECT_EQ(3u, o.inputPaths.size());
 }
 
 TEST(CliOptions, UsageErrors) {
   const std::vector<std::vector<const char*>> bad = {
       {},
       {"in.log"},
-      {"in.log", "out.txt", "extra"},
+      {"-", "in.log", "-", "out.txt"},  // standard input can be read once
+      {"--max-posters", "0", "in.log", "out.txt"},
+      {"--max-posters", "100000001", "in.log", "out.txt"},
+      {"--max-posters", "many", "in.log", "out.txt"},
+      {"--exclude", "", "in.log", "out.txt"},
+      {"--exclude", "ABCDEFGHI", "in.log", "out.txt"},  // IDs have 8 bytes
+      {"in.log", "out.txt", "--aliases"},
       {"--frobnicate", "in.log", "out.txt"},
       {"--set", "outlast1=1", "in.log", "out.txt"},   // keys are case-sensitive
       {"--set", "OutLast1", "in.log", "out.txt"},
@@ -99,6 +130,11 @@ TEST(CliOptions, UsageErrors) {
       {"--output-encoding", "euc-jp", "in.log", "out.txt"},  // reports: CP932 or UTF-8
       {"--output-encoding", "auto", "in.log", "out.txt"},
       {"in.log", "out.txt", "--encoding"},
+      // Only one plain log is decoded.
+      {"--encoding", "utf-8", "a.log", "b.log", "out.txt"},
+      {"--encoding", "auto", "day.log.gz", "out.txt"},
+      {"--encoding", "euc-jp", "day.log.xz", "out.txt"},
+      {"--encoding", "utf-8", "-", "out.txt"},
   };
   for (const auto& args : bad) {
     CliOptions o;

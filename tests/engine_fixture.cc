@@ -168,3 +168,35 @@ void ExpectSameTable(const CLogAnalyzer& expected, const CLogAnalyzer& actual) {
     EXPECT_EQ(a.lines, b.lines);
   }
 }
+
+std::string LogText(const std::vector<LogMessage>& messages) {
+  std::string log;
+  int number = 1;
+  for (const LogMessage& m : messages) {
+    log += m.hp ? HpHeader(m.id, m.handle + ":title", number) : NumberedHeader(number, m.id, m.handle);
+    log += m.body;
+    ++number;
+  }
+  return log;
+}
+
+std::vector<LogMessage> RandomMessages(std::mt19937& rng, int count,
+                                       const std::vector<std::string>& ids) {
+  static const char* const kBodies[] = {"", "x\n", "ab\ncd\n\n", "hello world\n\n",
+                                        "\n", "1234567\n89\n"};
+  std::vector<LogMessage> messages;
+  for (int i = 0; i < count; ++i) {
+    LogMessage m;
+    m.id = ids[rng() % ids.size()];
+    m.handle = "h" + std::to_string(rng() % 5);
+    m.body = kBodies[rng() % 6];
+    m.hp = rng() % 3 == 0;
+    messages.push_back(m);
+  }
+  return messages;
+}
+
+std::string WithoutVersionLine(const std::string& report) {
+  const size_t lf = report.find('\n');
+  return lf == std::string::npos ? std::string() : report.substr(lf + 1);
+}

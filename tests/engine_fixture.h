@@ -4,6 +4,7 @@
 #define DOVI_TESTS_ENGINE_FIXTURE_H
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,26 @@ std::string Body(int bytes, int lines);
 // Expects two engines to hold the same poster table, slot by slot, and the
 // same totals.
 void ExpectSameTable(const CLogAnalyzer& expected, const CLogAnalyzer& actual);
+
+// One message of a generated log: its poster's ID (8 bytes), its handle,
+// its body, and the layout of its header.
+struct LogMessage {
+  std::string id;
+  std::string handle;
+  std::string body;
+  bool hp = false;
+};
+
+// The messages as a log: a numbered header with its two lines, or an HP
+// header, then the body, each message in turn.
+std::string LogText(const std::vector<LogMessage>& messages);
+
+// `count` messages of posters drawn from `ids`, with short bodies from a
+// few kinds, so that many posters tie in their counts.
+std::vector<LogMessage> RandomMessages(std::mt19937& rng, int count,
+                                       const std::vector<std::string>& ids);
+
+// The report without its first line, the version line that names the log.
+std::string WithoutVersionLine(const std::string& report);
 
 #endif  // DOVI_TESTS_ENGINE_FIXTURE_H

@@ -163,3 +163,39 @@ TEST(LogChangedWhileRead, AFifoIsReadAsBefore) {
 }
 
 }  // namespace
+
+// Each plain log of several is checked on its own: the one rewritten while
+// it is read stops the run, whether it is read in one stream or in parts,
+// and another log after it does not hide that.
+TEST(LogChangedWhileRead, AnyOfSeveralLogsStopsTheRun) {
+  const std::string v1 = LargeLog();
+  const std::string v2 = OtherVersion(v1);
+  const struct timespec saved[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TempDir d;
+    const std::string first = d.Write("day1.log", v1);
+    const std::string second = d.Write("day2.log", NumberedHeader(1, "LAST0001", "z") + "x\n");
+    ASSERT_EQ(0, utimensat(AT_FDCWD, first.c_str(), saved, 0));
+    const std::vector<const char*> logs = {first.c_str(), second.c_str()};
+    auto run = [&]() {
+      RecordingDisplay display;
+      auto engine = MakeEngine(&display);
+      engine->SetReadingThreads(threads, 128 * 1024);
+      int result = engine->RunLogs(logs.data(), 2, d.File("report.txt").c_str(), nullptr);
+      return Outcome{result, display.messages.empty() ? "" : display.messages.back().text};
+    };
+    Outcome o;
+    {
+      // The first read of parts is the search for their cut.
+      IoFaultScope faults(std::vector<IoFault>{
+          {IoCall::kRead, threads == 1 ? 2 : 3, [&](int) { Overwrite(first, v2, false); }}});
+      o = run();
+    }
+    EXPECT_EQ(0, o.result);
+    EXPECT_EQ(kInputReadFailed, o.message);
+    EXPECT_FALSE(d.Exists("report.txt"));
+    d.Write("day1.log", v1);
+    EXPECT_EQ(1, run().result);
+  }
+}

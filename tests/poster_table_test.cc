@@ -1,10 +1,14 @@
 // The poster table: one record per ID, the booking of messages, the full
 // table, and the exact ranking order.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "tests/engine_fixture.h"
+#include "tests/reference_model.h"
 
 namespace {
 
@@ -85,6 +89,97 @@ TEST(Ranking, WorkedExampleAndTies) {
   const std::vector<Counts> second = {{"A0000001", 2, 10, 9}, {"B0000002", 2, 50, 1}};
   EXPECT_EQ("BA", Join(RankedIds(second, 0)));
   EXPECT_EQ("AB", Join(RankedIds(second, 2)));
+}
+
+// Fills the table with `n` posters whose counts come from small ranges, so
+// that ties in one or both keys are many, and now and then the extremes.
+void FillWithTies(CLogAnalyzer& e, int n, std::mt19937& rng) {
+  const int32_t extremes[] = {INT32_MIN, -1, 0, INT32_MAX};
+  const int range = 1 + static_cast<int>(rng() % 4);
+  auto count = [&]() -> int32_t {
+    if (rng() % 50 == 0) return extremes[rng() % 4];
+    return static_cast<int32_t>(rng() % static_cast<unsigned>(range));
+  };
+  e.m_posterCount = n;
+  for (int i = 0; i < n; ++i) {
+    PosterRecord& p = e.m_posters[i];
+    std::memset(&p, 0, sizeof p);
+    char id[16];
+    snprintf(id, sizeof id, "R%07d", i);
+    std::memcpy(p.id, id, 8);
+    snprintf(p.handle, sizeof p.handle, "h%d", i % 7);
+    p.times = count();
+    p.bytes = count();
+    p.lines = count();
+  }
+}
+
+void ExpectSameRecords(const std::vector<PosterRecord>& want, const CLogAnalyzer& e) {
+  ASSERT_EQ(static_cast<int>(want.size()), e.m_posterCount);
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_STREQ(want[i].id, e.m_posters[i].id) << "rank " << i + 1;
+    ASSERT_EQ(0, std::memcmp(&want[i], &e.m_posters[i], sizeof want[i])) << "rank " << i + 1;
+  }
+}
+
+// The tie rule the exchange procedure gives: descending keys, and records
+// equal in both keys in the reverse of their order in the table.
+std::vector<PosterRecord> ByTheTieRule(const CLogAnalyzer& e) {
+  std::vector<int> order(static_cast<size_t>(e.m_posterCount));
+  for (int i = 0; i < e.m_posterCount; ++i) order[static_cast<size_t>(i)] = i;
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    reference::Keys x = reference::RankingKeys(e.m_posters[a], e.m_settings.Sorttype);
+    reference::Keys y = reference::RankingKeys(e.m_posters[b], e.m_settings.Sorttype);
+    if (x.first != y.first) return x.first > y.first;
+    if (x.second != y.second) return x.second > y.second;
+    return a > b;
+  });
+  std::vector<PosterRecord> sorted;
+  for (int i : order) sorted.push_back(e.m_posters[i]);
+  return sorted;
+}
+
+TEST(Ranking, EqualsTheExchangeSortOnRandomTablesWithManyTies) {
+  std::mt19937 rng(1025);
+  const int32_t sorttypes[] = {0, 1, 2, 3, -1};
+  auto engine = MakeEngine();
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    engine->m_settings.Sorttype = sorttypes[round % 5];
+    FillWithTies(*engine, static_cast<int>(rng() % 41), rng);
+    std::vector<PosterRecord> want(engine->m_posters, engine->m_posters + engine->m_posterCount);
+    reference::ExchangeSort(want.data(), engine->m_posterCount, engine->m_settings.Sorttype);
+    // The rule the sort is built on is the literal procedure's order.
+    std::vector<PosterRecord> rule = ByTheTieRule(*engine);
+    ASSERT_EQ(want.size(), rule.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      ASSERT_EQ(0, std::memcmp(&want[i], &rule[i], sizeof want[i])) << "rank " << i + 1;
+    engine->SortPosters();
+    ExpectSameRecords(want, *engine);
+  }
+}
+
+TEST(Ranking, LargeTablesRankAsTheExchangeSortAndTheTieRule) {
+  std::mt19937 rng(200000);
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->SetMaxPosters(60000));
+  // Past a few thousand posters the ranking sorts otherwise: against the
+  // literal procedure once, and against its rule on a table of 60,000.
+  for (int n : {9000, 60000}) {
+    SCOPED_TRACE(std::to_string(n) + " posters");
+    for (int32_t sorttype : {0, 1, 2}) {
+      engine->m_settings.Sorttype = sorttype;
+      FillWithTies(*engine, n, rng);
+      std::vector<PosterRecord> want = ByTheTieRule(*engine);
+      if (n == 9000 && sorttype == 0) {
+        std::vector<PosterRecord> literal(engine->m_posters, engine->m_posters + n);
+        reference::ExchangeSort(literal.data(), n, sorttype);
+        ASSERT_EQ(0, std::memcmp(want.data(), literal.data(), want.size() * sizeof want[0]));
+      }
+      engine->SortPosters();
+      ExpectSameRecords(want, *engine);
+    }
+  }
 }
 
 TEST(PosterTable, OneRecordPerIdWithTheLatestHandle) {

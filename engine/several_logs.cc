@@ -1,0 +1,82 @@
+// The logs of one run, read in the order given as if they were one log:
+// plain files (in parts where that pays, parallel_reading.cc), standard
+// input and compressed files through their byte sources. Each log is a
+// text stream of its own, so a 1A ends that log only, and the message
+// open at the end of a log is booked there, as at the end of the only log.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "engine/id_set.h"
+#include "engine/log_analyzer.h"
+#include "engine/log_sources.h"
+
+int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outputPath,
+                          const char* prevPath) {
+  m_logNames = paths;
+  m_logCount = count;
+  return Run(paths[0], outputPath, prevPath);
+}
+
+void CLogAnalyzer::EndOfLog(int* current) {
+  if (*current != -1) EndMessage(*current);
+  *current = -1;
+}
+
+void CLogAnalyzer::RememberLogFile(uint64_t device, uint64_t inode) {
+  m_logFiles[m_logFilesUsed++] = {device, inode};
+}
+
+int CLogAnalyzer::ReadLogs(const char* firstPath, int* current) {
+  // Run alone reads its one path as a plain file, whatever its name.
+  const bool namedByRun = m_logCount == 0;
+  const char* const* names = namedByRun ? &firstPath : m_logNames;
+  const int count = namedByRun ? 1 : m_logCount;
+  m_logFiles = AllocateZeroed<FileIdentity>(static_cast<size_t>(count));
+  m_logFilesUsed = 0;
+  if (!m_logFiles) return kReadFailed;
+  int result = kReadDone;
+  int next = 0;
+  while (next < count) {
+    const LogKind kind = namedByRun ? LogKind::kPlain : LogKindOf(names[next]);
+    if (kind == LogKind::kPlain) {
+      int end = next + 1;
+      while (end < count && (namedByRun || LogKindOf(names[end]) == LogKind::kPlain)) ++end;
+      result = ReadFilesInParts(names, next, end, current);
+      if (result != kReadDone) break;
+      next = end;
+      continue;
+    }
+    std::unique_ptr<LogSource> source = LogSource::Open(names[next], kind);
+    if (!source) {
+      result = kOpenFailed;
+      break;
+    }
+    struct stat st;
+    if (fstat(source->fd(), &st) == 0) {
+      RememberLogFile(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+    }
+    m_inFile.OpenSource(source->bytes());
+    ReadStream(m_inFile, current);
+    const bool failed = m_inFile.Failed();
+    m_inFile.Close();
+    if (failed) {
+      result = kReadFailed;
+      break;
+    }
+    EndOfLog(current);
+    ++next;
+  }
+  return result;
+}
+
+bool CLogAnalyzer::IsOneOfTheLogs(const char* path) const {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  for (int i = 0; i < m_logFilesUsed; ++i) {
+    if (m_logFiles[i].device == static_cast<uint64_t>(st.st_dev) &&
+        m_logFiles[i].inode == static_cast<uint64_t>(st.st_ino))
+      return true;
+  }
+  return false;
+}

@@ -1,0 +1,216 @@
+// Aliases and exclusions: the file's rules, its faults with their file and
+// line, and runs that equal the log with the IDs replaced or the messages
+// removed.
+#include "engine/id_aliases.h"
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine_fixture.h"
+
+namespace {
+
+// What Map makes of an ID: the ID booked, or "excluded".
+std::string Mapped(const IdAliases& a, const std::string& id8) {
+  const char* to = a.Map(id8.c_str());
+  return to == nullptr ? "excluded" : std::string(to, 8);
+}
+
+TEST(Aliases, TheFileSaysWhichIdStaysAndWhichAreLeftOut) {
+  const std::string file =
+      "# Taro writes from home and from work\n"
+      "TARO0001 = TARO0002 TARO0003   # and from the phone\n"
+      "\n"
+      "   \t\n"
+      "TARO0003=TARO0004\n"            // a chain: 4 into 3 into 1
+      "\"AB 12\" = AB12 \"AB#=\"\"x\"\r\n"  // quotes, blanks, #, =, a quote
+      "exclude BOT BOT00002\n"
+      "ADMIN = ADMIN2 ADMIN\n"         // the staying ID among its own
+      "exclude ADMIN\n"                // excludes ADMIN2 too
+      "exclude = EXCL0001\n"           // an ID called exclude
+      "\"exclude\" = EXCL0002\n";
+  IdAliases a;
+  std::string error;
+  ASSERT_TRUE(a.Parse(file, "aliases.txt", &error)) << error;
+  ASSERT_TRUE(a.Finish(&error)) << error;
+  EXPECT_EQ("TARO0001", Mapped(a, "TARO0002"));
+  EXPECT_EQ("TARO0001", Mapped(a, "TARO0003"));
+  EXPECT_EQ("TARO0001", Mapped(a, "TARO0004"));
+  EXPECT_EQ("TARO0001", Mapped(a, "TARO0001"));
+  EXPECT_EQ("AB 12   ", Mapped(a, "AB12    "));
+  EXPECT_EQ("AB 12   ", Mapped(a, "AB#=\"x  "));
+  EXPECT_EQ("excluded", Mapped(a, "BOT     "));  // a short ID is padded with blanks
+  EXPECT_EQ("BOT0000 ", Mapped(a, "BOT0000 "));
+  EXPECT_EQ("excluded", Mapped(a, "BOT00002"));
+  EXPECT_EQ("excluded", Mapped(a, "ADMIN   "));
+  EXPECT_EQ("excluded", Mapped(a, "ADMIN2  "));
+  EXPECT_EQ("exclude ", Mapped(a, "EXCL0001"));
+  EXPECT_EQ("exclude ", Mapped(a, "EXCL0002"));
+  EXPECT_EQ("exclude ", Mapped(a, "exclude "));
+  EXPECT_EQ("OTHER001", Mapped(a, "OTHER001"));
+  // The command line's exclusions join the file's.
+  IdAliases b;
+  ASSERT_TRUE(b.Parse("A = B\nexclude \"exclude\"\n", "x", &error));
+  ASSERT_TRUE(b.Exclude("A", &error)) << error;
+  ASSERT_TRUE(b.Exclude("C D", &error)) << error;
+  ASSERT_TRUE(b.Finish(&error));
+  EXPECT_EQ("excluded", Mapped(b, "B       "));
+  EXPECT_EQ("excluded", Mapped(b, "C D     "));
+  EXPECT_EQ("C       ", Mapped(b, "C       "));
+  EXPECT_EQ("excluded", Mapped(b, "exclude "));
+}
+
+TEST(Aliases, AFaultNamesTheFileAndTheLine) {
+  const std::string kCircle = "the merges run in a circle, each ID merged into the next: ";
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"A = B\nlonely\n", "f.txt:2: expected 'ID = ID ...' or 'exclude ID ...'"},
+      {"A B = C\n", "f.txt:1: expected 'ID = ID ...' or 'exclude ID ...'"},
+      {"\n\nA =\n", "f.txt:3: no ID after '='"},
+      {"= A\n", "f.txt:1: no ID before '='"},
+      {"exclude\n", "f.txt:1: no ID after 'exclude'"},
+      {"A = B = C\n", "f.txt:1: a second '='"},
+      {"A = TOOLONG12\n", "f.txt:1: the ID 'TOOLONG12' is longer than 8 bytes"},
+      {"A = \"\"\n", "f.txt:1: an empty ID"},
+      {"A = \"B C\n", "f.txt:1: a double quote is not closed"},
+      {"A = \"B\"C\n", "f.txt:1: a blank must follow the closing double quote"},
+      {"A = B\"C\n", "f.txt:1: a double quote inside an ID: write the whole ID in double quotes"},
+      {std::string("A = B\0C\n", 8), "f.txt:1: an ID holds a NUL byte"},
+      {"A = X\n# two IDs\nB = X\n", "f.txt:3: 'X' is merged into 'A' already (f.txt:1)"},
+      {"exclude X\nA = X\n",
+       "f.txt:2: 'X' is excluded (f.txt:1); exclude the ID it is merged into instead"},
+      {"A = X\nexclude X\n",
+       "f.txt:2: 'X' is merged into 'A' (f.txt:1); exclude that ID instead"},
+      {"A = B\nB = A\n", "f.txt:2: " + kCircle + "'A', 'B', 'A'"},
+      {"A = B\nC = D\nB = C\nD = A\nE = F\n", "f.txt:4: " + kCircle + "'A', 'D', 'C', 'B', 'A'"},
+      // Of two circles, the one closed first.
+      {"P = Q\nA = B\nB = A\nQ = P\n", "f.txt:3: " + kCircle + "'A', 'B', 'A'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    IdAliases a;
+    std::string error;
+    const bool ok = a.Parse(c.file, "f.txt", &error) && a.Finish(&error);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(c.message, error);
+  }
+  IdAliases b;
+  std::string error;
+  ASSERT_TRUE(b.Parse("A = X\n", "f.txt", &error));
+  EXPECT_FALSE(b.Exclude("X", &error));
+  EXPECT_EQ("--exclude 'X': 'X' is merged into 'A' (f.txt:1); exclude that ID instead", error);
+  EXPECT_FALSE(b.Exclude("123456789", &error));
+  EXPECT_EQ("--exclude: the ID '123456789' is longer than 8 bytes", error);
+  IdAliases missing;
+  EXPECT_FALSE(missing.ReadFile("/nonexistent/aliases.txt", &error));
+  EXPECT_EQ("/nonexistent/aliases.txt: the aliases file cannot be opened", error);
+}
+
+struct Outcome {
+  int result = -1;
+  std::string report;
+  std::unique_ptr<CLogAnalyzer> engine;
+};
+
+Outcome RunWith(const TempDir& dir, const std::string& log, const IdAliases* aliases,
+                int threads, const std::string* previous) {
+  const std::string path = dir.Write(aliases != nullptr ? "aliased.log" : "replaced.log", log);
+  std::string prev;
+  if (previous != nullptr) prev = dir.Write("previous.txt", *previous);
+  Outcome o;
+  o.engine = MakeEngine();
+  ReportSettings s = DefaultReportSettings();
+  s.OutBytes2 = s.OutTimes2 = 1;
+  o.engine->m_settings = s;
+  o.engine->SetReadingThreads(threads, 1);
+  o.engine->SetAliases(aliases);
+  const std::string out = dir.File("report.txt");
+  o.result = o.engine->Run(path.c_str(), out.c_str(), previous != nullptr ? prev.c_str() : nullptr);
+  o.report = dir.Read("report.txt");
+  return o;
+}
+
+TEST(Aliases, ARunEqualsTheLogWithTheIdsReplacedAndTheExcludedMessagesRemoved) {
+  std::mt19937 rng(15);
+  // IDs of eight bytes, with blanks, and short ones padded with blanks.
+  std::vector<std::string> ids = {"AB 12   ", "ABC     ", "X Y Z 12", "TARO0001", "TARO0002",
+                                  "TARO0003", "TARO0004", "BOT00001", "BOT00002", "ADMIN   ",
+                                  "ADMIN2  "};
+  const std::vector<std::string> named = ids;
+  for (int i = 0; i < 3000; ++i) ids.push_back("U" + std::to_string(1000000 + i));
+  const std::string file =
+      "# the same people\n"
+      "TARO0001 = TARO0002 TARO0003\n"
+      "TARO0003 = TARO0004\n"
+      "\"AB 12\" = ABC \"X Y Z 12\" U1000005 U1000777\n"
+      "U1001100 = U1000001 U1000002\n"
+      "exclude BOT00001 BOT00002 U1000003\n"
+      "ADMIN = ADMIN2\n"
+      "exclude ADMIN\n";
+  IdAliases aliases;
+  std::string error;
+  ASSERT_TRUE(aliases.Parse(file, "aliases.txt", &error)) << error;
+  ASSERT_TRUE(aliases.Exclude("U1000004", &error)) << error;
+  ASSERT_TRUE(aliases.Finish(&error)) << error;
+  const std::map<std::string, std::string> merged = {
+      {"TARO0002", "TARO0001"}, {"TARO0003", "TARO0001"}, {"TARO0004", "TARO0001"},
+      {"ABC     ", "AB 12   "}, {"X Y Z 12", "AB 12   "}, {"U1000005", "AB 12   "},
+      {"U1000777", "AB 12   "}, {"U1000001", "U1001100"}, {"U1000002", "U1001100"}};
+  const std::vector<std::string> excluded = {"BOT00001", "BOT00002", "U1000003", "ADMIN   ",
+                                             "ADMIN2  ", "U1000004"};
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Many more IDs than the table holds, so that parts stop and are read
+    // on against the full table, and the named IDs often among them.
+    std::vector<LogMessage> messages = RandomMessages(rng, 12000, ids);
+    for (LogMessage& m : messages) {
+      if (rng() % 8 == 0) m.id = named[rng() % named.size()];
+    }
+    // The same log written by hand: every merged ID replaced by the one
+    // that stays, every message of an excluded ID taken out.
+    std::vector<LogMessage> replaced;
+    for (LogMessage m : messages) {
+      if (std::find(excluded.begin(), excluded.end(), m.id) != excluded.end()) continue;
+      auto it = merged.find(m.id);
+      if (it != merged.end()) m.id = it->second;
+      replaced.push_back(m);
+    }
+    ASSERT_LT(replaced.size(), messages.size());
+    TempDir dir;
+    // A previous report to match by the staying IDs: a run of the first
+    // messages of the replaced log.
+    const std::string* previous = nullptr;
+    std::string previousReport;
+    if (round >= 3) {
+      previousReport =
+          RunWith(dir, LogText(std::vector<LogMessage>(replaced.begin(), replaced.begin() + 1500)),
+                  nullptr, 1, nullptr)
+              .report;
+      previous = &previousReport;
+    }
+    const int threads = 1 + round % 4;
+    Outcome want = RunWith(dir, LogText(replaced), nullptr, threads, previous);
+    Outcome got = RunWith(dir, LogText(messages), &aliases, threads, previous);
+    ASSERT_EQ(1, want.result);
+    ASSERT_EQ(1, got.result);
+    ExpectSameTable(*want.engine, *got.engine);
+    EXPECT_EQ(WithoutVersionLine(want.report), WithoutVersionLine(got.report));
+    EXPECT_EQ(static_cast<int64_t>(messages.size() - replaced.size()),
+              got.engine->m_excludedMessages);
+    // The summary tells the excluded messages, and only in a run with
+    // aliases; the excluded are no dropped posters.
+    EXPECT_TRUE(got.engine->m_summary.aliasesGiven);
+    EXPECT_EQ(got.engine->m_excludedMessages, got.engine->m_summary.messagesExcluded);
+    EXPECT_FALSE(want.engine->m_summary.aliasesGiven);
+    EXPECT_EQ(want.engine->m_summary.messagesDropped, got.engine->m_summary.messagesDropped);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#!/bin/bash
+# dovi-cli with several logs, standard input, compressed logs, aliases,
+# exclusions and the size of the table: what reaches the report, standard
+# error and the exit status.
+set -u
+CLI=$1
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+fails=0
+passes=0
+check() {  # description, command status, expected status
+  if [ "$2" = "$3" ]; then passes=$((passes + 1)); else
+    echo "FAIL: $1 (exit $2, expected $3)"; fails=$((fails + 1)); fi
+}
+expect_text() {  # description, file, text
+  if grep -qF -- "$3" "$2"; then passes=$((passes + 1)); else
+    echo "FAIL: $1: '$3' not in $(cat "$2")"; fails=$((fails + 1)); fi
+}
+same_rows() {  # description, report, report: equal but for the version line
+  if cmp -s <(tail -n +2 "$2") <(tail -n +2 "$3"); then passes=$((passes + 1)); else
+    echo "FAIL: $1: $2 and $3 differ"; fails=$((fails + 1)); fi
+}
+
+header() {  # number, ID, handle
+  printf '%05d/%05d %s  %-16s 96/12/24 21:05\nsubject\n\n' "$1" "$1" "$2" "$3"
+}
+{ header 1 AAA00001 a; echo body; header 2 BBB00002 b; echo more; echo; } > "$T/a.log"
+{ header 3 CCC00003 c; echo text; header 4 AAA00001 a2; echo x; } > "$T/b.log"
+cat "$T/a.log" "$T/b.log" > "$T/ab.log"
+
+"$CLI" "$T/a.log" "$T/b.log" "$T/two.txt" 2> "$T/err"; check "two logs" $? 0
+head -n 1 "$T/two.txt" | grep -qF "Dovi ver 1.30 ($T/a.log, $T/b.log)"; check "the version line names both" $? 0
+"$CLI" "$T/ab.log" "$T/one.txt" 2>/dev/null
+same_rows "two logs read as their concatenation" "$T/one.txt" "$T/two.txt"
+
+"$CLI" - "$T/stdin.txt" < "$T/ab.log" 2> "$T/err"; check "standard input" $? 0
+head -n 1 "$T/stdin.txt" | grep -qF "Dovi ver 1.30 (-)"; check "standard input named '-'" $? 0
+same_rows "standard input as the file" "$T/one.txt" "$T/stdin.txt"
+cat "$T/b.log" | "$CLI" "$T/a.log" - "$T/pipe.txt" 2>/dev/null; check "a pipe after a file" $? 0
+same_rows "a pipe after a file" "$T/one.txt" "$T/pipe.txt"
+
+gzip -c "$T/ab.log" > "$T/ab.log.gz"
+"$CLI" "$T/ab.log.gz" "$T/gz.txt" 2>/dev/null; check "a .gz log" $? 0
+same_rows "a .gz log as the plain log" "$T/one.txt" "$T/gz.txt"
+if command -v xz >/dev/null; then
+  xz -c "$T/ab.log" > "$T/ab.log.xz"
+  "$CLI" "$T/ab.log.xz" "$T/xz.txt" 2>/dev/null; check "an .xz log" $? 0
+  same_rows "an .xz log as the plain log" "$T/one.txt" "$T/xz.txt"
+fi
+head -c 40 "$T/ab.log.gz" > "$T/cut.gz"
+"$CLI" "$T/a.log" "$T/cut.gz" "$T/cut.txt" 2> "$T/err"; check "a cut-off .gz log" $? 1
+expect_text "read message for a cut-off .gz" "$T/err" "入力ファイルが読み込めませんでした"
+[ ! -e "$T/cut.txt" ]; check "nothing written for a cut-off .gz" $? 0
+"$CLI" "$T/a.log" "$T/b.log" "$T/b.log" 2> "$T/err"; check "the output is the second log" $? 1
+expect_text "same file message" "$T/err" "入力ファイルと出力ファイルが同じです"
+"$CLI" "$T/ab.log.gz" "$T/ab.log.gz" 2> "$T/err"; check "the output is the .gz log" $? 1
+
+# Aliases: AAA00001 and CCC00003 are one person; BBB00002 is left out.
+printf '# one person\nAAA00001 = CCC00003\nexclude BBB00002\n' > "$T/aliases.txt"
+"$CLI" --aliases "$T/aliases.txt" "$T/ab.log" "$T/aliased.txt" 2>/dev/null; check "aliases" $? 0
+{ header 1 AAA00001 a; echo body; header 3 AAA00001 c; echo text; header 4 AAA00001 a2; echo x; } \
+  > "$T/replaced.log"
+"$CLI" "$T/replaced.log" "$T/replaced.txt" 2>/dev/null
+same_rows "aliases as the log with the IDs replaced" "$T/replaced.txt" "$T/aliased.txt"
+"$CLI" --exclude CCC00003 --exclude=BBB00002 "$T/ab.log" "$T/excluded.txt" 2>/dev/null
+check "--exclude" $? 0
+{ header 1 AAA00001 a; echo body; header 4 AAA00001 a2; echo x; } > "$T/removed.log"
+"$CLI" "$T/removed.log" "$T/removed.txt" 2>/dev/null
+same_rows "--exclude as the log without the messages" "$T/removed.txt" "$T/excluded.txt"
+
+printf 'A = B\n\nA B C\n' > "$T/bad.txt"
+"$CLI" --aliases "$T/bad.txt" "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"; check "a malformed line" $? 2
+expect_text "the file and the line" "$T/err" "dovi-cli: $T/bad.txt:3: expected 'ID = ID ...' or 'exclude ID ...'"
+printf 'A = X\nB = X\n' > "$T/two-ids.txt"
+"$CLI" --aliases "$T/two-ids.txt" "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"; check "merged into two IDs" $? 2
+expect_text "merged into two IDs" "$T/err" "$T/two-ids.txt:2: 'X' is merged into 'A' already ($T/two-ids.txt:1)"
+printf 'A = B\nB = A\n' > "$T/circle.txt"
+"$CLI" --aliases "$T/circle.txt" "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"; check "a circle" $? 2
+expect_text "a circle" "$T/err" "$T/circle.txt:2: the merges run in a circle"
+"$CLI" --aliases "$T/missing.txt" "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"; check "no aliases file" $? 2
+"$CLI" --aliases "$T/aliases.txt" --exclude CCC00003 "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"
+check "an excluded ID that is merged" $? 2
+expect_text "the excluded ID's conflict" "$T/err" "--exclude 'CCC00003': 'CCC00003' is merged into 'AAA00001'"
+[ ! -e "$T/bad-out.txt" ]; check "faulty aliases write nothing" $? 0
+
+# A full table says so; a larger one makes room.
+"$CLI" --max-posters 2 "$T/ab.log" "$T/full.txt" 2> "$T/err"; check "a full table" $? 0
+expect_text "the warning" "$T/err" "dovi-cli: warning: the poster table was full: 1 poster with 1 message not counted; --max-posters 3 makes room for them"
+"$CLI" --max-posters 3 "$T/ab.log" "$T/room.txt" 2> "$T/err"; check "room for all" $? 0
+[ "$(wc -l < "$T/err")" = 1 ]; check "no warning when there is room" $? 0
+same_rows "a table with room as the default one" "$T/one.txt" "$T/room.txt"
+
+# The warnings, the summary and the exports with several logs.
+printf 'no header here\n' > "$T/plain1.log"
+: > "$T/empty.log"
+"$CLI" "$T/plain1.log" "$T/empty.log" "$T/none.txt" 2> "$T/err"; check "logs without a header" $? 0
+expect_text "the warning names every log" "$T/err" "no message header recognised in '$T/plain1.log, $T/empty.log'"
+"$CLI" --summary --exclude CCC00003 "$T/a.log" "$T/b.log" "$T/sum.txt" 2> "$T/err"; check "a summary with exclusions" $? 0
+expect_text "the summary counts the excluded messages" "$T/err" "messages_excluded: 1"
+"$CLI" --summary "$T/a.log" "$T/b.log" "$T/sum2.txt" 2> "$T/err"
+! grep -q "messages_excluded" "$T/err"; check "no excluded figure without aliases" $? 0
+"$CLI" "$T/a.log" "$T/b.log" "$T/two.json" 2> "$T/err"; check "an export of two logs" $? 0
+expect_text "the export names both logs" "$T/two.json" "$T/a.log, $T/b.log"
+"$CLI" --encoding utf-8 "$T/a.log" "$T/b.log" "$T/enc.txt" 2> "$T/err"; check "--encoding with two logs" $? 2
+[ ! -e "$T/enc.txt" ]; check "--encoding with two logs writes nothing" $? 0
+
+echo "$passes passed, $fails failed"
+[ "$fails" = 0 ]

@@ -1,0 +1,341 @@
+// Several logs in one run: read in order as one log, each its own text
+// stream; standard input; compressed logs, whole or damaged.
+#include <fcntl.h>
+#include <lzma.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/log_sources.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+const char kReadFailed[] = "入力ファイルが読み込めませんでした";
+const char kOpenFailed[] = "入力ファイルがオープンできませんでした";
+
+struct Outcome {
+  int result = -1;
+  std::string report;  // empty when none was written
+  std::vector<RecordedMessage> messages;
+  std::unique_ptr<CLogAnalyzer> engine;
+};
+
+// Runs the engine on the logs, with `threads` reading threads and parts of
+// any size; no report is read when none was written.
+Outcome RunLogs(const TempDir& dir, const std::vector<std::string>& logs, int threads,
+                const std::string& out = "report.txt") {
+  static RecordingDisplay display;
+  display.messages.clear();
+  Outcome o;
+  o.engine = MakeEngine(&display);
+  o.engine->m_settings = DefaultReportSettings();
+  o.engine->SetReadingThreads(threads, 1);
+  std::vector<const char*> paths;
+  for (const std::string& p : logs) paths.push_back(p.c_str());
+  o.result = o.engine->RunLogs(paths.data(), static_cast<int>(paths.size()),
+                               dir.File(out).c_str(), nullptr);
+  if (dir.Exists(out)) o.report = dir.Read(out);
+  o.messages = display.messages;
+  return o;
+}
+
+// The report of one log, in one stream.
+Outcome RunOne(const TempDir& dir, const std::string& log) {
+  const std::string path = dir.Write("one.log", log);
+  Outcome o;
+  o.engine = MakeEngine();
+  o.engine->m_settings = DefaultReportSettings();
+  o.engine->SetReadingThreads(1, 0);
+  o.result = o.engine->Run(path.c_str(), dir.File("one.txt").c_str(), nullptr);
+  o.report = dir.Read("one.txt");
+  return o;
+}
+
+void ExpectSameReport(const Outcome& want, const Outcome& got) {
+  ASSERT_EQ(1, want.result);
+  ASSERT_EQ(1, got.result);
+  ExpectSameTable(*want.engine, *got.engine);
+  EXPECT_EQ(WithoutVersionLine(want.report), WithoutVersionLine(got.report));
+}
+
+TEST(SeveralLogs, ReadAsTheOneLogTheirTextStreamsMakeTogether) {
+  const std::string a = NumberedHeader(1, "AAA00001", "a") + "one\ntwo\n\n";
+  const std::string b = HpHeader("BBB00002", "b:title") + "three\n";
+  const std::string c = NumberedHeader(3, "CCC00003", "c") + "four\n";
+  const std::string long100(100, 'w');
+  struct Case {
+    const char* name;
+    std::vector<std::string> logs;
+    // The one log that must give the same report: what each log's text
+    // stream holds, where it ends nothing running on into the next.
+    std::string together;
+  };
+  const Case cases[] = {
+      {"logs that end in line feeds", {a, b, c}, a + b + c},
+      {"a log without a final line feed: its last line keeps its bytes",
+       {a + "tail", b}, a + "tai\n" + b},
+      {"a long last line without a line feed", {a + long100, c},
+       a + long100.substr(0, 99) + "\n" + c},
+      {"a 1A ends its own log only", {a + "x\n\x1A" + b + "lost\n", c}, a + "x\n" + c},
+      {"a 1A first: the log is empty", {"\x1A" + a, b}, b},
+      {"empty logs", {"", a, "", "", b, ""}, a + b},
+      {"a message that would run on into the next log ends with its log",
+       {a + "more\n", "lead\nlead\n" + b + "x\n"}, a + "more\n" + b + "x\n"},
+      {"a log without any header counts nowhere", {a, "only\nbody\nlines\n", c}, a + c},
+      {"a numbered header whose two lines its log cuts off",
+       {a + NumberedHeader(9, "DDD00004", "d", false) + "subject\n", "not taken\n" + c},
+       a + NumberedHeader(9, "DDD00004", "d", false) + "subject\n\n" + c},
+      {"CR LF line ends in one log, LF in the other", {"\r\n" + a + "x\r\n", b + "y\n"},
+       "\n" + a + "x\n" + b + "y\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < k.logs.size(); ++i)
+      paths.push_back(dir.Write("log" + std::to_string(i), k.logs[i]));
+    Outcome want = RunOne(dir, k.together);
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      ExpectSameReport(want, RunLogs(dir, paths, threads));
+    }
+  }
+}
+
+TEST(SeveralLogs, ARandomLogCutAtMessagesGivesItsOwnReport) {
+  // A log cut into logs at message starts, some of them empty and some
+  // ending in a 1A and junk, reads as the log, in one stream and in parts
+  // that run across the logs.
+  std::mt19937 rng(30);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1500; ++i) ids.push_back("ID" + std::to_string(100000 + i));
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<LogMessage> messages = RandomMessages(rng, 5000, ids);
+    std::string whole;
+    std::vector<std::string> logs(1);
+    for (const LogMessage& m : messages) {
+      if (rng() % 300 == 0) {
+        if (rng() % 2) logs.back() += "\x1A" + NumberedHeader(7, "JUNK0000", "junk") + "junk\n";
+        logs.emplace_back();
+        if (rng() % 3 == 0) logs.emplace_back();
+      }
+      const std::string text = LogText({m});
+      logs.back() += text;
+      whole += text;
+    }
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < logs.size(); ++i)
+      paths.push_back(dir.Write("day" + std::to_string(i) + ".log", logs[i]));
+    Outcome want = RunOne(dir, whole);
+    ExpectSameReport(want, RunLogs(dir, paths, 1));
+    ExpectSameReport(want, RunLogs(dir, paths, 2 + round % 7));
+  }
+}
+
+TEST(SeveralLogs, TheVersionLineNamesEveryLog) {
+  TempDir dir;
+  const std::string a = dir.Write("a.log", NumberedHeader(1, "AAA00001", "a") + "x\n");
+  const std::string b = dir.Write("b.log", "");
+  Outcome two = RunLogs(dir, {a, b}, 1);
+  ASSERT_EQ(1, two.result);
+  EXPECT_EQ("Dovi ver 1.30 (" + a + ", " + b + ")", ReportLines(two.report)[0]);
+  // One log: the line as it always was.
+  Outcome one = RunLogs(dir, {a}, 1);
+  EXPECT_EQ("Dovi ver 1.30 (" + a + ")", ReportLines(one.report)[0]);
+}
+
+TEST(SeveralLogs, TheReportIsNeverWrittenOverAnyOfTheLogs) {
+  TempDir dir;
+  const std::string a = dir.Write("a.log", NumberedHeader(1, "AAA00001", "a") + "x\n");
+  const std::string b = dir.Write("b.log", NumberedHeader(2, "BBB00002", "b") + "y\n");
+  const std::string before = dir.Read("b.log");
+  Outcome o = RunLogs(dir, {a, b}, 1, "b.log");
+  EXPECT_EQ(0, o.result);
+  ASSERT_EQ(1u, o.messages.size());
+  EXPECT_EQ("入力ファイルと出力ファイルが同じです", o.messages[0].text);
+  EXPECT_EQ(before, dir.Read("b.log"));
+}
+
+TEST(SeveralLogs, ALogThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
+  TempDir dir;
+  const std::string a = dir.Write("a.log", NumberedHeader(1, "AAA00001", "a") + "x\n");
+  for (const std::string& missing : {dir.File("missing.log"), dir.File("missing.log.gz"),
+                                     dir.path()}) {
+    Outcome o = RunLogs(dir, {a, missing}, 1);
+    EXPECT_EQ(0, o.result);
+    ASSERT_EQ(1u, o.messages.size());
+    EXPECT_EQ(kOpenFailed, o.messages[0].text);
+    EXPECT_FALSE(dir.Exists("report.txt"));
+  }
+}
+
+std::string Gzip(const std::string& data) {
+  z_stream z{};
+  EXPECT_EQ(Z_OK, deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY));
+  std::string out(deflateBound(&z, data.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string Xz(const std::string& data) {
+  std::string out(lzma_stream_buffer_bound(data.size()), '\0');
+  size_t written = 0;
+  EXPECT_EQ(LZMA_OK, lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr,
+                                             reinterpret_cast<const uint8_t*>(data.data()),
+                                             data.size(), reinterpret_cast<uint8_t*>(&out[0]),
+                                             &written, out.size()));
+  out.resize(written);
+  return out;
+}
+
+TEST(CompressedLogs, ReadAsThePlainLog) {
+  std::mt19937 rng(9);
+  std::vector<std::string> ids = {"AAA00001", "BBB00002", "CCC00003", "DDD00004"};
+  const std::string log = LogText(RandomMessages(rng, 20000, ids)) + "last line, no LF";
+  const std::string second = LogText(RandomMessages(rng, 300, ids));
+  TempDir dir;
+  Outcome want = RunOne(dir, log);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"gzip", "forum.log.gz", Gzip(log)},
+      {"xz", "forum.log.xz", Xz(log)},
+      // Members one after another, as cat a.gz b.gz makes them.
+      {"gzip of two members", "two.gz", Gzip(log.substr(0, 1000)) + Gzip(log.substr(1000))},
+      {"xz of two streams", "two.xz", Xz(log.substr(0, 777)) + Xz(log.substr(777))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write(c.file, c.bytes);
+    for (int threads : {1, 4}) ExpectSameReport(want, RunLogs(dir, {path}, threads));
+  }
+  // Among plain logs, in the order given.
+  Outcome mixed = RunLogs(dir, {dir.Write("a.gz", Gzip(second)), dir.Write("b.log", log)}, 4);
+  Outcome plain = RunLogs(dir, {dir.Write("a.log", second), dir.Write("b2.log", log)}, 4);
+  ExpectSameReport(plain, mixed);
+}
+
+TEST(CompressedLogs, ADamagedOrCutOffLogStopsTheRunAndWritesNothing) {
+  std::mt19937 rng(10);
+  const std::string log = LogText(RandomMessages(rng, 3000, {"AAA00001", "BBB00002"}));
+  std::string corrupt = Gzip(log);
+  corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+  std::string badCheck = Gzip(log);
+  badCheck[badCheck.size() - 6] = static_cast<char>(badCheck[badCheck.size() - 6] ^ 1);
+  std::string xzCorrupt = Xz(log);
+  xzCorrupt[xzCorrupt.size() / 2] = static_cast<char>(xzCorrupt[xzCorrupt.size() / 2] ^ 0x55);
+  const std::string gz = Gzip(log);
+  const std::string xz = Xz(log);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"damaged gzip data", "forum.log.gz", corrupt},
+      {"a wrong check sum", "forum.log.gz", badCheck},
+      {"gzip cut off", "forum.log.gz", gz.substr(0, gz.size() - 10)},
+      {"gzip cut off in its header", "forum.log.gz", gz.substr(0, 5)},
+      {"gzip without its last byte", "forum.log.gz", gz.substr(0, gz.size() - 1)},
+      {"an empty .gz file", "forum.log.gz", ""},
+      {"plain text named .gz", "forum.log.gz", log},
+      {"junk after the last member", "forum.log.gz", gz + "junk"},
+      {"damaged xz data", "forum.log.xz", xzCorrupt},
+      {"xz cut off", "forum.log.xz", xz.substr(0, xz.size() - 10)},
+      {"an empty .xz file", "forum.log.xz", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string good = dir.Write("good.log", log);
+    const std::string path = dir.Write(c.file, c.bytes);
+    // Alone, and after a good log that was read in full.
+    for (const std::vector<std::string>& logs :
+         {std::vector<std::string>{path}, std::vector<std::string>{good, path}}) {
+      Outcome o = RunLogs(dir, logs, 2);
+      EXPECT_EQ(0, o.result);
+      ASSERT_EQ(1u, o.messages.size());
+      EXPECT_EQ(kReadFailed, o.messages[0].text);
+      EXPECT_EQ(kMessageStop, o.messages[0].type);
+      EXPECT_FALSE(dir.Exists("report.txt"));
+    }
+  }
+}
+
+TEST(CompressedLogs, ADecompressorReadsFromAnyByteSource) {
+  // The decompressor sits on a source, as a decoder may sit on it.
+  class StringSource : public ByteSource {
+   public:
+    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    long Read(char* out, size_t size) override {
+      // A few bytes at a time, so that every boundary is met.
+      size_t n = std::min<size_t>({size, bytes_.size() - at_, 7});
+      std::memcpy(out, bytes_.data() + at_, n);
+      at_ += n;
+      return static_cast<long>(n);
+    }
+
+   private:
+    std::string bytes_;
+    size_t at_ = 0;
+  };
+  const std::string text = "12345 abc\n" + std::string(70000, 'z') + "\nend";
+  for (int kind = 0; kind < 2; ++kind) {
+    StringSource raw(kind == 0 ? Gzip(text) : Xz(text));
+    GzipSource gzip(&raw);
+    XzSource xz(&raw);
+    ByteSource& source = kind == 0 ? static_cast<ByteSource&>(gzip) : xz;
+    std::string got;
+    char buffer[1000];
+    long n;
+    while ((n = source.Read(buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(0, n);
+    EXPECT_EQ(text, got);
+  }
+}
+
+TEST(StandardInput, IsReadAsALogNamedDash) {
+  std::mt19937 rng(11);
+  const std::string log = LogText(RandomMessages(rng, 5000, {"AAA00001", "BBB00002", "C0000003"}));
+  TempDir dir;
+  Outcome want = RunOne(dir, log);
+  const std::string first = dir.Write("first.log", NumberedHeader(1, "ZZZ00009", "z") + "x\n");
+  Outcome plain = RunLogs(dir, {first, dir.Write("whole.log", log)}, 4);
+  // Standard input from a file, between other logs and alone.
+  const std::string saved = dir.Write("stdin.log", log);
+  const int keep = dup(STDIN_FILENO);
+  for (int round = 0; round < 2; ++round) {
+    const int fd = open(saved.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(STDIN_FILENO, dup2(fd, STDIN_FILENO));
+    close(fd);
+    if (round == 0) {
+      Outcome o = RunLogs(dir, {"-"}, 4);
+      ExpectSameReport(want, o);
+      EXPECT_EQ("Dovi ver 1.30 (-)", ReportLines(o.report)[0]);
+    } else {
+      ExpectSameReport(plain, RunLogs(dir, {first, "-"}, 4));
+    }
+  }
+  dup2(keep, STDIN_FILENO);
+  close(keep);
+}
+
+}  // namespace
