@@ -220,9 +220,6 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
   // covers the whole table, for a new one.
   int FindOrAddHeaderPoster(const char* id, const char* handle);
-  // Brings the index entry of the ID with these 8 bytes into the cache,
-  // or, with `record`, the record that entry points to.
-  void PrefetchPoster(uint64_t key, bool record) const;
   // Adds counts to a poster and to the totals, each staying at the 32-bit
   // limit rather than pass it.
   void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines);
@@ -300,9 +297,10 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   uint32_t m_posterIndexMask = 0;
   int m_posterIndexUsed = 0;
   size_t m_posterIndexLimit = 0;
-  // Doubles the index and indexes the whole table anew; false at its
-  // largest size or without memory.
-  bool GrowPosterIndex();
+  // Doubles the index, or grows it at once to a size for `posters`, and
+  // indexes the whole table anew; false at its largest size or without
+  // memory.
+  bool GrowPosterIndex(size_t posters = 0);
   // The same for the previous report's table, first slot of an ID only,
   // made for the rows read when a report compares.
   HeapArray<int32_t> m_prevIndex;

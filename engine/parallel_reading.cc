@@ -670,6 +670,14 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
     Part& part = *batch.parts[k];
     if (part.log == batch.endedLog) continue;
     if (part.stream.EndedShortOfPart()) return kReadFailed;
+    // The index sized once for what the first tally lets foresee, rather
+    // than doubled and rebuilt again and again while the tallies are
+    // booked: each of them may bring as many new IDs.
+    if (k == 0 && !full && m_indexWholeTable) {
+      const size_t foreseen = static_cast<size_t>(m_posterCount) +
+                              static_cast<size_t>(part.tally.count) * n;
+      if (2 * foreseen > static_cast<size_t>(m_posterIndexMask) + 1) GrowPosterIndex(foreseen);
+    }
     BookTally(part.tally, current);
     if (part.stream.Failed()) return kReadFailed;
     bool ended;
@@ -767,11 +775,23 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   if (*current != -1) EndMessage(*current);
   int openSlot = -1;
   // A large table's index and records are far larger than the caches:
-  // look ahead, so that the misses of the lookups overlap.
-  const int kAhead = 16;
+  // look ahead, so that the misses of the lookups overlap. Further ahead
+  // is slower: the fetches then crowd out each other.
+  const int kAhead = 8;
+  const uint32_t mask = m_posterIndexMask;
   for (int j = 0; j < t.count; ++j) {
-    if (j + 2 * kAhead < t.count) PrefetchPoster(t.posters[j + 2 * kAhead].id, false);
-    if (j + kAhead < t.count) PrefetchPoster(t.posters[j + kAhead].id, true);
+    if (j + 2 * kAhead < t.count) {
+      __builtin_prefetch(&m_posterIndex[IdHash(t.posters[j + 2 * kAhead].id) & mask]);
+    }
+    if (j + kAhead < t.count) {
+      const int32_t entry = m_posterIndex[IdHash(t.posters[j + kAhead].id) & mask];
+      if (entry > 0 && entry <= m_posterCount) {
+        // A record may lie across two cache lines; the booking writes both.
+        const char* r = reinterpret_cast<const char*>(&m_posters[entry - 1]);
+        __builtin_prefetch(r, 1);
+        __builtin_prefetch(r + sizeof(PosterRecord) - 1, 1);
+      }
+    }
     const PartTally::Poster& p = t.posters[j];
     char id[9];
     std::memcpy(id, &p.id, 8);

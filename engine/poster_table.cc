@@ -221,13 +221,17 @@ void CLogAnalyzer::SortPosters() {
   }
 }
 
-bool CLogAnalyzer::GrowPosterIndex() {
+bool CLogAnalyzer::GrowPosterIndex(size_t posters) {
   const size_t size = static_cast<size_t>(m_posterIndexMask) + 1;
   if (size >= m_posterIndexLimit) return false;
-  HeapArray<int32_t> larger = AllocateCleared<int32_t>(2 * size);
+  // Twice the size, or at once the size for `posters`, at most half full.
+  size_t next = 2 * size;
+  while (next < 2 * posters + 1 && next < m_posterIndexLimit) next *= 2;
+  if (next > m_posterIndexLimit) next = m_posterIndexLimit;
+  HeapArray<int32_t> larger = AllocateCleared<int32_t>(next);
   if (!larger) return false;
   m_posterIndex = std::move(larger);
-  m_posterIndexMask = static_cast<uint32_t>(2 * size - 1);
+  m_posterIndexMask = static_cast<uint32_t>(next - 1);
   m_posterIndexUsed = 0;
   IndexWholeTable();
   return true;
@@ -298,14 +302,4 @@ int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
   m_posterIndex[h] = index + 1;
   ++m_posterIndexUsed;
   return index;
-}
-
-void CLogAnalyzer::PrefetchPoster(uint64_t key, bool record) const {
-  const uint32_t h = IdHash(key) & m_posterIndexMask;
-  if (!record) {
-    __builtin_prefetch(&m_posterIndex[h]);
-    return;
-  }
-  const int32_t entry = m_posterIndex[h];
-  if (entry > 0 && entry <= m_posterCount) __builtin_prefetch(&m_posters[entry - 1]);
 }

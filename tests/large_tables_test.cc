@@ -211,7 +211,9 @@ TEST(LargeTable, AFullTableDropsExactlyWhatTheRuleSays) {
       // The dropped IDs are told apart as far as the summary's sets keep
       // them; up to 8192 of them always.
       const int64_t all = static_cast<int64_t>(dropped.size());
-      if (all <= 8192) EXPECT_TRUE(s.postersDroppedExact);
+      if (all <= 8192) {
+        EXPECT_TRUE(s.postersDroppedExact);
+      }
       if (s.postersDroppedExact) {
         EXPECT_EQ(all, s.postersDropped);
       } else {
