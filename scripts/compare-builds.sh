@@ -25,6 +25,8 @@
 # the first 20 differing cases are kept in DIFF_DIR (default
 # BUILD_DIR/compare-builds-diffs). Exit status 1 on any difference.
 #
+# IGNORE_WARNINGS=1 leaves the "dovi-cli: warning:" lines out of the
+# comparison of standard error, for an older build that wrote none.
 # Environment: DOVI_DIFF_CASE, the case writer (default: built in
 # $BUILD_DIR, default build/, with cmake); JOBS, cases run side by side
 # (default 4); DIFF_DIR.
@@ -117,6 +119,11 @@ run_both() {  # tag input argsfile output pipe [cpus]
   for what in stdout stderr; do
     slurp old_text "$tag.old.$what"
     slurp new_text "$tag.new.$what"
+    if [ "$what" = stderr ] && [ -n "${IGNORE_WARNINGS:-}" ]; then
+      # Builds apart by the warnings alone compare the rest.
+      old_text=$(printf '%s' "$old_text" | grep -v '^dovi-cli: warning:')
+      new_text=$(printf '%s' "$new_text" | grep -v '^dovi-cli: warning:')
+    fi
     [ "$old_text" == "$new_text" ] || differences+=" run $tag: $what differs;"
   done
   if [ -e "$tag.old.report" ] && [ -e "$tag.new.report" ]; then

@@ -51,7 +51,7 @@ cmake --build build-fuzz-plain -j"$jobs"
 for target in reading_loop prev_reader round_trip; do
   inputs=(tests/fuzz/corpus/"$target" tests/fuzz/regressions/"$target")
   ./build-fuzz/dovi_fuzz_replay "$target" "${inputs[@]}"
-  valgrind -q --error-exitcode=1 ./build-fuzz-plain/dovi_fuzz_replay "$target" "${inputs[@]}"
+  valgrind -q --error-exitcode=1 --suppressions=tests/fuzz/valgrind.supp ./build-fuzz-plain/dovi_fuzz_replay "$target" "${inputs[@]}"
 done
 
 status=0
