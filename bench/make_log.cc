@@ -112,7 +112,10 @@ std::vector<Poster> MakePosters(Rng& r, int count) {
     if (r.Chance(55)) {
       size_t chars = 2 + r.Below(6);
       for (size_t c = 0; c < chars; ++c) {
-        if (r.Chance(60)) Hiragana(r, p.handle); else Kanji(r, p.handle);
+        if (r.Chance(60))
+          Hiragana(r, p.handle);
+        else
+          Kanji(r, p.handle);
       }
     } else {
       size_t chars = 3 + r.Below(10);
@@ -228,7 +231,8 @@ void BodyLine(Rng& r, std::string& out) {
 // the last few bytes so that no double-byte character is cut.
 void FillText(Rng& r, size_t bytes, std::string& out) {
   // JapaneseText overshoots what it is asked for by at most 2 bytes.
-  while (out.size() + 8 < bytes) JapaneseText(r, std::min<size_t>(bytes - out.size() - 4, 4096), out);
+  while (out.size() + 8 < bytes)
+    JapaneseText(r, std::min<size_t>(bytes - out.size() - 4, 4096), out);
   out.append(bytes - out.size(), ' ');
 }
 
@@ -258,11 +262,16 @@ int main(int argc, char** argv) {
         i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--kind") {
-        if (value == "forum") kind = Kind::kForum;
-        else if (value == "no-lf") kind = Kind::kNoLf;
-        else if (value == "long-lines") kind = Kind::kLongLines;
-        else if (value == "headers") kind = Kind::kHeaders;
-        else return Usage();
+        if (value == "forum")
+          kind = Kind::kForum;
+        else if (value == "no-lf")
+          kind = Kind::kNoLf;
+        else if (value == "long-lines")
+          kind = Kind::kLongLines;
+        else if (value == "headers")
+          kind = Kind::kHeaders;
+        else
+          return Usage();
       } else if (arg == "--size-mib") {
         sizeMib = std::atof(value.c_str());
       } else if (arg == "--posters") {
@@ -303,7 +312,8 @@ int main(int argc, char** argv) {
   std::string block;
   block.reserve(1 << 20);
   if (kind == Kind::kForum)
-    block += "\x81\x96\x81\x96 log \x81\x96\x81\x96\r\n\r\n";  // ＊＊ log ＊＊ before the first header
+    block +=
+        "\x81\x96\x81\x96 log \x81\x96\x81\x96\r\n\r\n";  // ＊＊ log ＊＊ before the first header
   const size_t lineBytes = static_cast<size_t>(lineKib) * 1024;
   while (bytes + block.size() < target) {
     if (kind == Kind::kNoLf) {
@@ -345,8 +355,10 @@ int main(int argc, char** argv) {
       ++messages;
       int who = picker.Pick(r);
       wrote[who] = 1;
-      if (r.Chance(50)) NumberedHeader(r, messages, posters[who], block);
-      else HpHeader(r, messages, posters[who], block);
+      if (r.Chance(50))
+        NumberedHeader(r, messages, posters[who], block);
+      else
+        HpHeader(r, messages, posters[who], block);
       int bodyLines = 1 + static_cast<int>(r.Below(static_cast<uint32_t>(maxBodyLines)));
       for (int i = 0; i < bodyLines; ++i) BodyLine(r, block);
       block += "\r\n";

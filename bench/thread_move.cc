@@ -42,7 +42,9 @@ int main() {
   while (Now() - start < kWatch) parentCpu.store(sched_getcpu(), std::memory_order_relaxed);
   stop = true;
   child.join();
-  if (apart < 0) std::printf("never\n");
-  else std::printf("%.1f\n", apart * 1000);
+  if (apart < 0)
+    std::printf("never\n");
+  else
+    std::printf("%.1f\n", apart * 1000);
   return 0;
 }

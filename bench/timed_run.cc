@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   int status = 0;
-  rusage usage {};
+  rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) {
     std::perror("wait4");
     return 1;

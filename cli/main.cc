@@ -19,9 +19,7 @@ namespace {
 // Prints the engine's message as one line on standard error.
 class StderrDisplay : public MessageDisplay {
  public:
-  void ShowMessage(const char* text, int /*type*/) override {
-    std::fprintf(stderr, "%s\n", text);
-  }
+  void ShowMessage(const char* text, int /*type*/) override { std::fprintf(stderr, "%s\n", text); }
 };
 
 // Reads the aliases files and the excluded IDs into `aliases`; false with
@@ -53,18 +51,13 @@ int main(int argc, char** argv) {
   CliOptions options;
   std::string error;
   switch (ParseCommandLine(argc, argv, &options, &error)) {
-    case CliAction::kHelp:
-      std::fputs(kCliUsage, stdout);
-      return FinishStdout();
-    case CliAction::kVersion:
-      std::printf("dovi-cli %s\n", kDoviVersion);
-      return FinishStdout();
+    case CliAction::kHelp: std::fputs(kCliUsage, stdout); return FinishStdout();
+    case CliAction::kVersion: std::printf("dovi-cli %s\n", kDoviVersion); return FinishStdout();
     case CliAction::kUsageError:
       std::fprintf(stderr, "dovi-cli: %s\nTry 'dovi-cli --help' for more information.\n",
                    error.c_str());
       return 2;
-    case CliAction::kRun:
-      break;
+    case CliAction::kRun: break;
   }
   // The aliases are checked whole before any log is read.
   IdAliases aliases;

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/export_writer.h"
 #include "engine/log_analyzer.h"
 #include "engine/log_sources.h"
-
-#include "engine/export_writer.h"
 #include "engine/run_summary.h"
 
 const char kCliUsage[] =
     "Usage: dovi-cli [OPTION]... INPUT... OUTPUT\n"
     "Rank the posters of the message logs INPUT by how much they wrote and\n"
-    "write the report, in Shift-JIS unless told otherwise, to OUTPUT. Several logs are read in the\n"
+    "write the report, in Shift-JIS unless told otherwise, to OUTPUT. Several logs are read in "
+    "the\n"
     "order given as one log; \"-\" reads standard input, and a log whose name\n"
     "ends in .gz or .xz is decompressed as it is read.\n"
     "\n"
@@ -172,8 +172,7 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
       } else if (std::strcmp(value, "handle-title") == 0) {
         options->settings.HP_T_H = 0;
       } else {
-        *error =
-            std::string("--hp-order takes title-handle or handle-title, not '") + value + "'";
+        *error = std::string("--hp-order takes title-handle or handle-title, not '") + value + "'";
         return CliAction::kUsageError;
       }
       continue;
@@ -302,9 +301,8 @@ int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* 
   if (s.postersDropped > 0) {
     // The table is full, so it holds s.posters: room for every poster
     // takes that many more as were dropped.
-    const std::string room =
-        (s.postersDroppedExact ? "" : "larger than ") +
-        std::to_string(static_cast<long long>(s.posters) + s.postersDropped);
+    const std::string room = (s.postersDroppedExact ? "" : "larger than ") +
+                             std::to_string(static_cast<long long>(s.posters) + s.postersDropped);
     warn(std::string("the poster table was full: ") + (s.postersDroppedExact ? "" : "at least ") +
          std::to_string(s.postersDropped) + (s.postersDropped == 1 ? " poster" : " posters") +
          " with " + std::to_string(s.messagesDropped) +

@@ -49,8 +49,8 @@ void WriteVersionLine(TextOutputStream& out, const std::vector<const char*>& pat
     parts.push_back(paths[i]);
   }
   parts.push_back(")");
-  size_t pos = 0;        // offset in the line of the byte written next
-  char before[2] = {};   // the two bytes written last
+  size_t pos = 0;       // offset in the line of the byte written next
+  char before[2] = {};  // the two bytes written last
   for (const char* text : parts) {
     for (const char* p = text; *p != '\0'; ++p, ++pos) {
       char c = *p;

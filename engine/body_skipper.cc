@@ -9,8 +9,8 @@ bool g_baselineScanOnly = false;
 __attribute__((target("avx2"), flatten)) int SkipBodyThenReadChunkAvx2(
     TextInputStream& in, char* line, size_t capacity, int* skip, BodyScanState* state,
     int64_t* chunks, int64_t* bytes, size_t* counted) {
-  return body_scan::SkipBodyThenReadChunkWith<body_scan::Avx2Masks>(in, line, capacity, skip,
-                                                                     state, chunks, bytes, counted);
+  return body_scan::SkipBodyThenReadChunkWith<body_scan::Avx2Masks>(in, line, capacity, skip, state,
+                                                                    chunks, bytes, counted);
 }
 #endif
 
@@ -27,8 +27,7 @@ bool BodyScanUsesAvx2() {
 void UseBaselineBodyScanOnly(bool on) { g_baselineScanOnly = on; }
 
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
-                          BodyScanState* state, int64_t* chunks, int64_t* bytes,
-                          size_t* counted) {
+                          BodyScanState* state, int64_t* chunks, int64_t* bytes, size_t* counted) {
 #if defined(DOVI_HAVE_AVX2_PATH)
   if (BodyScanUsesAvx2()) {
     return SkipBodyThenReadChunkAvx2(in, line, capacity, skip, state, chunks, bytes, counted);

@@ -34,8 +34,7 @@ struct BaselineMasks {
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 struct Avx2Masks {
-  static inline __attribute__((target("avx2,popcnt"))) LineMasks Block(const char* at,
-                                                                      bool* nul) {
+  static inline __attribute__((target("avx2,popcnt"))) LineMasks Block(const char* at, bool* nul) {
     return LineMasks64Avx2(at, nul);
   }
   static inline __attribute__((target("avx2,popcnt"))) int Count(uint64_t x) {
@@ -63,9 +62,10 @@ constexpr size_t kBlock = 64;
 // the block and its LFs not yet reached, and the next call goes on from
 // there: no byte is scanned twice. Leaves `c` at the chunk it stopped at.
 template <class M>
-inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, const char* const limit, BodyScanState& state,
-                         int& skipped, int64_t& lineCount, int64_t& byteCount,
-                         ChunkExtent& found) {
+inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, const char* const limit,
+                                                        BodyScanState& state, int& skipped,
+                                                        int64_t& lineCount, int64_t& byteCount,
+                                                        ChunkExtent& found) {
   // Locals, written back once: through the references every step would
   // go to memory.
   const char* c = start;
@@ -75,8 +75,7 @@ inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, cons
   const char* b = c;
   uint64_t lf = 0;
   bool resumed = false;
-  if (state.block != nullptr && c >= state.block &&
-      static_cast<size_t>(c - state.block) < kBlock) {
+  if (state.block != nullptr && c >= state.block && static_cast<size_t>(c - state.block) < kBlock) {
     // The LFs before `c` were taken with the chunks before it.
     b = state.block;
     lf = state.lf & (~uint64_t{0} << (c - b));
@@ -85,19 +84,19 @@ inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, cons
   state.block = nullptr;
   // The chunk at `c` of `text` bytes taking `raw` bytes: counted as a body
   // line, passed over unseen, or where to stop.
-#define DOVI_CHUNK(text, raw, crlf, onStop)                          \
-  do {                                                               \
-    if (__builtin_expect(skip > 0 || MayBeHeader(c, (text)), 0)) {    \
-      if (skip == 0) {                                               \
-        found = ChunkExtent{(text), (raw), (crlf)};                  \
-        onStop;                                                      \
-      }                                                              \
-      --skip;                                                        \
-    } else {                                                         \
-      ++lines;                                                       \
-      bytes += static_cast<int64_t>(text);                           \
-    }                                                                \
-    c += (raw);                                                      \
+#define DOVI_CHUNK(text, raw, crlf, onStop)                        \
+  do {                                                             \
+    if (__builtin_expect(skip > 0 || MayBeHeader(c, (text)), 0)) { \
+      if (skip == 0) {                                             \
+        found = ChunkExtent{(text), (raw), (crlf)};                \
+        onStop;                                                    \
+      }                                                            \
+      --skip;                                                      \
+    } else {                                                       \
+      ++lines;                                                     \
+      bytes += static_cast<int64_t>(text);                         \
+    }                                                              \
+    c += (raw);                                                    \
   } while (false)
   for (;;) {
     if (!resumed) {
@@ -170,12 +169,13 @@ done:
   return stop;
 }
 
-
 // SkipBodyThenReadChunk with the masks of M.
 template <class M>
-inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
-    TextInputStream& in, char* line, size_t capacity, int* skip, BodyScanState* state,
-    int64_t* chunks, int64_t* bytes, size_t* counted) {
+inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(TextInputStream& in, char* line,
+                                                                    size_t capacity, int* skip,
+                                                                    BodyScanState* state,
+                                                                    int64_t* chunks, int64_t* bytes,
+                                                                    size_t* counted) {
   *counted = 0;
   if (!in.IsOpen()) return 0;
   // A block kept from a window that has moved since is stale.
@@ -225,9 +225,7 @@ inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
 // the skipper has already found that chunk's end, it is taken without a
 // second search. Reads on through the stream's refills itself.
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
-                          BodyScanState* state, int64_t* chunks, int64_t* bytes,
-                          size_t* counted);
-
+                          BodyScanState* state, int64_t* chunks, int64_t* bytes, size_t* counted);
 
 // Whether the scans use the AVX2 masks: the processor has them and no test
 // asked for the baseline.

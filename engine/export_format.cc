@@ -17,7 +17,7 @@ const FormatName kFormats[] = {
 
 // Extensions that ask for an export; every other name gets the text report.
 const FormatName kExtensions[] = {
-    {ExportFormat::kCsv, "csv"},   {ExportFormat::kTsv, "tsv"}, {ExportFormat::kJson, "json"},
+    {ExportFormat::kCsv, "csv"},   {ExportFormat::kTsv, "tsv"},  {ExportFormat::kJson, "json"},
     {ExportFormat::kHtml, "html"}, {ExportFormat::kHtml, "htm"},
 };
 

@@ -89,8 +89,10 @@ void AppendEscaped(std::string* out, const std::string& text) {
       case '\'': *out += "&#39;"; break;
       default:
         // Control characters are errors in an HTML page.
-        if ((c < 0x20 && c != '\t') || c == 0x7F) *out += "\xEF\xBF\xBD";
-        else *out += static_cast<char>(c);
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+          *out += "\xEF\xBF\xBD";
+        else
+          *out += static_cast<char>(c);
     }
   }
 }
@@ -178,8 +180,7 @@ std::string JapaneseDate(std::time_t date, bool iso) {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday);
   } else {
-    std::snprintf(text, sizeof text, "%d年%d月%d日", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday);
+    std::snprintf(text, sizeof text, "%d年%d月%d日", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   }
   return text;
 }
@@ -219,8 +220,7 @@ void WriteFooter(const ExportTable& t, std::string* o) {
   Figure(o, "最初の見出しより前の本文",
          Grouped(s.leadLines, false) + " 行・" + Grouped(s.leadBytes, false) +
              " バイト（だれの分にも数えていません）");
-  Figure(o, "読んだ行",
-         Grouped(s.chunks, false) + " 行・" + Grouped(s.bytes, false) + " バイト");
+  Figure(o, "読んだ行", Grouped(s.chunks, false) + " 行・" + Grouped(s.bytes, false) + " バイト");
   std::string prev = Escaped(BaseName(t.previous));
   switch (s.comparison) {
     case Comparison::kNotAsked: Figure(o, "前回との比較", "なし"); break;
@@ -329,8 +329,7 @@ void WriteHtml(const ExportTable& t, std::string* out) {
       o += "<td class=\"";
       o += ColumnClass(c.kind);
       o += "\"";
-      if (c.kind != ColRank && c.kind != ColId)
-        o += " data-label=\"" + Escaped(c.label) + "\"";
+      if (c.kind != ColRank && c.kind != ColId) o += " data-label=\"" + Escaped(c.label) + "\"";
       o += ">" + TotalsCellHtml(c, t.totals.cells[j]) + "</td>";
     }
     if (j == barAfter) o += "<td class=\"c-bar\"></td>";

@@ -112,7 +112,8 @@ void WriteJson(const ExportTable& t, std::string* out) {
       if (j > 0) o += ", ";
       o += JsonString(t.columns[j].key) + ": " + JsonValue(r.cells[j]);
       // The handle's own bytes, so that nothing the conversion lost is gone.
-      if (t.columns[j].kind == ColHandle) o += ", \"handle_hex\": " + JsonString(HexBytes(r.cells[j].raw));
+      if (t.columns[j].kind == ColHandle)
+        o += ", \"handle_hex\": " + JsonString(HexBytes(r.cells[j].raw));
     }
     o += ", \"new\": ";
     o += t.comparing ? (r.isNew ? "true" : "false") : "null";

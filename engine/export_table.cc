@@ -112,8 +112,10 @@ std::string Cp932ToUtf8(const char* bytes, size_t size) {
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     // Without the converter only ASCII can be trusted.
     for (size_t i = 0; i < size; ++i) {
-      if (static_cast<unsigned char>(bytes[i]) < 0x80) out += bytes[i];
-      else out += kReplacement;
+      if (static_cast<unsigned char>(bytes[i]) < 0x80)
+        out += bytes[i];
+      else
+        out += kReplacement;
     }
     return out;
   }
@@ -211,12 +213,18 @@ void BuildExportTable(const CLogAnalyzer& e, int withPrev, const ReportSettings&
         case ColId: row.cells.push_back(Text(p.id)); break;
         case ColHandle: row.cells.push_back(Handle(p.handle)); break;
         case ColTimes: row.cells.push_back(Int(p.times)); break;
-        case ColTimesDiff: row.cells.push_back(Int(static_cast<int64_t>(p.times) - prev->times)); break;
+        case ColTimesDiff:
+          row.cells.push_back(Int(static_cast<int64_t>(p.times) - prev->times));
+          break;
         case ColBytes: row.cells.push_back(Int(p.bytes)); break;
-        case ColBytesDiff: row.cells.push_back(Int(static_cast<int64_t>(p.bytes) - prev->bytes)); break;
+        case ColBytesDiff:
+          row.cells.push_back(Int(static_cast<int64_t>(p.bytes) - prev->bytes));
+          break;
         case ColBytesPer: row.cells.push_back(Decimal(CellRatio(p.bytes, p.times))); break;
         case ColLines: row.cells.push_back(Int(p.lines)); break;
-        case ColLinesDiff: row.cells.push_back(Int(static_cast<int64_t>(p.lines) - prev->lines)); break;
+        case ColLinesDiff:
+          row.cells.push_back(Int(static_cast<int64_t>(p.lines) - prev->lines));
+          break;
         case ColLinesPer: row.cells.push_back(Decimal(CellRatio(p.lines, p.times))); break;
         case ColPer: row.cells.push_back(Decimal(row.keyShare)); break;
         default: row.cells.push_back(ExportValue()); break;

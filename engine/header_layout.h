@@ -15,7 +15,7 @@
 // more lines after it that belong to it.
 struct NumberedLayout {
   static constexpr size_t kMinLength = 40;
-  static constexpr size_t kSlash = 5;      // digits at 0 to 10 but here
+  static constexpr size_t kSlash = 5;  // digits at 0 to 10 but here
   static constexpr size_t kLastDigit = 10;
   static constexpr size_t kBlankAfterNumbers = 11;
   static constexpr size_t kId = 12;
@@ -46,9 +46,9 @@ constexpr size_t kHandleMax = 16;
 
 // The least a chunk of either layout needs: its counted length and a digit
 // first. Every chunk that fails this is a body line.
-constexpr size_t kHeaderMinLength =
-    NumberedLayout::kMinLength < HpLayout::kMinLength ? NumberedLayout::kMinLength
-                                                      : HpLayout::kMinLength;
+constexpr size_t kHeaderMinLength = NumberedLayout::kMinLength < HpLayout::kMinLength
+                                        ? NumberedLayout::kMinLength
+                                        : HpLayout::kMinLength;
 
 // Could the chunk of counted length `length` be a header of either layout?
 // The one test that decides which chunks get a closer look.
@@ -62,8 +62,8 @@ inline bool HasNumberedFixedBytes(const char* chunk, size_t length) {
   for (size_t i = 0; i <= NumberedLayout::kLastDigit; ++i) {
     if (i == NumberedLayout::kSlash ? chunk[i] != '/' : !IsDigit(chunk[i])) return false;
   }
-  return chunk[NumberedLayout::kBlankAfterNumbers] == ' ' &&
-         length >= NumberedLayout::kMinLength && chunk[NumberedLayout::kBlankAfterId] == ' ';
+  return chunk[NumberedLayout::kBlankAfterNumbers] == ' ' && length >= NumberedLayout::kMinLength &&
+         chunk[NumberedLayout::kBlankAfterId] == ' ';
 }
 
 // The HP layout's fixed bytes and length.

@@ -155,7 +155,8 @@ namespace {
 class TextBytes {
  public:
   explicit TextBytes(const char* at) {
-    for (int k = 0; k < 3; ++k) v_[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+    for (int k = 0; k < 3; ++k)
+      v_[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
   }
   uint64_t Eq(char c) const {
     const __m128i x = _mm_set1_epi8(c);
@@ -202,7 +203,7 @@ void TakeHandle16(const char* from, size_t n, char* handle) {
 }  // namespace
 
 HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
-                                char* handle) {
+                                  char* handle) {
   if (line[NumberedLayout::kSlash] == '/') {
     // Only the numbered layout has a slash here; the HP layout has its "["
     // there.

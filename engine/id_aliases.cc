@@ -107,8 +107,7 @@ int IdAliases::NodeOf(uint64_t key) {
   return index;
 }
 
-bool IdAliases::AddMerge(uint64_t stay, uint64_t id, const std::string& where,
-                         std::string* error) {
+bool IdAliases::AddMerge(uint64_t stay, uint64_t id, const std::string& where, std::string* error) {
   // A staying ID listed among its own IDs changes nothing.
   if (id == stay) return true;
   const int s = NodeOf(stay);
@@ -116,8 +115,8 @@ bool IdAliases::AddMerge(uint64_t stay, uint64_t id, const std::string& where,
   Node& node = nodes_[static_cast<size_t>(x)];
   if (node.parent >= 0 && node.parent != s) {
     *error = where + ": " + Shown(id) + " is merged into " +
-             Shown(nodes_[static_cast<size_t>(node.parent)].key) + " already (" +
-             node.mergedWhere + ")";
+             Shown(nodes_[static_cast<size_t>(node.parent)].key) + " already (" + node.mergedWhere +
+             ")";
     return false;
   }
   if (node.excluded) {
@@ -214,8 +213,7 @@ bool IdAliases::Parse(const std::string& text, const std::string& name, std::str
         *error = where + ": " + what;
         return false;
       }
-      if (merge ? !AddMerge(stay, id, where, error) : !AddExclusion(id, where, error))
-        return false;
+      if (merge ? !AddMerge(stay, id, where, error) : !AddExclusion(id, where, error)) return false;
     }
     if (merge) NodeOf(stay);
   }

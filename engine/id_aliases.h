@@ -53,7 +53,7 @@ class IdAliases {
  private:
   struct Node {
     uint64_t key;
-    int parent = -1;  // the node it is merged into
+    int parent = -1;          // the node it is merged into
     std::string mergedWhere;  // "FILE:LINE" of that merge
     size_t mergedOrder = 0;   // how many merges had been read by then
     bool excluded = false;

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/reading_loop.h"
 #include "engine/heap_array.h"
+#include "engine/reading_loop.h"
 
 class IdSet {
  public:

@@ -15,11 +15,9 @@
 #include <memory>
 
 #include "engine/export_format.h"
-#include <memory>
-
+#include "engine/heap_array.h"
 #include "engine/log_encoding.h"
 #include "engine/message_display.h"
-#include "engine/heap_array.h"
 #include "engine/report_encoding.h"
 #include "engine/report_settings.h"
 #include "engine/run_summary.h"
@@ -37,12 +35,12 @@ struct PosterRecord {
 
 // One column of the report.
 struct ColumnSpec {
-  int32_t kind;     // a ColumnKind, -1 in the terminator
-  char title[15];   // the column's full name; not written anywhere
-  char header[10];  // text over the column, padded to width
-  char format[10];  // printf conversion of the cells
-  int16_t width;    // bytes of the line; -1 in the terminator
-  int16_t prevMode; // 0 ordinary, 1 comparison joined, 2 comparison alone
+  int32_t kind;      // a ColumnKind, -1 in the terminator
+  char title[15];    // the column's full name; not written anywhere
+  char header[10];   // text over the column, padded to width
+  char format[10];   // printf conversion of the cells
+  int16_t width;     // bytes of the line; -1 in the terminator
+  int16_t prevMode;  // 0 ordinary, 1 comparison joined, 2 comparison alone
 };
 
 // The capacity of the poster table and of the previous report's table:
@@ -50,7 +48,7 @@ struct ColumnSpec {
 constexpr int kPosterSlots = 1025;
 constexpr int32_t kLargestPosterTable = 100000000;
 constexpr int kColumnSlots = 15;
-constexpr int kLineBufferSize = 81;     // a log chunk of 80 bytes and a NUL
+constexpr int kLineBufferSize = 81;  // a log chunk of 80 bytes and a NUL
 // The reading loop's chunk buffer: a chunk and its NUL, and room behind it
 // so that the header test may read the text behind position 37 in 16-byte
 // blocks and the stream may copy it in one piece of fixed length.
@@ -86,8 +84,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // message open at the end of a log is booked there. "-" reads standard
   // input, a name ending in ".gz" or ".xz" is decompressed as it is read.
   // `count` is at least 1. Call once per object, in place of Run.
-  int RunLogs(const char* const* paths, int count, const char* outputPath,
-              const char* prevPath);
+  int RunLogs(const char* const* paths, int count, const char* outputPath, const char* prevPath);
 
   // Makes the poster table and the previous report's table hold `n`
   // posters (1 to kLargestPosterTable) in place of 1025, every rule of

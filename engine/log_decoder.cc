@@ -344,7 +344,8 @@ bool ConvertToCp932(LogEncoding encoding, const char* text, size_t size, std::st
   const unsigned char* end = in + size;
   char buffer[4096];
   while (in < end) {
-    const uint64_t at = offset + static_cast<uint64_t>(in - reinterpret_cast<const unsigned char*>(text));
+    const uint64_t at =
+        offset + static_cast<uint64_t>(in - reinterpret_cast<const unsigned char*>(text));
     const size_t n = converter.Convert(&in, end, true, buffer, buffer + sizeof buffer, at);
     if (converter.failed()) return false;
     out->append(buffer, n);

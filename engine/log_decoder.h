@@ -135,7 +135,7 @@ class LogDecoder : public ByteSource {
   bool checkMark_ = false;  // a byte-order mark may stand at the start
   bool endPassed_ = false;  // the 1A that ended the raw bytes was given on
   bool failed_ = false;
-  char pending_[2] = {};    // converted bytes that found no room yet
+  char pending_[2] = {};  // converted bytes that found no room yet
   size_t pendingSize_ = 0;
   size_t pendingPos_ = 0;
 };
@@ -174,11 +174,11 @@ class KeptStart : public ByteSource {
 // encoding, a decoder, and the streams over them. Which are used depends
 // on the input; the others stay closed.
 struct InputStreams {
-  TextInputStream file;   // the file, where the engine has none open
+  TextInputStream file;  // the file, where the engine has none open
   KeptStart start;
   TextInputStream afterStart;  // reads `start`
   LogDecoder decoder;
-  TextInputStream text;   // reads `decoder`
+  TextInputStream text;  // reads `decoder`
 };
 
 #endif  // DOVI_ENGINE_LOG_DECODER_H

@@ -100,8 +100,8 @@ bool ReportIsUtf8(const char* data, size_t size, bool textEnds) {
   size_t start = 0;
   while (start < size) {
     const void* lf = std::memchr(data + start, '\n', size - start);
-    const size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data)
-                                     : size;
+    const size_t end =
+        lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
     if (end - start >= 3 && std::memcmp(data + start, "No.", 3) == 0) {
       Utf8Check check;
       check.Feed(data + start, end - start);

@@ -58,8 +58,8 @@ class Utf8Check {
   bool valid_ = true;
   bool multiByte_ = false;
   bool mark_ = false;
-  size_t seen_ = 0;               // bytes fed, up to 3
-  int need_ = 0;                  // continuation bytes still due
+  size_t seen_ = 0;                         // bytes fed, up to 3
+  int need_ = 0;                            // continuation bytes still due
   unsigned char low_ = 0x80, high_ = 0xBF;  // range of the next one
 };
 

@@ -44,8 +44,8 @@ long DescriptorSource::Read(char* out, size_t size) {
 struct GzipSource::State {
   ByteSource* upstream;
   z_stream z{};
-  bool ready = false;       // inflateInit2 succeeded
-  bool inMember = false;    // a member has begun and not ended
+  bool ready = false;        // inflateInit2 succeeded
+  bool inMember = false;     // a member has begun and not ended
   bool memberEnded = false;  // at least one member was read whole
   bool upstreamEnded = false;
   bool done = false;

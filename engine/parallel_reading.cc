@@ -521,15 +521,15 @@ void CLogAnalyzer::SetReadingThreads(int threads, uint64_t minPartBytes) {
   m_minPartBytes = minPartBytes;
 }
 
-int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
-                                   int* current) {
+int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end, int* current) {
   int threads = m_readingThreads > 0 ? m_readingThreads : ProcessorsAvailable();
   if (threads > kMaxParts) threads = kMaxParts;
   PartBatch batch;
   batch.threads = static_cast<size_t>(threads);
   // Many parts a batch only where their tallies are small.
   batch.capacity = m_maxPosters < 65536 ? PartBatch::kMaxBatch : batch.threads;
-  if (batch.capacity > static_cast<size_t>(4 * threads)) batch.capacity = static_cast<size_t>(4 * threads);
+  if (batch.capacity > static_cast<size_t>(4 * threads))
+    batch.capacity = static_cast<size_t>(4 * threads);
   batch.minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
 
   for (int log = first; log < end; ++log) {
@@ -674,8 +674,8 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
     // than doubled and rebuilt again and again while the tallies are
     // booked: each of them may bring as many new IDs.
     if (k == 0 && !full && m_indexWholeTable) {
-      const size_t foreseen = static_cast<size_t>(m_posterCount) +
-                              static_cast<size_t>(part.tally.count) * n;
+      const size_t foreseen =
+          static_cast<size_t>(m_posterCount) + static_cast<size_t>(part.tally.count) * n;
       if (2 * foreseen > static_cast<size_t>(m_posterIndexMask) + 1) GrowPosterIndex(foreseen);
     }
     BookTally(part.tally, current);
@@ -752,9 +752,10 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
-  RunOnThreads(restCount, [&batch, &rests, hpTitleFirst](size_t i) {
-    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
-  }, batch.threads);
+  RunOnThreads(
+      restCount,
+      [&batch, &rests, hpTitleFirst](size_t i) { batch.parts[rests[i]]->ReadRest(hpTitleFirst); },
+      batch.threads);
   for (size_t i = 0; i < restCount; ++i) {
     if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
   }

@@ -241,7 +241,8 @@ void CLogAnalyzer::IndexWholeTable() {
   const uint32_t mask = m_posterIndexMask;
   // A fresh index of a large table is zero already; clearing it would
   // touch all its memory.
-  if (m_posterIndexUsed > 0) std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
+  if (m_posterIndexUsed > 0)
+    std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
   m_posterIndexUsed = 0;
   for (int i = 0; i < m_posterCount; ++i) {
     const PosterRecord& r = m_posters[i];

@@ -23,7 +23,6 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-
 // Reads a whole decimal integer with an optional sign at `line + pos`,
 // leading white space skipped, as a scanning %d would but without a width
 // limit. Values beyond 32 bits stay at the limit. On success stores the
@@ -113,8 +112,7 @@ size_t CellOverflow(const ColumnSpec& c, const char* line, size_t length, size_t
   size_t overflow;
   switch (c.kind) {
     case ColId:
-    case ColHandle:
-      return 0;  // texts never exceed their width
+    case ColHandle: return 0;  // texts never exceed their width
     case ColRankDiff:
     case ColTimesDiff:
     case ColBytesDiff:

@@ -38,7 +38,7 @@ inline uint32_t IdHash(uint64_t key) {
 // kChunkBufferSize bytes. On a header the ID is in `id` (8 bytes and a
 // NUL) and the handle in `handle`, zero-filled to 17 bytes.
 HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
-                                char* handle);
+                                  char* handle);
 
 // ScanChunks below with the masks of M, compiled whole for them.
 template <class M, class Sink>
@@ -60,8 +60,8 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
     sink.Body(lines, bytes);
     if (got == 0) return true;
     HeaderLayout kind = MayBeHeader(line, length)
-                          ? RecognizeHeaderChunk(line, length, hpTitleFirst, id, handle)
-                          : kNotHeader;
+                            ? RecognizeHeaderChunk(line, length, hpTitleFirst, id, handle)
+                            : kNotHeader;
     if (kind == kNotHeader) {
       sink.Body(1, static_cast<int64_t>(length));
     } else {
@@ -79,8 +79,8 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
 // for AVX2.
 template <class Sink>
 __attribute__((target("avx2"), flatten)) bool ScanChunksAvx2(TextInputStream& in, char* line,
-                                                            int hpTitleFirst, Sink& sink,
-                                                            uint64_t* stoppedAt) {
+                                                             int hpTitleFirst, Sink& sink,
+                                                             uint64_t* stoppedAt) {
   return ScanChunksWith<body_scan::Avx2Masks>(in, line, hpTitleFirst, sink, stoppedAt);
 }
 #endif

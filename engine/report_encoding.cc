@@ -50,7 +50,8 @@ void Utf8ReportConverter::ConvertWhole(const unsigned char* p, const unsigned ch
       emit(&kNoCharacter, 1);
       ++in;
       --inLeft;
-      if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv(iconv_, nullptr, nullptr, nullptr, nullptr);
+      if (iconv_ != reinterpret_cast<iconv_t>(-1))
+        iconv(iconv_, nullptr, nullptr, nullptr, nullptr);
     }
     p = q;
   }

@@ -11,12 +11,12 @@
 #include "engine/log_analyzer.h"
 
 struct ReportLayout {
-  int count;                        // visible columns
+  int count;  // visible columns
   const ColumnSpec* columns[kColumnSlots];
-  int starts[kColumnSlots];         // first byte of each column's cell
-  bool blankBefore[kColumnSlots];   // whether a separator blank precedes it
-  size_t length;                    // bytes of the header line
-  char header[128];                 // the header line, NUL-terminated
+  int starts[kColumnSlots];        // first byte of each column's cell
+  bool blankBefore[kColumnSlots];  // whether a separator blank precedes it
+  size_t length;                   // bytes of the header line
+  char header[128];                // the header line, NUL-terminated
 };
 
 // Whether column `c` is written in a run that compares (withPrev non-zero)
@@ -32,8 +32,8 @@ inline double CellRatio(int32_t value, int32_t divisor) {
 }
 
 // A poster's share of the ranking key in percent.
-inline double KeyShare(const PosterRecord& p, SortKey key, int32_t totalTimes,
-                       int32_t totalBytes, int32_t totalLines) {
+inline double KeyShare(const PosterRecord& p, SortKey key, int32_t totalTimes, int32_t totalBytes,
+                       int32_t totalLines) {
   double share;
   switch (key) {
     case SortKey::kMessages: share = CellRatio(p.times, totalTimes); break;

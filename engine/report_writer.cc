@@ -307,18 +307,12 @@ void CLogAnalyzer::WriteReport(int withPrev) {
       case ColId: line.Write("        "); break;
       case ColHandle: cell.Text(*c, "total"); break;
       case ColTimes: cell.Int(*c, m_totalTimes); break;
-      case ColTimesDiff:
-        cell.Int(*c, static_cast<int64_t>(m_totalTimes) - m_prevTotalTimes);
-        break;
+      case ColTimesDiff: cell.Int(*c, static_cast<int64_t>(m_totalTimes) - m_prevTotalTimes); break;
       case ColBytes: cell.Int(*c, m_totalBytes); break;
-      case ColBytesDiff:
-        cell.Int(*c, static_cast<int64_t>(m_totalBytes) - m_prevTotalBytes);
-        break;
+      case ColBytesDiff: cell.Int(*c, static_cast<int64_t>(m_totalBytes) - m_prevTotalBytes); break;
       case ColBytesPer: cell.Float(*c, CellRatio(m_totalBytes, m_totalTimes)); break;
       case ColLines: cell.Int(*c, m_totalLines); break;
-      case ColLinesDiff:
-        cell.Int(*c, static_cast<int64_t>(m_totalLines) - m_prevTotalLines);
-        break;
+      case ColLinesDiff: cell.Int(*c, static_cast<int64_t>(m_totalLines) - m_prevTotalLines); break;
       case ColLinesPer: cell.Float(*c, CellRatio(m_totalLines, m_totalTimes)); break;
       case ColPer: line.Write(" 100%"); break;
       default: break;

@@ -15,13 +15,12 @@
 #include "engine/header_layout.h"
 #include "engine/report_settings.h"
 
-
 // What became of the comparison with a previous report.
 enum class Comparison {
-  kNotAsked,   // no previous report was named
-  kMade,       // the report compares
-  kNoRows,     // nothing usable: no header line, no ID column or no row
-  kNoTotals,   // rows, but the file ended right after the dashes
+  kNotAsked,  // no previous report was named
+  kMade,      // the report compares
+  kNoRows,    // nothing usable: no header line, no ID column or no row
+  kNoTotals,  // rows, but the file ended right after the dashes
 };
 
 // The distinct IDs that found no room in a full poster table. It takes

@@ -123,7 +123,7 @@ class TextInputStream {
 
   int fd_ = -1;
   ByteSource* source_ = nullptr;  // read instead of fd_ when set
-  bool atEnd_ = false;  // no more raw bytes will come (end, 1A or error)
+  bool atEnd_ = false;            // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
   bool endedEarly_ = false;
   bool shortOfPart_ = false;

@@ -10,8 +10,9 @@
 class CString {
  public:
   CString() = default;
-  CString(const char* text) : m_data(text ? text : "") {}  // NOLINT: implicit like the shell expects
-  CString(const std::string& text) : m_data(text) {}       // NOLINT
+  CString(const char* text)
+      : m_data(text ? text : "") {}                   // NOLINT: implicit like the shell expects
+  CString(const std::string& text) : m_data(text) {}  // NOLINT
 
   CString& operator=(const char* text) {
     m_data = text ? text : "";

@@ -131,18 +131,13 @@ void CDialog::DefaultSysCommand(UINT nID) {
     case SC_CLOSE:
       m_window->close();  // becomes the cancel command
       break;
-    case SC_MINIMIZE:
-      m_window->showMinimized();
-      break;
-    case SC_RESTORE:
-      m_window->showNormal();
-      break;
+    case SC_MINIMIZE: m_window->showMinimized(); break;
+    case SC_RESTORE: m_window->showNormal(); break;
     case SC_MOVE:
       // Where the window manager can move a window no button holds, it
       // follows the pointer until a click.
       if (QWindow* handle = m_window->windowHandle()) handle->startSystemMove();
       break;
-    default:
-      break;
+    default: break;
   }
 }

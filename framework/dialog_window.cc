@@ -83,8 +83,7 @@ DialogWindow::DialogWindow(CDialog* owner, const DialogTemplate& dialog)
   }
 
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  QObject::connect(help, &QShortcut::activated, this,
-                   [this] { m_owner->OnCommand(ID_HELP, 0); });
+  QObject::connect(help, &QShortcut::activated, this, [this] { m_owner->OnCommand(ID_HELP, 0); });
   if (dialog.style & WS_SYSMENU) {
     // Alt+Space where no window manager takes it for its own menu, and the
     // keys that open a window's menu on desktops that do.
@@ -119,8 +118,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
       if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
         return true;
       break;
-    default:
-      break;
+    default: break;
   }
   return QDialog::eventFilter(watched, event);
 }

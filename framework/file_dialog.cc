@@ -35,8 +35,7 @@ class LocaleDetailsModel : public QIdentityProxyModel {
         break;
       case kDateColumn:
         return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
-      default:
-        break;
+      default: break;
     }
     return QIdentityProxyModel::data(index, role);
   }
@@ -111,7 +110,7 @@ INT_PTR CFileDialog::DoModal() {
   if (request.open) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((m_ofn.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                          : QFileDialog::AnyFile);
+                                                         : QFileDialog::AnyFile);
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -124,7 +123,8 @@ INT_PTR CFileDialog::DoModal() {
     if (initial.isAbsolute()) dialog.setDirectory(initial.absolutePath());
     dialog.selectFile(initial.isAbsolute() ? initial.fileName() : request.initialFileName);
   }
-  if (AfxExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+  if (AfxExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return IDCANCEL;
   m_pathName = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toUtf8().toStdString();
   return IDOK;
 }

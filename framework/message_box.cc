@@ -17,14 +17,9 @@ int AfxMessageBox(const char* lpszText, UINT nType, UINT /*nIDHelp*/) {
 
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (nType & 0xF0) {
-    case MB_ICONSTOP:
-      icon = QMessageBox::Critical;
-      break;
-    case MB_ICONINFORMATION:
-      icon = QMessageBox::Information;
-      break;
-    default:
-      break;
+    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
   }
   // Parentless like the dialogs (see CWinApp::OnHelp), and with only the
   // title-bar buttons a fixed-size box with one button has use for.

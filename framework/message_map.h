@@ -46,38 +46,49 @@ class CCmdTarget {
   virtual const MessageMap* GetMessageMap() const;
 };
 
-#define DECLARE_MESSAGE_MAP()                              \
- protected:                                                \
-  static const MessageMap* GetThisMessageMap();            \
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
+  static const MessageMap* GetThisMessageMap(); \
   const MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                  \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const MessageMap* theClass::GetThisMessageMap() {                             \
-    using ThisClass [[maybe_unused]] = theClass;                                               \
-    using TheBaseClass = baseClass;                                             \
+  const MessageMap* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
     static const MessageMapEntry kEntries[] = {
-
-#define END_MESSAGE_MAP()                                                  \
-  {0, 0, 0, kSigEnd, nullptr, nullptr, nullptr}                            \
-  };                                                                       \
+#define END_MESSAGE_MAP()                                                      \
+  { 0, 0, 0, kSigEnd, nullptr, nullptr, nullptr }                              \
+  }                                                                            \
+  ;                                                                            \
   static const MessageMap kMap = {&TheBaseClass::GetThisMessageMap, kEntries}; \
-  return &kMap;                                                            \
+  return &kMap;                                                                \
   }
 
 #define DOVI_VOID_HANDLER(fn) static_cast<void (CCmdTarget::*)()>(&ThisClass::fn)
 
 #define ON_COMMAND(id, fn) \
   {WM_COMMAND, 0, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, nullptr},
-#define ON_BN_CLICKED(id, fn) \
-  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, nullptr},
+#define ON_BN_CLICKED(id, fn)                                                      \
+  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), \
+   nullptr,    nullptr},
 #define ON_EN_CHANGE(id, fn) \
   {WM_COMMAND, EN_CHANGE, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, nullptr},
-#define ON_WM_SYSCOMMAND()                                                              \
-  {WM_SYSCOMMAND, 0, 0, kSigSysCommand, nullptr,                                        \
-   static_cast<void (CCmdTarget::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand), nullptr},
-#define ON_WM_QUERYDRAGICON()                                                      \
-  {WM_QUERYDRAGICON, 0, 0, kSigQueryIcon, nullptr, nullptr,                        \
+#define ON_WM_SYSCOMMAND()                                                    \
+  {WM_SYSCOMMAND,                                                             \
+   0,                                                                         \
+   0,                                                                         \
+   kSigSysCommand,                                                            \
+   nullptr,                                                                   \
+   static_cast<void (CCmdTarget::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand), \
+   nullptr},
+#define ON_WM_QUERYDRAGICON() \
+  {WM_QUERYDRAGICON,          \
+   0,                         \
+   0,                         \
+   kSigQueryIcon,             \
+   nullptr,                   \
+   nullptr,                   \
    static_cast<HICON (CCmdTarget::*)()>(&ThisClass::OnQueryDragIcon)},
 
 #endif  // DOVI_FRAMEWORK_MESSAGE_MAP_H

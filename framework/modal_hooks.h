@@ -11,7 +11,7 @@
 #include "framework/types.h"
 
 struct FileDialogRequest {
-  bool open;                // open, else save
+  bool open;  // open, else save
   QString title;
   QString initialFileName;
   DWORD flags;

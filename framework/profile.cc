@@ -68,7 +68,8 @@ IniLines ReadLines(const QString& path) {
 // The section name of a "[name]" line, or a null array for other lines.
 QByteArray SectionOf(const QByteArray& line) {
   QByteArray t = line.trimmed();
-  if (t.size() >= 2 && t.startsWith('[') && t.endsWith(']')) return t.mid(1, t.size() - 2).trimmed();
+  if (t.size() >= 2 && t.startsWith('[') && t.endsWith(']'))
+    return t.mid(1, t.size() - 2).trimmed();
   return QByteArray();
 }
 
@@ -167,7 +168,8 @@ class ProfileLock {
 
 QString AfxProfilePath(const QString& appName) {
   QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base))
+    base = QDir::homePath() + QStringLiteral("/.config");
   return base + QLatin1Char('/') + appName + QStringLiteral(".ini");
 }
 
@@ -182,8 +184,8 @@ void AfxReadProfileInts(const QString& path, const QString& section, ProfileEntr
   }
 }
 
-bool AfxWriteProfileInts(const QString& path, const QString& section,
-                         const ProfileEntry* entries, int count) {
+bool AfxWriteProfileInts(const QString& path, const QString& section, const ProfileEntry* entries,
+                         int count) {
   QFileInfo info(path);
   if (!QDir().mkpath(info.absolutePath())) return false;
   ProfileLock lock(path);

@@ -28,8 +28,8 @@ void AfxReadProfileInts(const QString& path, const QString& section, ProfileEntr
 // Stores every entry under its key in `section`, in the order given, with
 // one replacement of the file that keeps every other line. False when the
 // file could not be written, or may not be replaced.
-bool AfxWriteProfileInts(const QString& path, const QString& section,
-                         const ProfileEntry* entries, int count);
+bool AfxWriteProfileInts(const QString& path, const QString& section, const ProfileEntry* entries,
+                         int count);
 
 // The integer under `key` in `section`, or `defaultValue` when the file,
 // the section or the key is missing, unreadable or not an integer.
@@ -38,7 +38,6 @@ int AfxReadProfileInt(const QString& path, const QString& section, const QString
 
 // Stores `value` under `key` in `section`, keeping every other line of the
 // file. False when the file could not be written.
-bool AfxWriteProfileInt(const QString& path, const QString& section, const QString& key,
-                        int value);
+bool AfxWriteProfileInt(const QString& path, const QString& section, const QString& key, int value);
 
 #endif  // DOVI_FRAMEWORK_PROFILE_H

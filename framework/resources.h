@@ -11,18 +11,18 @@
 enum ControlClass { kClassButton, kClassEdit, kClassStatic };
 
 struct ControlTemplate {
-  int id;                // IDC_STATIC (-1) for a control without an id
+  int id;  // IDC_STATIC (-1) for a control without an id
   ControlClass cls;
-  DWORD style;           // WS_CHILD and WS_VISIBLE included
-  const char* text;      // UTF-8; null for none
-  int x, y, cx, cy;      // dialog units
-  UINT iconId;           // SS_ICON: the icon resource shown, else 0
+  DWORD style;       // WS_CHILD and WS_VISIBLE included
+  const char* text;  // UTF-8; null for none
+  int x, y, cx, cy;  // dialog units
+  UINT iconId;       // SS_ICON: the icon resource shown, else 0
 };
 
 struct DialogTemplate {
   UINT id;
   const char* caption;
-  int x, y, cx, cy;      // dialog units
+  int x, y, cx, cy;  // dialog units
   DWORD style;
   DWORD exStyle;
   const char* fontFace;  // UTF-8

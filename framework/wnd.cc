@@ -46,11 +46,11 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETICON: {
       // Qt keeps one window icon that holds every size.
       HICON icon = reinterpret_cast<HICON>(lParam);
-      if (icon && (wParam == ICON_BIG || wParam == ICON_SMALL)) m_widget->setWindowIcon(icon->icon());
+      if (icon && (wParam == ICON_BIG || wParam == ICON_SMALL))
+        m_widget->setWindowIcon(icon->icon());
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -61,9 +61,7 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT nIDNewItem, const char* lpszNewItem) {
 
 int GetSystemMetrics(int nIndex) {
   switch (nIndex) {
-    case SM_CXICON:
-      return 32;
-    default:
-      return 0;
+    case SM_CXICON: return 32;
+    default: return 0;
   }
 }

@@ -1,15 +1,14 @@
 // Aliases and exclusions: the file's rules, its faults with their file and
 // line, and runs that equal the log with the IDs replaced or the messages
 // removed.
-#include "engine/id_aliases.h"
+#include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "engine/id_aliases.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -26,12 +25,12 @@ TEST(Aliases, TheFileSaysWhichIdStaysAndWhichAreLeftOut) {
       "TARO0001 = TARO0002 TARO0003   # and from the phone\n"
       "\n"
       "   \t\n"
-      "TARO0003=TARO0004\n"            // a chain: 4 into 3 into 1
+      "TARO0003=TARO0004\n"                 // a chain: 4 into 3 into 1
       "\"AB 12\" = AB12 \"AB#=\"\"x\"\r\n"  // quotes, blanks, #, =, a quote
       "exclude BOT BOT00002\n"
-      "ADMIN = ADMIN2 ADMIN\n"         // the staying ID among its own
-      "exclude ADMIN\n"                // excludes ADMIN2 too
-      "exclude = EXCL0001\n"           // an ID called exclude
+      "ADMIN = ADMIN2 ADMIN\n"  // the staying ID among its own
+      "exclude ADMIN\n"         // excludes ADMIN2 too
+      "exclude = EXCL0001\n"    // an ID called exclude
       "\"exclude\" = EXCL0002\n";
   IdAliases a;
   std::string error;
@@ -86,8 +85,7 @@ TEST(Aliases, AFaultNamesTheFileAndTheLine) {
       {"A = X\n# two IDs\nB = X\n", "f.txt:3: 'X' is merged into 'A' already (f.txt:1)"},
       {"exclude X\nA = X\n",
        "f.txt:2: 'X' is excluded (f.txt:1); exclude the ID it is merged into instead"},
-      {"A = X\nexclude X\n",
-       "f.txt:2: 'X' is merged into 'A' (f.txt:1); exclude that ID instead"},
+      {"A = X\nexclude X\n", "f.txt:2: 'X' is merged into 'A' (f.txt:1); exclude that ID instead"},
       {"A = B\nB = A\n", "f.txt:2: " + kCircle + "'A', 'B', 'A'"},
       {"A = B\nC = D\nB = C\nD = A\nE = F\n", "f.txt:4: " + kCircle + "'A', 'D', 'C', 'B', 'A'"},
       // Of two circles, the one closed first.
@@ -119,8 +117,8 @@ struct Outcome {
   std::unique_ptr<CLogAnalyzer> engine;
 };
 
-Outcome RunWith(const TempDir& dir, const std::string& log, const IdAliases* aliases,
-                int threads, const std::string* previous) {
+Outcome RunWith(const TempDir& dir, const std::string& log, const IdAliases* aliases, int threads,
+                const std::string* previous) {
   const std::string path = dir.Write(aliases != nullptr ? "aliased.log" : "replaced.log", log);
   std::string prev;
   if (previous != nullptr) prev = dir.Write("previous.txt", *previous);
@@ -140,9 +138,9 @@ Outcome RunWith(const TempDir& dir, const std::string& log, const IdAliases* ali
 TEST(Aliases, ARunEqualsTheLogWithTheIdsReplacedAndTheExcludedMessagesRemoved) {
   std::mt19937 rng(15);
   // IDs of eight bytes, with blanks, and short ones padded with blanks.
-  std::vector<std::string> ids = {"AB 12   ", "ABC     ", "X Y Z 12", "TARO0001", "TARO0002",
-                                  "TARO0003", "TARO0004", "BOT00001", "BOT00002", "ADMIN   ",
-                                  "ADMIN2  "};
+  std::vector<std::string> ids = {"AB 12   ", "ABC     ", "X Y Z 12", "TARO0001",
+                                  "TARO0002", "TARO0003", "TARO0004", "BOT00001",
+                                  "BOT00002", "ADMIN   ", "ADMIN2  "};
   const std::vector<std::string> named = ids;
   for (int i = 0; i < 3000; ++i) ids.push_back("U" + std::to_string(1000000 + i));
   const std::string file =
@@ -163,8 +161,8 @@ TEST(Aliases, ARunEqualsTheLogWithTheIdsReplacedAndTheExcludedMessagesRemoved) {
       {"TARO0002", "TARO0001"}, {"TARO0003", "TARO0001"}, {"TARO0004", "TARO0001"},
       {"ABC     ", "AB 12   "}, {"X Y Z 12", "AB 12   "}, {"U1000005", "AB 12   "},
       {"U1000777", "AB 12   "}, {"U1000001", "U1001100"}, {"U1000002", "U1001100"}};
-  const std::vector<std::string> excluded = {"BOT00001", "BOT00002", "U1000003", "ADMIN   ",
-                                             "ADMIN2  ", "U1000004"};
+  const std::vector<std::string> excluded = {"BOT00001", "BOT00002", "U1000003",
+                                             "ADMIN   ", "ADMIN2  ", "U1000004"};
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Many more IDs than the table holds, so that parts stop and are read

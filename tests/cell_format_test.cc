@@ -26,17 +26,31 @@ std::string Printf(const char* format, double v) {
 
 TEST(CellFormat, IntegersAsPrintfWritesThem) {
   // The writer's formats, widened to long long as it passes them.
-  const char* const formats[] = {"%3lld", "%4lld", "%7lld", "%6lld", "(%+4lld)", "(%+5lld)",
-                                 "(%+7lld)", "(%+6lld)", "%lld", "%-5lld"};
+  const char* const formats[] = {"%3lld",    "%4lld",    "%7lld",    "%6lld", "(%+4lld)",
+                                 "(%+5lld)", "(%+7lld)", "(%+6lld)", "%lld",  "%-5lld"};
   std::mt19937_64 rng(15);
-  std::vector<long long> values = {0, 1, -1, 9, 10, 99, 100, 999, 1000, -999, -1000, 12345678,
-                                   INT32_MAX, INT32_MIN, static_cast<long long>(INT32_MAX) * 2,
+  std::vector<long long> values = {0,
+                                   1,
+                                   -1,
+                                   9,
+                                   10,
+                                   99,
+                                   100,
+                                   999,
+                                   1000,
+                                   -999,
+                                   -1000,
+                                   12345678,
+                                   INT32_MAX,
+                                   INT32_MIN,
+                                   static_cast<long long>(INT32_MAX) * 2,
                                    -static_cast<long long>(INT32_MAX) * 2,
                                    std::numeric_limits<long long>::max(),
                                    std::numeric_limits<long long>::min()};
   for (int i = 0; i < 20000; ++i) {
     const int digits = static_cast<int>(rng() % 19);
-    long long v = static_cast<long long>(rng() % static_cast<unsigned long long>(std::pow(10.0, digits) + 1));
+    long long v =
+        static_cast<long long>(rng() % static_cast<unsigned long long>(std::pow(10.0, digits) + 1));
     values.push_back(rng() % 2 ? v : -v);
   }
   for (const char* f : formats) {
@@ -51,9 +65,28 @@ TEST(CellFormat, IntegersAsPrintfWritesThem) {
 TEST(CellFormat, OneDecimalAsPrintfRoundsTheExactBinaryValue) {
   const char* const formats[] = {"%7.1f", "%6.1f", "%5.1f", "%.1f", "%+6.1f"};
   std::mt19937_64 rng(1025);
-  std::vector<double> values = {0.0, -0.0, 0.05, 0.15, 0.25, 0.35, 0.45, 2.25, 2.75, -0.04,
-                                -0.05, -0.25, 99.95, 99.949999, 100.0, 1e-300, 5e-324, 1e15,
-                                4503599627370495.5, 0.95, 9.95, 999999.95};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.05,
+                                0.15,
+                                0.25,
+                                0.35,
+                                0.45,
+                                2.25,
+                                2.75,
+                                -0.04,
+                                -0.05,
+                                -0.25,
+                                99.95,
+                                99.949999,
+                                100.0,
+                                1e-300,
+                                5e-324,
+                                1e15,
+                                4503599627370495.5,
+                                0.95,
+                                9.95,
+                                999999.95};
   for (int i = 0; i < 60000; ++i) {
     // Counts divided by counts, as the writer's ratios and shares are.
     const int32_t a = static_cast<int32_t>(rng() % (i % 2 ? 2000u : 2147483647u));
@@ -78,8 +111,8 @@ TEST(CellFormat, OneDecimalAsPrintfRoundsTheExactBinaryValue) {
 }
 
 TEST(CellFormat, TextsPaddedAsPrintfPadsThem) {
-  const char* const values[] = {"", "AB", "ABC01234", "ABCDEFGHIJ", "0123456789abcdef",
-                                "0123456789abcdefXYZ", "total"};
+  const char* const values[] = {
+      "", "AB", "ABC01234", "ABCDEFGHIJ", "0123456789abcdef", "0123456789abcdefXYZ", "total"};
   for (const char* f : {"%8s", "%-16s"}) {
     for (const char* v : values) {
       char cell[64];

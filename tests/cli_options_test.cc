@@ -17,9 +17,9 @@ TEST(CliOptions, SettingsReachTheEngineAsGiven) {
   CliOptions o;
   std::string error;
   ASSERT_EQ(CliAction::kRun,
-            Parse({"--set", "OutLines1=2", "--set=HP_colon=-1", "--set", "OutPer=5",
-                   "--sort", "bytes", "--hp-order=handle-title", "--set", "Sorttype=-2147483648",
-                   "--set", "OutTimes1=+2147483647", "in.log", "out.txt"},
+            Parse({"--set", "OutLines1=2", "--set=HP_colon=-1", "--set", "OutPer=5", "--sort",
+                   "bytes", "--hp-order=handle-title", "--set", "Sorttype=-2147483648", "--set",
+                   "OutTimes1=+2147483647", "in.log", "out.txt"},
                   &o, &error))
       << error;
   EXPECT_EQ(2, o.settings.OutLines1);
@@ -37,10 +37,9 @@ TEST(CliOptions, SettingsReachTheEngineAsGiven) {
   EXPECT_EQ(0, o.maxPosters);
 
   CliOptions c;
-  ASSERT_EQ(CliAction::kRun,
-            Parse({"--sort", "lines", "--sort", "messages", "--hp-order", "title-handle",
-                   "--compare", "", "--", "-in.log", "out.txt"},
-                  &c, &error));
+  ASSERT_EQ(CliAction::kRun, Parse({"--sort", "lines", "--sort", "messages", "--hp-order",
+                                    "title-handle", "--compare", "", "--", "-in.log", "out.txt"},
+                                   &c, &error));
   EXPECT_EQ(0, c.settings.Sorttype);
   EXPECT_EQ(1, c.settings.HP_T_H);
   EXPECT_TRUE(c.compare);
@@ -74,9 +73,11 @@ TEST(CliOptions, Encodings) {
       {{"--encoding", "utf-8"}, LogEncoding::kUtf8, ReportEncoding::kCp932},
       {{"--encoding=euc-jp"}, LogEncoding::kEucJp, ReportEncoding::kCp932},
       {{"--encoding", "auto", "--encoding", "cp932"}, LogEncoding::kCp932, ReportEncoding::kCp932},
-      {{"--encoding", "auto", "--output-encoding", "utf-8"}, LogEncoding::kAuto,
+      {{"--encoding", "auto", "--output-encoding", "utf-8"},
+       LogEncoding::kAuto,
        ReportEncoding::kUtf8},
-      {{"--output-encoding=utf-8", "--output-encoding=cp932"}, LogEncoding::kCp932,
+      {{"--output-encoding=utf-8", "--output-encoding=cp932"},
+       LogEncoding::kCp932,
        ReportEncoding::kCp932},
   };
   for (const Case& c : cases) {
@@ -113,7 +114,7 @@ TEST(CliOptions, UsageErrors) {
       {"--exclude", "ABCDEFGHI", "in.log", "out.txt"},  // IDs have 8 bytes
       {"in.log", "out.txt", "--aliases"},
       {"--frobnicate", "in.log", "out.txt"},
-      {"--set", "outlast1=1", "in.log", "out.txt"},   // keys are case-sensitive
+      {"--set", "outlast1=1", "in.log", "out.txt"},  // keys are case-sensitive
       {"--set", "OutLast1", "in.log", "out.txt"},
       {"--set", "OutLast1=", "in.log", "out.txt"},
       {"--set", "OutLast1=0x10", "in.log", "out.txt"},
@@ -124,7 +125,7 @@ TEST(CliOptions, UsageErrors) {
       {"--sort", "handles", "in.log", "out.txt"},
       {"--hp-order", "title", "in.log", "out.txt"},
       {"in.log", "out.txt", "--compare"},
-      {"--encoding", "utf8", "in.log", "out.txt"},      // the names are exact
+      {"--encoding", "utf8", "in.log", "out.txt"},  // the names are exact
       {"--encoding", "UTF-8", "in.log", "out.txt"},
       {"--encoding", "sjis", "in.log", "out.txt"},
       {"--output-encoding", "euc-jp", "in.log", "out.txt"},  // reports: CP932 or UTF-8

@@ -1,7 +1,7 @@
 // Selecting a run's columns from the master table and the settings.
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "tests/engine_fixture.h"
 
@@ -16,9 +16,9 @@ std::vector<int> ActiveKinds(const ReportSettings& s) {
   for (; engine->m_activeColumns[i].kind >= 0; ++i) {
     kinds.push_back(engine->m_activeColumns[i].kind);
     // Whole entries are copied, not just kinds.
-    EXPECT_EQ(0, std::memcmp(&engine->m_activeColumns[i],
-                             &engine->m_columns[engine->m_activeColumns[i].kind],
-                             sizeof(ColumnSpec)));
+    EXPECT_EQ(0,
+              std::memcmp(&engine->m_activeColumns[i],
+                          &engine->m_columns[engine->m_activeColumns[i].kind], sizeof(ColumnSpec)));
   }
   EXPECT_LT(engine->m_activeColumns[i].width, 1);  // the terminator follows
   return kinds;

@@ -4,6 +4,7 @@
 // auto tells the encodings apart; UTF-8 reports read back as their CP932
 // twins do.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/log_decoder.h"
 #include "tests/engine_fixture.h"
@@ -49,7 +48,7 @@ struct How {
 };
 
 RunResult RunLog(const TempDir& dir, const std::string& log, const How& how,
-           const std::string* prevPath = nullptr, const std::string& name = "forum.log") {
+                 const std::string* prevPath = nullptr, const std::string& name = "forum.log") {
   RunResult r;
   const std::string in = dir.Write(name, log);
   r.engine = MakeEngine();
@@ -58,7 +57,8 @@ RunResult RunLog(const TempDir& dir, const std::string& log, const How& how,
   r.engine->SetReportEncoding(how.report);
   if (how.threads > 1) r.engine->SetReadingThreads(how.threads, 1);
   const std::string out = dir.File("report-" + name);
-  r.result = r.engine->Run(in.c_str(), out.c_str(), prevPath != nullptr ? prevPath->c_str() : nullptr);
+  r.result =
+      r.engine->Run(in.c_str(), out.c_str(), prevPath != nullptr ? prevPath->c_str() : nullptr);
   r.report = ReadFileBytes(out);
   r.lines = ReportLines(r.report);
   if (!r.lines.empty()) r.lines.erase(r.lines.begin());
@@ -85,7 +85,8 @@ std::vector<std::pair<std::string, std::string>> NastyLogs() {
   a += Sjis("全角のＩＤ\n");
   // A character across the ID's last byte and the byte after it, which
   // the header test does not look at.
-  a += "00003/00010 ABCDEFG" + Sjis("漢") + " half             96/12/24 21:05\n" + Sjis("件名\n") + "\n";
+  a += "00003/00010 ABCDEFG" + Sjis("漢") + " half             96/12/24 21:05\n" + Sjis("件名\n") +
+       "\n";
   a += Sjis("ＩＤの終わりが半分の文字\n");
   a += HpHeader("ABC00001", Sjis("#12 ｷﾂﾈ/ﾀｲﾄﾙ"));
   a += std::string(200, 'w') + Sjis("漢字") + "\n";
@@ -152,20 +153,27 @@ TEST(EncodedLogs, MarkAndCountWhatCp932CannotHold) {
   const std::string emoji = "\xF0\x9F\x98\x80";
   struct Case {
     const char* name;
-    std::string piece;      // in the UTF-8 log
-    std::string asCp932;    // what stands there in CP932
-    bool inHandle;          // else in the body
+    std::string piece;    // in the UTF-8 log
+    std::string asCp932;  // what stands there in CP932
+    bool inHandle;        // else in the body
     int marks;
-    size_t firstInPiece;    // where the first mark's bytes begin
+    size_t firstInPiece;  // where the first mark's bytes begin
   };
   const Case cases[] = {
       {"an emoji in a handle", "\xE3\x81\x9F" + emoji + "\xE3\x81\x8D",
        Sjis("た") + kMark + Sjis("き"), true, 1, 3},
       {"an emoji in a body", "ok " + emoji + " ok", "ok " + kMark + " ok", false, 1, 3},
-      {"an invalid sequence", "a\xC3\x28" "b", "a" + kMark + "(b", false, 1, 1},
-      {"a cut sequence at a chunk boundary", std::string(78, 'c') + "\xE3\x81" "de",
+      {"an invalid sequence",
+       "a\xC3\x28"
+       "b",
+       "a" + kMark + "(b", false, 1, 1},
+      {"a cut sequence at a chunk boundary",
+       std::string(78, 'c') + "\xE3\x81"
+                              "de",
        std::string(78, 'c') + kMark + "de", false, 1, 78},
-      {"a cut sequence across a chunk boundary", std::string(79, 'c') + "\xE3\x81" "de",
+      {"a cut sequence across a chunk boundary",
+       std::string(79, 'c') + "\xE3\x81"
+                              "de",
        std::string(79, 'c') + kMark + "de", false, 1, 79},
       {"two emoji in a handle, one cut at 16 bytes", "abcdefghijklm" + emoji + emoji,
        "abcdefghijklm" + kMark + kMark, true, 2, 13},
@@ -204,7 +212,8 @@ TEST(EncodedLogs, MarkAndCountWhatCp932CannotHold) {
   how.log = LogEncoding::kUtf8;
   const std::string utf8 = ToUtf8(NumberedHeader(1, "ABC00001", "tanuki")) + "last line \xE6\xBC";
   const RunResult r = RunLog(dir, utf8, how);
-  const RunResult original = RunLog(dir, NumberedHeader(1, "ABC00001", "tanuki") + "last line " + kMark, How{});
+  const RunResult original =
+      RunLog(dir, NumberedHeader(1, "ABC00001", "tanuki") + "last line " + kMark, How{});
   EXPECT_EQ(original.lines, r.lines);
   EXPECT_EQ(1, r.engine->LogReplacements().count);
   EXPECT_EQ(utf8.size() - 2, r.engine->LogReplacements().first);
@@ -225,7 +234,8 @@ TEST(EncodedLogs, AutoTellsTheFourKindsApart) {
   const Case cases[] = {
       {"a CP932 log", cp932, LogEncoding::kCp932, cp932},
       {"a UTF-8 log", ToUtf8(cp932), LogEncoding::kUtf8, cp932},
-      {"a UTF-8 log with a byte-order mark", "\xEF\xBB\xBF" + ToUtf8(cp932), LogEncoding::kUtf8, cp932},
+      {"a UTF-8 log with a byte-order mark", "\xEF\xBB\xBF" + ToUtf8(cp932), LogEncoding::kUtf8,
+       cp932},
       {"an ASCII log", ascii, LogEncoding::kCp932, ascii},
   };
   for (const Case& c : cases) {
@@ -305,7 +315,8 @@ TEST(Utf8Reports, AreTheCp932ReportConverted) {
           EXPECT_EQ(expected, r.lines[i]) << "line " << i + 2;
         }
         std::string back;
-        ASSERT_TRUE(ConvertToCp932(LogEncoding::kUtf8, r.lines[i].data(), r.lines[i].size(), &back));
+        ASSERT_TRUE(
+            ConvertToCp932(LogEncoding::kUtf8, r.lines[i].data(), r.lines[i].size(), &back));
         EXPECT_EQ(original.lines[i].size(), back.size()) << "line " << i + 2;
       }
       // The version line keeps the path as it came.
@@ -352,8 +363,8 @@ TEST(Utf8Reports, CompareAsTheirCp932Twins) {
 TEST(ReadingInParts, ConvertedLogsGiveTheOneStreamReport) {
   std::mt19937 rng(20261213);
   TempDir dir;
-  const std::vector<std::string> words = {Sjis("たぬき"), Sjis("漢字"), Sjis("ｶﾀｶﾅ"),
-                                          Sjis("全角：コロン"), "ascii", Sjis("〜")};
+  const std::vector<std::string> words = {Sjis("たぬき"),       Sjis("漢字"), Sjis("ｶﾀｶﾅ"),
+                                          Sjis("全角：コロン"), "ascii",      Sjis("〜")};
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Many posters, so that parts run out of room for them.
@@ -378,7 +389,8 @@ TEST(ReadingInParts, ConvertedLogsGiveTheOneStreamReport) {
       How how;
       how.log = e;
       how.threads = 8;
-      const RunResult parts = RunLog(dir, e == LogEncoding::kUtf8 ? ToUtf8(cp932) : ToEucJp(cp932), how);
+      const RunResult parts =
+          RunLog(dir, e == LogEncoding::kUtf8 ? ToUtf8(cp932) : ToEucJp(cp932), how);
       ASSERT_EQ(1, parts.result);
       EXPECT_EQ(one.lines, parts.lines);
       ExpectSameTable(*one.engine, *parts.engine);

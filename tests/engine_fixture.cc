@@ -1,5 +1,6 @@
 #include "tests/engine_fixture.h"
 
+#include <gtest/gtest.h>
 #include <iconv.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,12 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");
-  std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                      "/dovi-test-XXXXXX";
+  std::string templ =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dovi-test-XXXXXX";
   std::vector<char> buffer(templ.begin(), templ.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
@@ -173,7 +172,8 @@ std::string LogText(const std::vector<LogMessage>& messages) {
   std::string log;
   int number = 1;
   for (const LogMessage& m : messages) {
-    log += m.hp ? HpHeader(m.id, m.handle + ":title", number) : NumberedHeader(number, m.id, m.handle);
+    log +=
+        m.hp ? HpHeader(m.id, m.handle + ":title", number) : NumberedHeader(number, m.id, m.handle);
     log += m.body;
     ++number;
   }
@@ -182,7 +182,7 @@ std::string LogText(const std::vector<LogMessage>& messages) {
 
 std::vector<LogMessage> RandomMessages(std::mt19937& rng, int count,
                                        const std::vector<std::string>& ids) {
-  static const char* const kBodies[] = {"", "x\n", "ab\ncd\n\n", "hello world\n\n",
+  static const char* const kBodies[] = {"",   "x\n",          "ab\ncd\n\n", "hello world\n\n",
                                         "\n", "1234567\n89\n"};
   std::vector<LogMessage> messages;
   for (int i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 // (CSV, TSV and JSON parsed here, the HTML page's table cells read here)
 // must hold the text report's ranking, columns, numbers and totals. Then
 // the encodings of awkward handles, and the choice of format by name.
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cli/options.h"
 #include "engine/export_writer.h"
@@ -107,7 +106,8 @@ std::string ReadCell(const std::string& line, size_t* pos, const ColumnSpec& c, 
   while (p < line.size() && line[p] == ' ') ++p;
   size_t start = p;
   if (p < line.size() && line[p] == '-') ++p;
-  while (p < line.size() && (std::isdigit(static_cast<unsigned char>(line[p])) || line[p] == '.')) ++p;
+  while (p < line.size() && (std::isdigit(static_cast<unsigned char>(line[p])) || line[p] == '.'))
+    ++p;
   *pos = p;
   return line.substr(start, p - start);
 }
@@ -129,8 +129,8 @@ Grid ReadTextReport(const std::string& report, const CLogAnalyzer& e, bool compa
     int last = -1;
     for (const ColumnSpec* c : visible) {
       // A blank before every column but the first, except around joined ones.
-      bool blank = last >= 0 && c->prevMode != 1 &&
-                   !(last == 1 && c->kind != ColId && c->kind != ColHandle);
+      bool blank =
+          last >= 0 && c->prevMode != 1 && !(last == 1 && c->kind != ColId && c->kind != ColHandle);
       if (blank) {
         EXPECT_EQ(' ', line[pos]) << line;
         ++pos;
@@ -288,8 +288,10 @@ Grid GridOfDelimited(const std::vector<std::vector<std::string>>& records, bool 
     EXPECT_EQ(records[0].size(), r.size());
     std::vector<std::string> out;
     for (size_t j = 0; j < g.kinds.size() && j < r.size(); ++j) {
-      if (IsTextKind(g.kinds[j])) out.push_back(r[j]);
-      else out.push_back(r[j].empty() ? kNone : Canon(g.kinds[j], r[j]));
+      if (IsTextKind(g.kinds[j]))
+        out.push_back(r[j]);
+      else
+        out.push_back(r[j].empty() ? kNone : Canon(g.kinds[j], r[j]));
     }
     return out;
   };
@@ -552,9 +554,12 @@ std::string StripTags(const std::string& s) {
   std::string out;
   bool inTag = false;
   for (char c : s) {
-    if (c == '<') inTag = true;
-    else if (c == '>') inTag = false;
-    else if (!inTag) out += c;
+    if (c == '<')
+      inTag = true;
+    else if (c == '>')
+      inTag = false;
+    else if (!inTag)
+      out += c;
   }
   return Unescape(out);
 }
@@ -647,9 +652,12 @@ std::string HtmlCanon(int32_t kind, std::string t, bool totals) {
   if (totals && EndsWith(n, "人")) n.erase(n.size() - std::strlen("人"));
   if (kind == ColRankDiff && !totals) {
     if (n == "→") return "0";
-    if (n.rfind("↑", 0) == 0) n = n.substr(std::strlen("↑"));
-    else if (n.rfind("↓", 0) == 0) n = "-" + n.substr(std::strlen("↓"));
-    else ADD_FAILURE() << "rank change without an arrow: " << t;
+    if (n.rfind("↑", 0) == 0)
+      n = n.substr(std::strlen("↑"));
+    else if (n.rfind("↓", 0) == 0)
+      n = "-" + n.substr(std::strlen("↓"));
+    else
+      ADD_FAILURE() << "rank change without an arrow: " << t;
   }
   if (!n.empty() && n[0] == '+') n.erase(0, 1);
   return Canon(kind, n);
@@ -732,7 +740,8 @@ std::string FullTableLog() {
     snprintf(id, sizeof id, "F%07d", i);
     int messages = 1 + (i * 7) % 5;
     for (int m = 0; m < messages; ++m)
-      log += HpHeader(id, "f" + std::to_string(i) + ":t") + std::string(static_cast<size_t>(i % 90), 'b') + "\n";
+      log += HpHeader(id, "f" + std::to_string(i) + ":t") +
+             std::string(static_cast<size_t>(i % 90), 'b') + "\n";
   }
   return log;
 }
@@ -856,20 +865,17 @@ TEST(Exports, HandlesInEveryForm) {
   };
   const Case cases[] = {
       {"a comma, a quote and a double-byte character", Sjis("a,\"漢b"),
-       "1,HND00001,\"a,\"\"漢b\"\r\n", "1\tHND00001\ta,\"漢b\r\n", "\"a,\\\"漢b\"",
-       "a,&quot;漢b"},
+       "1,HND00001,\"a,\"\"漢b\"\r\n", "1\tHND00001\ta,\"漢b\r\n", "\"a,\\\"漢b\"", "a,&quot;漢b"},
       {"a double-byte character cut at the field's end", "abcdefghijklmno\x82",
        "1,HND00001,abcdefghijklmno\xEF\xBF\xBD\r\n", "1\tHND00001\tabcdefghijklmno\xEF\xBF\xBD\r\n",
        "\"abcdefghijklmno\xEF\xBF\xBD\"", "abcdefghijklmno\xEF\xBF\xBD"},
       {"bytes that are no CP932 character, then text", "x\xFF\xA0y",
        "1,HND00001,x\xEF\xBF\xBD\xEF\xBF\xBDy\r\n", "1\tHND00001\tx\xEF\xBF\xBD\xEF\xBF\xBDy\r\n",
        "\"x\xEF\xBF\xBD\xEF\xBF\xBDy\"", "x\xEF\xBF\xBD\xEF\xBF\xBDy"},
-      {"a tab, a lone CR and markup", "<b>\t&\ry",
-       "1,HND00001,\"<b>\t&\ry\"\r\n", "1\tHND00001\t<b> & y\r\n", "\"<b>\\t&\\ry\"",
-       "&lt;b&gt;\t&amp;\xEF\xBF\xBDy"},
-      {"blanks inside, padding at the end", "a b",
-       "1,HND00001,a b\r\n", "1\tHND00001\ta b\r\n", "\"a b\"",
-       "a b"},
+      {"a tab, a lone CR and markup", "<b>\t&\ry", "1,HND00001,\"<b>\t&\ry\"\r\n",
+       "1\tHND00001\t<b> & y\r\n", "\"<b>\\t&\\ry\"", "&lt;b&gt;\t&amp;\xEF\xBF\xBDy"},
+      {"blanks inside, padding at the end", "a b", "1,HND00001,a b\r\n", "1\tHND00001\ta b\r\n",
+       "\"a b\"", "a b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -884,8 +890,8 @@ TEST(Exports, HandlesInEveryForm) {
       snprintf(two, sizeof two, "%02X", b);
       hex += two;
     }
-    EXPECT_NE(std::string::npos, f.json.find("\"handle\": " + c.jsonHandle +
-                                             ", \"handle_hex\": \"" + hex + "\""))
+    EXPECT_NE(std::string::npos,
+              f.json.find("\"handle\": " + c.jsonHandle + ", \"handle_hex\": \"" + hex + "\""))
         << f.json;
     EXPECT_NE(std::string::npos, f.html.find("<td class=\"c-handle\">" + c.htmlCell + "</td>"))
         << f.html;
@@ -911,12 +917,18 @@ TEST(ExportFormat, ByNameAndByExtension) {
     ExportFormat format;
   };
   const Case cases[] = {
-      {"ranking.csv", ExportFormat::kCsv},   {"RANKING.CSV", ExportFormat::kCsv},
-      {"a/b.tsv", ExportFormat::kTsv},       {"x.json", ExportFormat::kJson},
-      {"week.html", ExportFormat::kHtml},    {"week.HTM", ExportFormat::kHtml},
-      {"report.txt", ExportFormat::kText},   {"report", ExportFormat::kText},
-      {"csv", ExportFormat::kText},          {"dir.csv/report", ExportFormat::kText},
-      {"report.csv.txt", ExportFormat::kText}, {"report.html~", ExportFormat::kText},
+      {"ranking.csv", ExportFormat::kCsv},
+      {"RANKING.CSV", ExportFormat::kCsv},
+      {"a/b.tsv", ExportFormat::kTsv},
+      {"x.json", ExportFormat::kJson},
+      {"week.html", ExportFormat::kHtml},
+      {"week.HTM", ExportFormat::kHtml},
+      {"report.txt", ExportFormat::kText},
+      {"report", ExportFormat::kText},
+      {"csv", ExportFormat::kText},
+      {"dir.csv/report", ExportFormat::kText},
+      {"report.csv.txt", ExportFormat::kText},
+      {"report.html~", ExportFormat::kText},
       {"report.", ExportFormat::kText},
   };
   for (const Case& c : cases) {

@@ -21,8 +21,8 @@ std::vector<Seen> PostersOf(const std::string& log, int hpTitleHandle = 1, int h
   EXPECT_EQ(1, engine->Run(in.c_str(), dir.File("report.txt").c_str(), nullptr));
   std::vector<Seen> seen;
   for (int i = 0; i < engine->m_posterCount; ++i)
-    seen.push_back({engine->m_posters[i].id, engine->m_posters[i].handle,
-                    engine->m_posters[i].times});
+    seen.push_back(
+        {engine->m_posters[i].id, engine->m_posters[i].handle, engine->m_posters[i].times});
   return seen;
 }
 
@@ -90,7 +90,8 @@ TEST(HpHeader, ByteRulesAndLimits) {
   // Any value of HP_T_H other than 0 means title then handle.
   EXPECT_EQ("b", PostersOf(HpHeader("ABC01234", "a/b"), -7)[0].handle);
   // HP_colon changes nothing: the colon rule always comes first.
-  for (int colon : {0, 1, 2}) EXPECT_EQ("a", PostersOf(HpHeader("ABC01234", "a:b/c"), 1, colon)[0].handle);
+  for (int colon : {0, 1, 2})
+    EXPECT_EQ("a", PostersOf(HpHeader("ABC01234", "a:b/c"), 1, colon)[0].handle);
 
   // 38 bytes with the LF at position 37: a header with an empty handle.
   std::string shortest = HpHeader("ABC01234", "");

@@ -12,8 +12,8 @@
 #include <vector>
 
 enum class IoCall {
-  kWrite,   // write() to a descriptor above 2
-  kRead,    // read() or pread() from a descriptor above 2
+  kWrite,  // write() to a descriptor above 2
+  kRead,   // read() or pread() from a descriptor above 2
   kFsync,
   kClose,         // close() of a descriptor above 2
   kCloseWritten,  // the same, of one that was written to

@@ -2,14 +2,14 @@
 // at any size (first appearance decides membership, a full table drops new
 // IDs, the ranking order), a report of thousands of rows reads back as the
 // previous report, and what a full table drops is counted.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
@@ -46,7 +46,7 @@ struct Outcome {
 // One run of the engine on the log at `path`, with a table of `maxPosters`
 // and `threads` reading threads (parts of any size).
 Outcome RunOn(const TempDir& dir, const std::string& path, int maxPosters, int threads,
-          ReportSettings settings = DefaultReportSettings()) {
+              ReportSettings settings = DefaultReportSettings()) {
   Outcome r;
   r.engine = MakeEngine();
   r.engine->m_settings = settings;

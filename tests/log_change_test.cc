@@ -2,6 +2,7 @@
 // run stops with the read error and writes nothing. A pipe or FIFO, which
 // changes as it is written, is read to its end as it comes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/engine_fixture.h"
 #include "tests/io_faults.h"
@@ -105,18 +104,17 @@ TEST(LogChangedWhileRead, StopsAndWritesNothing) {
       {"cut and put back with its old time while read in parts", 2,
        [&](const std::string& log) {
          auto cut = std::make_shared<bool>(false);
-         return std::vector<IoFault>{
-             {IoCall::kRead, 3,
-              [log, cut](int) {
-                ASSERT_EQ(0, truncate(log.c_str(), 1000));
-                *cut = true;
-              }},
-             {IoCall::kClose, 0, [&, log, cut](int) {
-                if (!*cut) return;
-                *cut = false;
-                Overwrite(log, v1, false);
-                utimensat(AT_FDCWD, log.c_str(), saved, 0);
-              }}};
+         return std::vector<IoFault>{{IoCall::kRead, 3,
+                                      [log, cut](int) {
+                                        ASSERT_EQ(0, truncate(log.c_str(), 1000));
+                                        *cut = true;
+                                      }},
+                                     {IoCall::kClose, 0, [&, log, cut](int) {
+                                        if (!*cut) return;
+                                        *cut = false;
+                                        Overwrite(log, v1, false);
+                                        utimensat(AT_FDCWD, log.c_str(), saved, 0);
+                                      }}};
        }},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,10 @@
 // library on every character, the marks for what cannot be converted, the
 // decoder as a byte source under a text stream, and how the encoding is
 // told from content.
+#include "engine/log_decoder.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "engine/log_decoder.h"
 #include "engine/log_encoding.h"
 #include "engine/report_encoding.h"
 #include "tests/engine_fixture.h"
@@ -176,23 +177,37 @@ TEST(Cp932Conversion, MarksForWhatCannotBeConverted) {
   const std::string emoji = "\xF0\x9F\x98\x80";
   const Case cases[] = {
       {"an emoji", LogEncoding::kUtf8, "a" + emoji + "b", "a" + kMark + "b", 1, 1},
-      {"a stray continuation byte", LogEncoding::kUtf8, "ab\x80" "c", "ab" + kMark + "c", 1, 2},
+      {"a stray continuation byte", LogEncoding::kUtf8,
+       "ab\x80"
+       "c",
+       "ab" + kMark + "c", 1, 2},
       {"an overlong form: each byte a mark", LogEncoding::kUtf8, "\xC0\xAF", kMark + kMark, 2, 0},
       {"overlong three bytes", LogEncoding::kUtf8, "\xE0\x80\xAF", kMark + kMark + kMark, 3, 0},
       {"a surrogate", LogEncoding::kUtf8, "\xED\xA0\x80", kMark + kMark + kMark, 3, 0},
-      {"past U+10FFFF", LogEncoding::kUtf8, "\xF4\x90\x80\x80", kMark + kMark + kMark + kMark, 4, 0},
+      {"past U+10FFFF", LogEncoding::kUtf8, "\xF4\x90\x80\x80", kMark + kMark + kMark + kMark, 4,
+       0},
       {"F5 never begins a sequence", LogEncoding::kUtf8, "x\xF5", "x" + kMark, 1, 1},
-      {"a cut sequence before ASCII keeps the ASCII", LogEncoding::kUtf8, "\xE3\x81" "A",
+      {"a cut sequence before ASCII keeps the ASCII", LogEncoding::kUtf8,
+       "\xE3\x81"
+       "A",
        kMark + "A", 1, 0},
       {"a cut emoji before a line feed", LogEncoding::kUtf8, "\xF0\x9F\x98\n", kMark + "\n", 1, 0},
       {"a cut sequence at the end", LogEncoding::kUtf8, "ab\xE3\x81", "ab" + kMark, 1, 2},
-      {"a mark is kept as the library converts it", LogEncoding::kUtf8, "\xE3\x80\x93", kMark, 0, 0},
+      {"a mark is kept as the library converts it", LogEncoding::kUtf8, "\xE3\x80\x93", kMark, 0,
+       0},
       {"half-width katakana are one byte", LogEncoding::kUtf8, "\xEF\xBD\xB1", "\xB1", 0, 0},
       {"a kanji CP932 lacks", LogEncoding::kUtf8, "\xE4\xB8\x82", kMark, 1, 0},
       {"Hangul", LogEncoding::kUtf8, "\xED\x95\x9C", kMark, 1, 0},
-      {"EUC-JP: 8E before ASCII", LogEncoding::kEucJp, "\x8E" "A", kMark + "A", 1, 0},
-      {"EUC-JP: a lead before a line feed", LogEncoding::kEucJp, "x\xA4\n", "x" + kMark + "\n", 1, 1},
-      {"EUC-JP: 8F and one byte", LogEncoding::kEucJp, "\x8F\xA1" "A", kMark + "A", 1, 0},
+      {"EUC-JP: 8E before ASCII", LogEncoding::kEucJp,
+       "\x8E"
+       "A",
+       kMark + "A", 1, 0},
+      {"EUC-JP: a lead before a line feed", LogEncoding::kEucJp, "x\xA4\n", "x" + kMark + "\n", 1,
+       1},
+      {"EUC-JP: 8F and one byte", LogEncoding::kEucJp,
+       "\x8F\xA1"
+       "A",
+       kMark + "A", 1, 0},
       {"EUC-JP: bytes that begin nothing", LogEncoding::kEucJp, "\x80\xFF", kMark + kMark, 2, 0},
       {"EUC-JP: a lead at the end", LogEncoding::kEucJp, "ab\xA4", "ab" + kMark, 1, 2},
       {"EUC-JP: half-width katakana", LogEncoding::kEucJp, "\x8E\xB1", "\xB1", 0, 0},
@@ -241,10 +256,23 @@ class PieceSource : public ByteSource {
 // A text of everything a log may hold: ASCII, kana, kanji, half-width
 // katakana, line ends, characters CP932 lacks and broken sequences.
 std::string MixedUtf8(std::mt19937& rng, size_t size) {
-  const std::vector<std::string> parts = {
-      "a",  "Tanuki", "\r\n", "\n", "12345/", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xE5\xAD\x97",
-      "\xEF\xBD\xB1", "\xEF\xBC\x9A", "\xF0\x9F\x98\x80", "\xE3\x81", "\x80", "\xC3\xA9",
-      "\xE2\x80\x94", "\xEF\xBD\x9E", std::string(1, '\0')};
+  const std::vector<std::string> parts = {"a",
+                                          "Tanuki",
+                                          "\r\n",
+                                          "\n",
+                                          "12345/",
+                                          "\xE3\x81\x82",
+                                          "\xE6\xBC\xA2",
+                                          "\xE5\xAD\x97",
+                                          "\xEF\xBD\xB1",
+                                          "\xEF\xBC\x9A",
+                                          "\xF0\x9F\x98\x80",
+                                          "\xE3\x81",
+                                          "\x80",
+                                          "\xC3\xA9",
+                                          "\xE2\x80\x94",
+                                          "\xEF\xBD\x9E",
+                                          std::string(1, '\0')};
   std::string s;
   while (s.size() < size) s += parts[rng() % parts.size()];
   return s;
@@ -321,7 +349,10 @@ TEST(LogDecoder, SkipsTextToTheByte) {
 
 TEST(LogDecoder, ByteOrderMarkOnlyAtTheStartOfTheLog) {
   TempDir dir;
-  const std::string path = dir.Write("log", "\xEF\xBB\xBF" "ab\xEF\xBB\xBF" "c");
+  const std::string path = dir.Write("log",
+                                     "\xEF\xBB\xBF"
+                                     "ab\xEF\xBB\xBF"
+                                     "c");
   TextInputStream file;
   ASSERT_TRUE(file.Open(path.c_str()));
   auto read = [](LogDecoder& d) {
@@ -352,7 +383,9 @@ TEST(LogDecoder, ByteOrderMarkOnlyAtTheStartOfTheLog) {
 TEST(LogDecoder, EndsWhereA1AEndsTheLog) {
   TempDir dir;
   // Nothing after the 1A is converted or counted.
-  const std::string path = dir.Write("log", "ab\xE3\x81\x1A\xF0\x9F\x98\x80" "cd\x80");
+  const std::string path = dir.Write("log",
+                                     "ab\xE3\x81\x1A\xF0\x9F\x98\x80"
+                                     "cd\x80");
   TextInputStream file;
   ASSERT_TRUE(file.Open(path.c_str()));
   LogDecoder decoder;
@@ -400,7 +433,9 @@ TEST(KeptStart, ReplaysItsStartThenReadsOn) {
   for (int i = 0; i < 5000; ++i) bytes += "line " + std::to_string(i) + "\n";
   for (bool withEnd : {false, true}) {
     SCOPED_TRACE(withEnd ? "ended by a 1A" : "to the file's end");
-    const std::string path = dir.Write("f", bytes + (withEnd ? "\x1A" "after" : ""));
+    const std::string path = dir.Write("f", bytes + (withEnd ? "\x1A"
+                                                               "after"
+                                                             : ""));
     TextInputStream file;
     ASSERT_TRUE(file.Open(path.c_str()));
     KeptStart start;
@@ -437,7 +472,10 @@ TEST(EncodingRules, AutoTakesUtf8ByItsStart) {
       {"empty", "", true, false},
       {"ASCII only", "00001/00002 ABC\r\nbody\r\n", true, false},
       {"UTF-8 Japanese", "body " + kanji + "\n", true, true},
-      {"a byte-order mark, then ASCII", "\xEF\xBB\xBF" "abc", true, true},
+      {"a byte-order mark, then ASCII",
+       "\xEF\xBB\xBF"
+       "abc",
+       true, true},
       {"a byte-order mark, then invalid bytes", "\xEF\xBB\xBF\x82\xA0", true, true},
       {"only the mark", "\xEF\xBB\xBF", true, true},
       {"half of a mark", "\xEF\xBB", true, false},
@@ -476,8 +514,7 @@ TEST(EncodingRules, AReportTellsItsEncodingByItsHeaderLine) {
       {"UTF-8 columns under a CP932 path", "Dovi ver 1.30 (" + Sjis("漢") + ")\r\n" + headerUtf8,
        true},
       {"ASCII columns, UTF-8 handles", asciiHeader + "  1 ABC00001 \xE3\x81\x82\r\n", true},
-      {"ASCII columns, CP932 handles", asciiHeader + "  1 ABC00001 " + Sjis("あ") + "\r\n",
-       false},
+      {"ASCII columns, CP932 handles", asciiHeader + "  1 ABC00001 " + Sjis("あ") + "\r\n", false},
       {"ASCII columns, ASCII handles", asciiHeader + "  1 ABC00001 abc\r\n", false},
       {"no header line", "abc\r\n\xE3\x81\x82\r\n", true},
       {"nothing", "", false},

@@ -4,6 +4,7 @@
 // links, permission bits and owner stay what they were, and what cannot
 // be renamed over is written in place.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/engine_fixture.h"
 #include "tests/io_faults.h"

@@ -1,10 +1,10 @@
 // Reading a log in parts on several threads: where the log may be cut, and
 // that a run in parts writes the report the one stream writes.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/reading_loop.h"
 #include "tests/engine_fixture.h"
@@ -26,17 +26,17 @@ TEST(FindSafeCut, CutsAtALineStartNoNumberedHeaderReaches) {
       {"two plain lines after the first LF", "tail\nbody\nmore\nrest\n", "tail\nbody\nmore\n"},
       {"the byte before the place wanted is an LF", "\nbody\nmore\nrest\n", "\nbody\nmore\n"},
       {"a line of two chunks is enough", "t\n" + l80 + "bb\nrest\n", "t\n" + l80 + "bb\n"},
-      {"a numbered header takes the two lines after it",
-       "t\n" + kHeader + "one\ntwo\nthree\n", "t\n" + kHeader + "one\ntwo\n"},
-      {"a numbered header in a line's second chunk",
-       "t\n" + l80 + kHeader + "one\ntwo\nrest\n", "t\n" + l80 + kHeader + "one\ntwo\n"},
+      {"a numbered header takes the two lines after it", "t\n" + kHeader + "one\ntwo\nthree\n",
+       "t\n" + kHeader + "one\ntwo\n"},
+      {"a numbered header in a line's second chunk", "t\n" + l80 + kHeader + "one\ntwo\nrest\n",
+       "t\n" + l80 + kHeader + "one\ntwo\n"},
       {"a long numbered header: its tail is one of the two",
        "t\nx\n" + kHeader.substr(0, 53) + std::string(40, 'h') + "\none\ntwo\n",
        "t\nx\n" + kHeader.substr(0, 53) + std::string(40, 'h') + "\none\n"},
-      {"numbered bytes in a chunk too short to be a header",
-       "t\n12345/12352 short\nx\nrest\n", "t\n12345/12352 short\nx\n"},
-      {"80 bytes and CR LF make a chunk and an LF",
-       "t\n" + kHeader + l80 + "\r\nrest\n", "t\n" + kHeader + l80 + "\r\n"},
+      {"numbered bytes in a chunk too short to be a header", "t\n12345/12352 short\nx\nrest\n",
+       "t\n12345/12352 short\nx\n"},
+      {"80 bytes and CR LF make a chunk and an LF", "t\n" + kHeader + l80 + "\r\nrest\n",
+       "t\n" + kHeader + l80 + "\r\n"},
       {"the last line has no LF", "t\n" + kHeader + "one\ntwo", "t\n" + kHeader + "one\ntwo"},
   };
   for (const Case& c : cases) {
@@ -65,16 +65,26 @@ std::string RandomLog(std::mt19937& rng, size_t size, int idPool, bool dense) {
     }
     switch (pick(14)) {
       case 0:
-      case 1: log += NumberedHeader(pick(99999), id(), "h" + std::to_string(pick(9)), pick(4) != 0); break;
+      case 1:
+        log += NumberedHeader(pick(99999), id(), "h" + std::to_string(pick(9)), pick(4) != 0);
+        break;
       case 2: log += HpHeader(id(), pick(2) ? "RE:t/x" : "a:b"); break;
       case 3: {
         std::string h = NumberedHeader(pick(99999), id(), "long");
-        log += h.substr(0, h.find('\n')) + std::string(static_cast<size_t>(30 + pick(100)), 'L') + "\n";
+        log += h.substr(0, h.find('\n')) + std::string(static_cast<size_t>(30 + pick(100)), 'L') +
+               "\n";
         break;
       }
-      case 4: log += std::string(static_cast<size_t>(pick(300)), 'w') + (pick(2) ? "\r\n" : "\n"); break;
-      case 5: log += std::to_string(pick(100000)) + "/" + std::string(static_cast<size_t>(pick(90)), '7') + "\n"; break;
-      case 6: log += std::string(static_cast<size_t>(78 + pick(4)), 'z') + (pick(2) ? "\r\n" : "\n"); break;
+      case 4:
+        log += std::string(static_cast<size_t>(pick(300)), 'w') + (pick(2) ? "\r\n" : "\n");
+        break;
+      case 5:
+        log += std::to_string(pick(100000)) + "/" +
+               std::string(static_cast<size_t>(pick(90)), '7') + "\n";
+        break;
+      case 6:
+        log += std::string(static_cast<size_t>(78 + pick(4)), 'z') + (pick(2) ? "\r\n" : "\n");
+        break;
       case 7: log += pick(3) ? "\r" : std::string(1, '\0'); break;
       case 8: log += "\n"; break;
       case 9:
@@ -83,16 +93,20 @@ std::string RandomLog(std::mt19937& rng, size_t size, int idPool, bool dense) {
         if (pick(40) == 0) {
           std::string longLine;
           while (longLine.size() < 70000) {
-            longLine += pick(3) ? std::string(80, 'q') : NumberedHeader(pick(99999), id(), "in", false).substr(0, 80);
+            longLine += pick(3) ? std::string(80, 'q')
+                                : NumberedHeader(pick(99999), id(), "in", false).substr(0, 80);
           }
           log += longLine + (pick(2) ? "\n" : "");
         } else if (pick(20) == 0) {
-          for (int i = pick(500); i > 0; --i) log += std::string(static_cast<size_t>(pick(90)), 'c') + "\r";
+          for (int i = pick(500); i > 0; --i)
+            log += std::string(static_cast<size_t>(pick(90)), 'c') + "\r";
         } else {
           log += std::string(static_cast<size_t>(pick(70)), 'b') + "\n";
         }
         break;
-      default: log += std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n"); break;
+      default:
+        log += std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n");
+        break;
     }
   }
   return log;

@@ -1,11 +1,11 @@
 // The poster table: one record per ID, the booking of messages, the full
 // table, and the exact ranking order.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"

@@ -1,11 +1,11 @@
 // Reading back a report of an earlier run: round trips of every kind of
 // report this system writes, and the reader's own rules on odd files.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "engine/report_layout.h"
 #include "tests/engine_fixture.h"
@@ -171,8 +171,7 @@ TEST(PreviousReport, HeaderLineTellsTheColumns) {
       std::vector<int> kinds;
       for (int j = 0; j < layout.count; ++j) kinds.push_back(layout.columns[j]->kind);
       // Blank-headed columns at the end differ only in trailing blanks.
-      while (!kinds.empty() && engine->m_columns[kinds.back()].header[0] == '\0')
-        kinds.pop_back();
+      while (!kinds.empty() && engine->m_columns[kinds.back()].header[0] == '\0') kinds.pop_back();
       std::string header(layout.header, layout.length);
       header.erase(header.find_last_not_of(' ') + 1);
       auto it = seen.find(header);
@@ -211,14 +210,14 @@ const std::string kTotals = "  3          total              10     830    83.0 
 
 std::string Row(int rank, const std::string& id, int times, int bytes) {
   char line[128];
-  snprintf(line, sizeof line, "%3d %8s %-16s %4d %7d %7.1f %5.1f\n", rank, id.c_str(), "h",
-           times, bytes, 1.0, 1.0);
+  snprintf(line, sizeof line, "%3d %8s %-16s %4d %7d %7.1f %5.1f\n", rank, id.c_str(), "h", times,
+           bytes, 1.0, 1.0);
   return line;
 }
 
 TEST(PreviousReport, ReadsRowsByRank) {
-  std::string rows = Row(2, "BBB00002", 3, 260) + Row(1, "AAA00001", 5, 420) +
-                     Row(5, "EEE00005", 1, 10);
+  std::string rows =
+      Row(2, "BBB00002", 3, 260) + Row(1, "AAA00001", 5, 420) + Row(5, "EEE00005", 1, 10);
   ReadBack r = ReadPrevious("Dovi ver 1.30 (x)\n" + kHeader + kDashes + rows + kDashes + kTotals);
   EXPECT_EQ(1, r.result);
   const CLogAnalyzer& e = *r.engine;
@@ -258,19 +257,24 @@ TEST(PreviousReport, OddFiles) {
       {"dashes first", kHeader + kDashes + kDashes + kTotals, 0, 0, 830},
       {"end right after the dashes", kHeader + kDashes + row1 + kDashes, 0, 1, 0},
       {"no dashes after the rows", kHeader + kDashes + row1, 1, 1, 0},
-      {"totals line without numbers", kHeader + kDashes + row1 + kDashes + "  1   total\n", 1, 1, 0},
+      {"totals line without numbers", kHeader + kDashes + row1 + kDashes + "  1   total\n", 1, 1,
+       0},
       {"ranks 0, -1, 1024 ignored, 1023 kept",
        kHeader + kDashes + Row(0, "ZZZ00000", 1, 1) + Row(-1, "MMM00001", 1, 1) +
            Row(1024, "TTT01024", 1, 1) + Row(1023, "TTT01023", 1, 1) + kDashes + kTotals,
        1, 1023, 830},
-      {"only bad ranks", kHeader + kDashes + Row(0, "ZZZ00000", 1, 1) + kDashes + kTotals, 0, 0, 830},
+      {"only bad ranks", kHeader + kDashes + Row(0, "ZZZ00000", 1, 1) + kDashes + kTotals, 0, 0,
+       830},
       {"garbage and blank lines among rows",
        kHeader + kDashes + "\n" + "   \n" + "hello world\n" + "  7\n" + "  8 ABC\n" +
-           "  9 XYZ00009 h                 x\n" + row1 + "-------- short dashes\n" + kDashes + kTotals,
+           "  9 XYZ00009 h                 x\n" + row1 + "-------- short dashes\n" + kDashes +
+           kTotals,
        1, 1, 830},
       {"the dash line under the header is not looked at",
-       kHeader + "  2 BBB00002 h                   1       9\n" + row1 + kDashes + kTotals, 1, 1, 830},
-      {"later No. lines are rows", kHeader + kDashes + row1 + kHeader + kDashes + kTotals, 1, 1, 830},
+       kHeader + "  2 BBB00002 h                   1       9\n" + row1 + kDashes + kTotals, 1, 1,
+       830},
+      {"later No. lines are rows", kHeader + kDashes + row1 + kHeader + kDashes + kTotals, 1, 1,
+       830},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,10 +316,9 @@ TEST(PreviousReport, RowRules) {
 
   // A report without its messages column: every row 0 messages, and the
   // messages change is off for this run.
-  std::string noTimes =
-      "No. ID       Handle              \x8E\x9A\x90\x94\n" + std::string(36, '-') + "\n" +
-      "  1 AAA00001 alpha                420\n" + std::string(36, '-') + "\n" +
-      "  1          total                420\n";
+  std::string noTimes = "No. ID       Handle              \x8E\x9A\x90\x94\n" +
+                        std::string(36, '-') + "\n" + "  1 AAA00001 alpha                420\n" +
+                        std::string(36, '-') + "\n" + "  1          total                420\n";
   ReadBack r3 = ReadPrevious(noTimes);
   EXPECT_EQ(1, r3.result);
   EXPECT_EQ(0, r3.engine->m_settings.OutTimes2);
@@ -364,34 +367,33 @@ TEST(PreviousReport, HandEditedCells) {
   };
   const Case cases[] = {
       {"as written", false, "    5     420     12", true, 5, 420, 12},
-      {"blank messages cell, the bytes in their own", false, "          420     12", true,
-       420, 420, 12},
-      {"blank messages cell, seven-digit bytes", false, "      1234567     12", true, 1234,
-       1234567, 12},
+      {"blank messages cell, the bytes in their own", false, "          420     12", true, 420, 420,
+       12},
+      {"blank messages cell, seven-digit bytes", false, "      1234567     12", true, 1234, 1234567,
+       12},
       {"blank lines cell", false, "    5     420", false, 5, 420, 0},
       // 420 begins inside the bytes field and runs two bytes past it: the
       // lines moved by two.
-      {"blanks before a number that runs past its field", false, "    5       420     12",
-       true, 5, 420, 12},
+      {"blanks before a number that runs past its field", false, "    5       420     12", true, 5,
+       420, 12},
       // The 5 begins past the messages field: nothing moves, and the bytes
       // and lines fields hold the 5 and the 0 of 420.
-      {"blanks that push a number past its field", false, "      5     420     12", true, 5, 5,
-       0},
+      {"blanks that push a number past its field", false, "      5     420     12", true, 5, 5, 0},
       {"wide bytes next to a blank messages cell", false, "      12345678     12", true, 1234,
        12345678, 12},
-      {"wide messages next to a blank bytes cell", false, " 12345             12", true,
-       12345, 12, 12},
+      {"wide messages next to a blank bytes cell", false, " 12345             12", true, 12345, 12,
+       12},
       // Unmoved, the lines field would begin at the 9.
       {"ten-digit bytes move the lines by three", false, "    5 1234567890     12", true, 5,
        1234567890, 12},
       {"comparing, as written", true, "    5(   +1)    420    84.0  20.0", true, 5, 420, 0},
       // The sign begins past the five bytes of "%+5d": nothing moves, and
       // the bytes field holds the +20.
-      {"blanks added inside the brackets", true, "    5(      +20)    420    84.0  20.0", true,
-       5, 20, 0},
+      {"blanks added inside the brackets", true, "    5(      +20)    420    84.0  20.0", true, 5,
+       20, 0},
       {"wide change", true, "    5(+123456)    420    84.0  20.0", true, 5, 420, 0},
-      {"wide change with blanks inside the brackets", true,
-       "    5(  +123456)    420    84.0  20.0", true, 5, 420, 0},
+      {"wide change with blanks inside the brackets", true, "    5(  +123456)    420    84.0  20.0",
+       true, 5, 420, 0},
       {"blank change cell", true, "    5           420    84.0  20.0", true, 5, 420, 0},
   };
   for (const Case& c : cases) {
@@ -430,8 +432,8 @@ TEST(PreviousReport, NumbersPastTheirFieldElsewhere) {
   // and inside the bytes field (35-41), which it overruns by one.
   const std::string header = "No. ID       Handle           \x89\xF1\x90\x94    \x8E\x9A\x90\x94\n";
   ReadBack r = ReadPrevious(header + std::string(41, '-') + "\n" +
-                            "  1 AAA00001 h                   5     420\n" +
-                            std::string(199, '-') + std::string(40, ' ') + "830\n");
+                            "  1 AAA00001 h                   5     420\n" + std::string(199, '-') +
+                            std::string(40, ' ') + "830\n");
   EXPECT_EQ(1, r.result);
   EXPECT_EQ(420, r.engine->m_prevPosters[0].bytes);
   EXPECT_EQ(830, r.engine->m_prevTotalTimes);
@@ -464,8 +466,7 @@ TEST(PreviousReport, SameFileAsTheOutput) {
   ASSERT_EQ(1, second->Run(in.c_str(), out.c_str(), out.c_str()));
   std::vector<std::string> lines = ReportLines(dir.Read("report.txt"));
   ASSERT_EQ(6u, lines.size());
-  EXPECT_EQ(
-      "  1   1(  +0) AAA00001 alpha               2(   +1)     40    20.0 100.0", lines[3]);
+  EXPECT_EQ("  1   1(  +0) AAA00001 alpha               2(   +1)     40    20.0 100.0", lines[3]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // never leave a mix of two sets; a profile that is no small regular file
 // is neither read nor replaced.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,8 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "framework/app.h"
 #include "tests/engine_fixture.h"
@@ -83,7 +82,8 @@ TEST(SettingsProfile, TheLoadReadsTheProfileOnce) {
 
 TEST(SettingsProfile, TheSaveKeepsEveryOtherLineAndTheFormat) {
   TestProfile p;
-  p.dir().Write("Dovi.ini", "; kept\n[Dovi]\nOutPer=0\nHP_colon = 7\nOther=x\n\n[Next]\nOutLast1=9\n");
+  p.dir().Write("Dovi.ini",
+                "; kept\n[Dovi]\nOutPer=0\nHP_colon = 7\nOther=x\n\n[Next]\nOutLast1=9\n");
   ReportSettings s = DefaultReportSettings();
   s.HP_colon = -3;
   SaveReportSettings(p.app(), s);

@@ -1,11 +1,10 @@
 // The reading loop of a run: how chunks of the log become body bytes and
 // lines, what a header swallows, and how each failure ends a run.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "engine/body_skipper.h"
 #include "tests/engine_fixture.h"
@@ -26,8 +25,7 @@ Booked RunAndCount(const std::string& log, const ReportSettings& settings = NoCo
   auto engine = MakeEngine(&display);
   engine->m_settings = settings;
   EXPECT_EQ(1, engine->Run(in.c_str(), dir.File("report.txt").c_str(), nullptr));
-  return {engine->m_posterCount, engine->m_totalTimes, engine->m_totalBytes,
-          engine->m_totalLines};
+  return {engine->m_posterCount, engine->m_totalTimes, engine->m_totalBytes, engine->m_totalLines};
 }
 
 const std::string kId = "TNK00001";
@@ -63,8 +61,8 @@ TEST(ReadingLoop, BodyBytesAndLinesAsBooked) {
 }
 
 TEST(ReadingLoop, CrLfCountsLikeLf) {
-  std::string lf = "before the first header\n" + NumberedHeader(1, kId, "tanuki") +
-                   "line one\n" + std::string(79, 'x') + "\n" + std::string(80, 'y') + "\n" +
+  std::string lf = "before the first header\n" + NumberedHeader(1, kId, "tanuki") + "line one\n" +
+                   std::string(79, 'x') + "\n" + std::string(80, 'y') + "\n" +
                    HpHeader("KTN00002", "RE:kitsune/title") + "body\n\n";
   std::string crlf;
   for (char c : lf) {
@@ -197,11 +195,18 @@ TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
     while (log.size() < size) {
       std::string piece;
       switch (pick(crowd ? 4 : 13)) {
-        case 0: piece = NumberedHeader(pick(99999), id(), "h" + std::to_string(pick(9)), pick(2)); break;
+        case 0:
+          piece = NumberedHeader(pick(99999), id(), "h" + std::to_string(pick(9)), pick(2));
+          break;
         case 1: piece = HpHeader(id(), pick(2) ? "RE:t/x" : "a:b"); break;
         case 2: piece = std::string(static_cast<size_t>(pick(300)), 'w') + "\n"; break;
-        case 3: piece = std::to_string(pick(1000)) + std::string(static_cast<size_t>(pick(90)), '7') + "\n"; break;
-        case 4: piece = std::string(static_cast<size_t>(80 * (1 + pick(2))), 'z') + HpHeader(id(), "k/v"); break;
+        case 3:
+          piece =
+              std::to_string(pick(1000)) + std::string(static_cast<size_t>(pick(90)), '7') + "\n";
+          break;
+        case 4:
+          piece = std::string(static_cast<size_t>(80 * (1 + pick(2))), 'z') + HpHeader(id(), "k/v");
+          break;
         case 5: piece = pick(3) ? "\r" : std::string(1, '\0'); break;
         case 6: piece = std::string(static_cast<size_t>(pick(200)), '\x82') + "\r\n"; break;
         case 7:
@@ -215,14 +220,18 @@ TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
             }
             if (pick(2)) piece += "\n";
           } else {
-            for (int i = pick(300); i > 0; --i) piece += std::string(static_cast<size_t>(pick(120)), 'c') + "\r";
+            for (int i = pick(300); i > 0; --i)
+              piece += std::string(static_cast<size_t>(pick(120)), 'c') + "\r";
           }
           break;
-        default: piece = std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n"); break;
+        default:
+          piece = std::string(static_cast<size_t>(pick(70)), 'b') + (pick(2) ? "\r\n" : "\n");
+          break;
       }
       log += piece;
     }
-    if (round % 7 == 6) log.insert(static_cast<size_t>(pick(static_cast<int>(log.size()))), 1, '\x1A');
+    if (round % 7 == 6)
+      log.insert(static_cast<size_t>(pick(static_cast<int>(log.size()))), 1, '\x1A');
     std::string path = dir.Write("forum.log", log);
     ReportSettings s = NoColumns();
     s.HP_T_H = pick(2);

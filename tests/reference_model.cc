@@ -35,7 +35,9 @@ std::vector<std::string> ModelChunks(const std::string& raw, size_t maxChunk) {
   return chunks;
 }
 
-int32_t SaturatedSum(int64_t sum) { return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum); }
+int32_t SaturatedSum(int64_t sum) {
+  return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
 
 void ExchangeSort(PosterRecord* posters, int n, int32_t sorttype) {
   for (int i = 0; i + 1 < n; ++i) {
@@ -152,10 +154,14 @@ size_t Utf8Sequence(const std::string& raw, size_t i, bool* whole) {
 size_t EucSequence(const std::string& raw, size_t i, bool* whole) {
   const unsigned lead = static_cast<unsigned char>(raw[i]);
   size_t length = 0;
-  if (lead < 0x80) length = 1;
-  else if (lead == 0x8E) length = 2;
-  else if (lead == 0x8F) length = 3;
-  else if (lead >= 0xA1 && lead <= 0xFE) length = 2;
+  if (lead < 0x80)
+    length = 1;
+  else if (lead == 0x8E)
+    length = 2;
+  else if (lead == 0x8F)
+    length = 3;
+  else if (lead >= 0xA1 && lead <= 0xFE)
+    length = 2;
   if (length == 0) {
     *whole = false;
     return 1;

@@ -1,10 +1,9 @@
 // The report file, byte for byte: line shapes, separators, cells,
 // placeholders and the totals line.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "tests/engine_fixture.h"
 
@@ -54,8 +53,8 @@ std::string RunExample(const std::string* previous) {
   RecordingDisplay display;
   auto engine = MakeEngine(&display);
   engine->m_settings = DefaultReportSettings();
-  int result = engine->Run("C:\\LOGS\\FORUM.LOG", "report.txt",
-                           previous != nullptr ? "old.txt" : nullptr);
+  int result =
+      engine->Run("C:\\LOGS\\FORUM.LOG", "report.txt", previous != nullptr ? "old.txt" : nullptr);
   EXPECT_EQ(0, chdir(cwd));
   EXPECT_EQ(1, result);
   return dir.Read("report.txt");
@@ -99,8 +98,8 @@ TEST(ReportWriter, EveryColumnComparingIs101Bytes) {
   std::string log = NumberedHeader(1, "AAA00001", "alpha") + Body(30, 2) +
                     NumberedHeader(2, "BBB00002", "bravo") + Body(10, 1);
   std::string previous = RunOnLog(log, AllColumns()).report;
-  RunOutcome out = RunOnLog(log + NumberedHeader(3, "AAA00001", "alpha") + Body(4, 1),
-                            AllColumns(), &previous);
+  RunOutcome out =
+      RunOnLog(log + NumberedHeader(3, "AAA00001", "alpha") + Body(4, 1), AllColumns(), &previous);
   std::vector<std::string> lines = ReportLines(out.report);
   ASSERT_EQ(7u, lines.size());
   EXPECT_EQ(Sjis("No. Last(+/-) ID       Handle           回数          字数          字／回   "
@@ -135,15 +134,22 @@ TEST(ReportWriter, SeparatorRuleAroundJoinedColumns) {
     std::string header;
   };
   const Case cases[] = {
-      {"rank change without previous rank",
-       [](ReportSettings& s) { s.OutLast2 = 1; }, "No.t(+/-) ID       Handle          "},
+      {"rank change without previous rank", [](ReportSettings& s) { s.OutLast2 = 1; },
+       "No.t(+/-) ID       Handle          "},
       {"message change without messages, then bytes",
-       [](ReportSettings& s) { s.OutTimes2 = 1; s.OutBytes1 = 1; },
+       [](ReportSettings& s) {
+         s.OutTimes2 = 1;
+         s.OutBytes1 = 1;
+       },
        "No. ID       Handle" + std::string(10 + 7, ' ') + Sjis("   字数")},
       {"previous rank alone", [](ReportSettings& s) { s.OutLast1 = 1; },
        "No. Las ID       Handle          "},
       {"line change then lines per message",
-       [](ReportSettings& s) { s.OutLines1 = 1; s.OutLines2 = 1; s.OutLines3 = 1; },
+       [](ReportSettings& s) {
+         s.OutLines1 = 1;
+         s.OutLines2 = 1;
+         s.OutLines3 = 1;
+       },
        "No. ID       Handle           " + Sjis("  行数        行／回")},
   };
   for (const Case& c : cases) {
@@ -176,10 +182,8 @@ TEST(ReportWriter, EmptyLogAndZeroDivisors) {
 
   // Ranking by bytes when no message has a body: every share divides by 0.
   s.Sorttype = 1;
-  lines = ReportLines(RunOnLog(NumberedHeader(1, "AAA00001", "a") +
-                                   NumberedHeader(2, "BBB00002", "b"),
-                               s)
-                          .report);
+  lines = ReportLines(
+      RunOnLog(NumberedHeader(1, "AAA00001", "a") + NumberedHeader(2, "BBB00002", "b"), s).report);
   ASSERT_EQ(7u, lines.size());
   EXPECT_EQ("  1 BBB00002 b                   1       0     0.0      0    0.0   0.0", lines[3]);
   EXPECT_EQ("  2 AAA00001 a                   1       0     0.0      0    0.0   0.0", lines[4]);
@@ -240,8 +244,8 @@ TEST(ReportWriter, VersionLineCarriesThePathInShiftJis) {
   };
   const Case cases[] = {
       {"順位表.log", Sjis("順位表.log")},
-      {"caf\xC3\xA9.log", "caf\xC3\xA9.log"},       // é has no CP932 form
-      {"bad\xFF\xFE.log", "bad\xFF\xFE.log"},       // no UTF-8 at all
+      {"caf\xC3\xA9.log", "caf\xC3\xA9.log"},  // é has no CP932 form
+      {"bad\xFF\xFE.log", "bad\xFF\xFE.log"},  // no UTF-8 at all
       {"plain.log", "plain.log"},
   };
   for (const Case& c : cases) {

@@ -2,13 +2,14 @@
 // the body before the first header, chunks and bytes, posters a full table
 // drops), what the comparison found, and that a log read in parts gives
 // the figures one stream gives.
+#include "engine/run_summary.h"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <random>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "engine/run_summary.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -165,10 +166,12 @@ TEST(RunSummary, ComparisonFigures) {
       {"no messages column: its change column off",
        Summarise(previousLog, nullptr, noMessages).report, DefaultReportSettings(),
        Comparison::kMade, 3, 2, true, false},
-      {"no byte column, and the user wanted its change", Summarise(previousLog, nullptr, noBytes).report,
-       withBytesChange, Comparison::kMade, 3, 2, false, true},
-      {"no byte column, and the user had its change off", Summarise(previousLog, nullptr, noBytes).report,
-       DefaultReportSettings(), Comparison::kMade, 3, 2, false, false},
+      {"no byte column, and the user wanted its change",
+       Summarise(previousLog, nullptr, noBytes).report, withBytesChange, Comparison::kMade, 3, 2,
+       false, true},
+      {"no byte column, and the user had its change off",
+       Summarise(previousLog, nullptr, noBytes).report, DefaultReportSettings(), Comparison::kMade,
+       3, 2, false, false},
       {"one ID in two rows: only the first can match", CrLfLines(twice), DefaultReportSettings(),
        Comparison::kMade, 3, 1, false, false},
       {"an empty file", "", DefaultReportSettings(), Comparison::kNoRows, 0, 0, false, false},
@@ -235,13 +238,14 @@ TEST(RunSummary, PartsGiveTheFiguresOfOneStream) {
       }
       if (k == 2) log.insert(log.size() / 2 + static_cast<size_t>(pick(1000)), 1, '\x1A');
       Summarised one = Summarise(log);
-      Summarised parts =
-          Summarise(log, nullptr, DefaultReportSettings(), r.threads != 0 ? r.threads : 2 + pick(6));
+      Summarised parts = Summarise(log, nullptr, DefaultReportSettings(),
+                                   r.threads != 0 ? r.threads : 2 + pick(6));
       ASSERT_EQ(1, one.result);
       ASSERT_EQ(1, parts.result);
       ExpectSameSummary(one.summary, parts.summary);
       // The reports differ only in the path on their first line.
-      EXPECT_EQ(one.report.substr(one.report.find('\n')), parts.report.substr(parts.report.find('\n')));
+      EXPECT_EQ(one.report.substr(one.report.find('\n')),
+                parts.report.substr(parts.report.find('\n')));
       if (r.idPool > kPosterSlots && k != 2) {
         EXPECT_GT(one.summary.postersDropped, 0);
       }

@@ -1,6 +1,7 @@
 // Several logs in one run: read in order as one log, each its own text
 // stream; standard input; compressed logs, whole or damaged.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <lzma.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -8,8 +9,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/log_sources.h"
 #include "tests/engine_fixture.h"
@@ -38,8 +37,8 @@ Outcome RunLogs(const TempDir& dir, const std::vector<std::string>& logs, int th
   o.engine->SetReadingThreads(threads, 1);
   std::vector<const char*> paths;
   for (const std::string& p : logs) paths.push_back(p.c_str());
-  o.result = o.engine->RunLogs(paths.data(), static_cast<int>(paths.size()),
-                               dir.File(out).c_str(), nullptr);
+  o.result = o.engine->RunLogs(paths.data(), static_cast<int>(paths.size()), dir.File(out).c_str(),
+                               nullptr);
   if (dir.Exists(out)) o.report = dir.Read(out);
   o.messages = display.messages;
   return o;
@@ -79,19 +78,23 @@ TEST(SeveralLogs, ReadAsTheOneLogTheirTextStreamsMakeTogether) {
   const Case cases[] = {
       {"logs that end in line feeds", {a, b, c}, a + b + c},
       {"a log without a final line feed: its last line keeps its bytes",
-       {a + "tail", b}, a + "tai\n" + b},
-      {"a long last line without a line feed", {a + long100, c},
+       {a + "tail", b},
+       a + "tai\n" + b},
+      {"a long last line without a line feed",
+       {a + long100, c},
        a + long100.substr(0, 99) + "\n" + c},
       {"a 1A ends its own log only", {a + "x\n\x1A" + b + "lost\n", c}, a + "x\n" + c},
       {"a 1A first: the log is empty", {"\x1A" + a, b}, b},
       {"empty logs", {"", a, "", "", b, ""}, a + b},
       {"a message that would run on into the next log ends with its log",
-       {a + "more\n", "lead\nlead\n" + b + "x\n"}, a + "more\n" + b + "x\n"},
+       {a + "more\n", "lead\nlead\n" + b + "x\n"},
+       a + "more\n" + b + "x\n"},
       {"a log without any header counts nowhere", {a, "only\nbody\nlines\n", c}, a + c},
       {"a numbered header whose two lines its log cuts off",
        {a + NumberedHeader(9, "DDD00004", "d", false) + "subject\n", "not taken\n" + c},
        a + NumberedHeader(9, "DDD00004", "d", false) + "subject\n\n" + c},
-      {"CR LF line ends in one log, LF in the other", {"\r\n" + a + "x\r\n", b + "y\n"},
+      {"CR LF line ends in one log, LF in the other",
+       {"\r\n" + a + "x\r\n", b + "y\n"},
        "\n" + a + "x\n" + b + "y\n"},
   };
   for (const Case& k : cases) {
@@ -167,8 +170,8 @@ TEST(SeveralLogs, TheReportIsNeverWrittenOverAnyOfTheLogs) {
 TEST(SeveralLogs, ALogThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
   TempDir dir;
   const std::string a = dir.Write("a.log", NumberedHeader(1, "AAA00001", "a") + "x\n");
-  for (const std::string& missing : {dir.File("missing.log"), dir.File("missing.log.gz"),
-                                     dir.path()}) {
+  for (const std::string& missing :
+       {dir.File("missing.log"), dir.File("missing.log.gz"), dir.path()}) {
     Outcome o = RunLogs(dir, {a, missing}, 1);
     EXPECT_EQ(0, o.result);
     ASSERT_EQ(1u, o.messages.size());
@@ -194,10 +197,10 @@ std::string Gzip(const std::string& data) {
 std::string Xz(const std::string& data) {
   std::string out(lzma_stream_buffer_bound(data.size()), '\0');
   size_t written = 0;
-  EXPECT_EQ(LZMA_OK, lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr,
-                                             reinterpret_cast<const uint8_t*>(data.data()),
-                                             data.size(), reinterpret_cast<uint8_t*>(&out[0]),
-                                             &written, out.size()));
+  EXPECT_EQ(LZMA_OK,
+            lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr,
+                                    reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                                    reinterpret_cast<uint8_t*>(&out[0]), &written, out.size()));
   out.resize(written);
   return out;
 }

@@ -1,10 +1,11 @@
 // The text-mode output stream: every LF as CR LF, across buffer flushes,
 // and write errors reported at the close.
-#include <string>
+#include "engine/text_output.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/text_output.h"
+#include <string>
+
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -19,7 +20,8 @@ TEST(TextOutputStream, WritesEveryLfAsCrLf) {
   out.Write(big.data(), big.size());
   out.Put('\n');
   ASSERT_TRUE(out.Close());
-  std::string want = "a\r\nb\r\r\n\r\n" + big.substr(0, 70000) + "\r\n" + big.substr(70001) + "\r\n";
+  std::string want =
+      "a\r\nb\r\r\n\r\n" + big.substr(0, 70000) + "\r\n" + big.substr(70001) + "\r\n";
   EXPECT_EQ(want, dir.Read("o"));
 }
 

@@ -1,14 +1,15 @@
 // The text-mode input stream against a plain model of the text view: CR LF as
 // LF, 1A as the end, chunks as fgets cuts them, across buffer refills.
-#include <cstring>
-#include <utility>
-#include <random>
+#include "engine/text_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <utility>
+
 #include "engine/body_skipper.h"
 #include "engine/log_analyzer.h"
-#include "engine/text_stream.h"
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
 
@@ -45,9 +46,12 @@ TEST(TextInputStream, MatchesTheTextViewAcrossRefills) {
     size_t length = 150000 + rng() % 70000;
     while (raw.size() < length) {
       int kind = static_cast<int>(rng() % 4);
-      if (kind == 0) raw += "\r\n";
-      else if (kind == 1) raw += std::string(rng() % 200, 'L');
-      else raw += alphabet[rng() % sizeof alphabet];
+      if (kind == 0)
+        raw += "\r\n";
+      else if (kind == 1)
+        raw += std::string(rng() % 200, 'L');
+      else
+        raw += alphabet[rng() % sizeof alphabet];
     }
     if (round % 5 == 4) raw.insert(rng() % raw.size(), 1, '\x1A');
     std::string path = dir.Write("f" + std::to_string(round), raw);
@@ -72,9 +76,12 @@ TEST(TextInputStream, SkipChunkPassesOverOneChunk) {
     size_t length = 140000 + rng() % 10000;
     while (raw.size() < length) {
       int kind = static_cast<int>(rng() % 4);
-      if (kind == 0) raw += "\r\n";
-      else if (kind == 1) raw += std::string(rng() % 200, 'L');
-      else raw += alphabet[rng() % sizeof alphabet];
+      if (kind == 0)
+        raw += "\r\n";
+      else if (kind == 1)
+        raw += std::string(rng() % 200, 'L');
+      else
+        raw += alphabet[rng() % sizeof alphabet];
     }
     std::string path = dir.Write("f" + std::to_string(round), raw);
     for (int size : {81, 2}) {
@@ -106,10 +113,14 @@ TEST(BodySkipper, FollowsTheModel) {
     size_t length = 140000 + rng() % 10000;
     while (raw.size() < length) {
       int kind = static_cast<int>(rng() % 5);
-      if (kind == 0) raw += "\r\n";
-      else if (kind == 1) raw += std::string(rng() % 200, 'L');
-      else if (kind == 2) raw += "1" + std::string(30 + rng() % 60, 'D');
-      else raw += alphabet[rng() % sizeof alphabet];
+      if (kind == 0)
+        raw += "\r\n";
+      else if (kind == 1)
+        raw += std::string(rng() % 200, 'L');
+      else if (kind == 2)
+        raw += "1" + std::string(30 + rng() % 60, 'D');
+      else
+        raw += alphabet[rng() % sizeof alphabet];
     }
     std::string path = dir.Write("f" + std::to_string(round), raw);
     for (bool baseline : {false, true}) {

@@ -2,11 +2,10 @@
 // its version line: a control byte would cut the line, and a "No." at the
 // start of one of the reader's 199-byte pieces would pass for the column
 // header line, so such bytes are written as "?". Other paths keep theirs.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/engine_fixture.h"
 
@@ -52,7 +51,10 @@ TEST(VersionLine, EveryReportReadsBackAsAPreviousReport) {
   } cases[] = {
       {"a line feed, then No.", "a\nNo.x.log", "a?No.x.log"},
       {"a carriage return", "a\rb.log", "a?b.log"},
-      {"a 1A, which ends a text stream", "a\x1a" "b.log", "a?b.log"},
+      {"a 1A, which ends a text stream",
+       "a\x1a"
+       "b.log",
+       "a?b.log"},
       {"a tab and a DEL", "a\tb\x7f.log", "a?b?.log"},
       {"No. at the start of the second piece", second + "No.log", second + "No?log"},
       {"No. at the start of the third piece", subdir + "/" + third + "No.log",

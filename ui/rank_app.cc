@@ -6,7 +6,7 @@
 #include "ui/rank_dlg.h"
 
 BEGIN_MESSAGE_MAP(CRankApp, CWinApp)
-  ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 // The icon and the help page live in the program's embedded resources,

@@ -46,18 +46,18 @@ void CRankDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BEGIN_MESSAGE_MAP(CRankDlg, CDialog)
-  ON_WM_SYSCOMMAND()
-  ON_WM_QUERYDRAGICON()
-  ON_BN_CLICKED(IDC_BROWSE_INPUT, OnBrowseInput)
-  ON_BN_CLICKED(IDC_BROWSE_OUTPUT, OnBrowseOutput)
-  ON_BN_CLICKED(IDC_ABOUT, OnAbout)
-  ON_BN_CLICKED(IDC_EXECUTE, OnExecute)
-  ON_EN_CHANGE(IDC_INPUT_PATH, OnChangeInputPath)
-  ON_EN_CHANGE(IDC_OUTPUT_PATH, OnChangeOutputPath)
-  ON_BN_CLICKED(IDC_COMPARE, OnCompare)
-  ON_BN_CLICKED(IDC_BROWSE_PREV, OnBrowsePrev)
-  ON_EN_CHANGE(IDC_PREV_PATH, OnChangePrevPath)
-  ON_BN_CLICKED(IDC_OPTIONS, OnOptions)
+ON_WM_SYSCOMMAND()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_BROWSE_INPUT, OnBrowseInput)
+ON_BN_CLICKED(IDC_BROWSE_OUTPUT, OnBrowseOutput)
+ON_BN_CLICKED(IDC_ABOUT, OnAbout)
+ON_BN_CLICKED(IDC_EXECUTE, OnExecute)
+ON_EN_CHANGE(IDC_INPUT_PATH, OnChangeInputPath)
+ON_EN_CHANGE(IDC_OUTPUT_PATH, OnChangeOutputPath)
+ON_BN_CLICKED(IDC_COMPARE, OnCompare)
+ON_BN_CLICKED(IDC_BROWSE_PREV, OnBrowsePrev)
+ON_EN_CHANGE(IDC_PREV_PATH, OnChangePrevPath)
+ON_BN_CLICKED(IDC_OPTIONS, OnOptions)
 END_MESSAGE_MAP()
 
 BOOL CRankDlg::OnInitDialog() {
@@ -130,17 +130,13 @@ void CRankDlg::Browse(CString& path, BOOL openFile, DWORD flags, const char* tit
   }
 }
 
-void CRankDlg::OnBrowseInput() {
-  Browse(m_inputPath, TRUE, OFN_FILEMUSTEXIST, "入力ﾌｧｲﾙの選択");
-}
+void CRankDlg::OnBrowseInput() { Browse(m_inputPath, TRUE, OFN_FILEMUSTEXIST, "入力ﾌｧｲﾙの選択"); }
 
 void CRankDlg::OnBrowseOutput() {
   Browse(m_outputPath, FALSE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "出力ﾌｧｲﾙの選択");
 }
 
-void CRankDlg::OnBrowsePrev() {
-  Browse(m_prevPath, TRUE, OFN_FILEMUSTEXIST, "比較対象ﾌｧｲﾙの選択");
-}
+void CRankDlg::OnBrowsePrev() { Browse(m_prevPath, TRUE, OFN_FILEMUSTEXIST, "比較対象ﾌｧｲﾙの選択"); }
 
 void CRankDlg::OnExecute() {
   UpdateData(TRUE);

@@ -88,8 +88,8 @@ void Tricky(Rng& r, std::string& out) {
 // About n bytes of text with no line end: kana, kanji, ASCII words,
 // digits, separators. May end one byte past n to finish a character.
 void Text(Rng& r, size_t n, std::string& out, bool ascii = false) {
-  static const char* const kWords[] = {"ok", "RE:", "re", "No.", "ID", "/", ":", "#1", " ",
-                                       "  ", "]  ", "  [", "00001", "123", "abc", "Tanuki"};
+  static const char* const kWords[] = {"ok", "RE:", "re",  "No.", "ID",    "/",   ":",   "#1",
+                                       " ",  "  ",  "]  ", "  [", "00001", "123", "abc", "Tanuki"};
   size_t start = out.size();
   while (out.size() - start < n) {
     uint32_t k = r.Below(100);
@@ -124,7 +124,8 @@ struct Poster {
 
 std::string Base36(uint32_t v, int digits) {
   std::string s(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, v /= 36) s[static_cast<size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
+  for (int i = digits - 1; i >= 0; --i, v /= 36)
+    s[static_cast<size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v % 36];
   return s;
 }
 
@@ -136,10 +137,13 @@ std::vector<Poster> MakePosters(Rng& r, uint32_t count) {
     uint32_t kind = r.Below(100);
     if (kind < 60) {
       p.id = std::string(1, static_cast<char>('A' + r.Below(26))) +
-             static_cast<char>('A' + r.Below(26)) + static_cast<char>('A' + r.Below(26)) + "0" + tag;
+             static_cast<char>('A' + r.Below(26)) + static_cast<char>('A' + r.Below(26)) + "0" +
+             tag;
     } else if (kind < 72) {
       // Blanks inside or at the end, as guests' IDs have.
-      p.id = tag + (r.Chance(50) ? "    " : "  " + std::string(1, static_cast<char>('a' + r.Below(26))) + " ");
+      p.id =
+          tag + (r.Chance(50) ? "    "
+                              : "  " + std::string(1, static_cast<char>('a' + r.Below(26))) + " ");
       if (r.Chance(30)) std::swap(p.id[0], p.id[5]);
     } else if (kind < 80) {
       p.id = tag;
@@ -149,7 +153,8 @@ std::vector<Poster> MakePosters(Rng& r, uint32_t count) {
       // A lead byte at the end: the ID ends inside a character.
       p.id = "\x82\xA0" + tag + "\x82" + static_cast<char>('a' + r.Below(26));
     } else if (kind < 92) {
-      p.id = tag + "*" + static_cast<char>(r.Between(0x21, 0x7E)) + "\t" + static_cast<char>(r.Between(0x80, 0xFF));
+      p.id = tag + "*" + static_cast<char>(r.Between(0x21, 0x7E)) + "\t" +
+             static_cast<char>(r.Between(0x80, 0xFF));
     } else {
       p.id = "GUEST" + tag.substr(1);
     }
@@ -157,11 +162,15 @@ std::vector<Poster> MakePosters(Rng& r, uint32_t count) {
     uint32_t h = r.Below(100);
     if (h < 35) {
       size_t n = r.Between(1, 12);
-      for (size_t c = 0; c < n; ++c) p.handle += static_cast<char>(c == 0 ? 'A' + r.Below(26) : 'a' + r.Below(26));
+      for (size_t c = 0; c < n; ++c)
+        p.handle += static_cast<char>(c == 0 ? 'A' + r.Below(26) : 'a' + r.Below(26));
     } else if (h < 70) {
       size_t n = r.Between(1, 11);
       for (size_t c = 0; c < n; ++c) {
-        if (r.Chance(60)) Hiragana(r, p.handle); else Kanji(r, p.handle);
+        if (r.Chance(60))
+          Hiragana(r, p.handle);
+        else
+          Kanji(r, p.handle);
       }
     } else if (h < 80) {
       // Odd lengths: a 16-byte field cuts the last character in two.
@@ -195,8 +204,8 @@ struct LogStyle {
   uint32_t numberedShare = 50;  // percent of headers in the numbered layout
   uint32_t nearMissShare = 5;   // percent of headers damaged by one byte
   uint32_t maxBodyLines = 8;
-  uint32_t longLineShare = 1;   // per mille of body lines longer than 4 KiB
-  bool hugeLines = false;       // some body lines over 64 KiB
+  uint32_t longLineShare = 1;  // per mille of body lines longer than 4 KiB
+  bool hugeLines = false;      // some body lines over 64 KiB
 };
 
 class LogWriter {
@@ -211,11 +220,16 @@ class LogWriter {
       case kNoEol: break;
       case kMixed: {
         uint32_t k = r_.Below(100);
-        if (k < 45) out_ += '\n';
-        else if (k < 80) out_ += "\r\n";
-        else if (k < 92) out_ += '\r';
-        else if (k < 97) out_ += "\r\r\n";
-        else out_ += "\n\r";
+        if (k < 45)
+          out_ += '\n';
+        else if (k < 80)
+          out_ += "\r\n";
+        else if (k < 92)
+          out_ += '\r';
+        else if (k < 97)
+          out_ += "\r\r\n";
+        else
+          out_ += "\n\r";
         break;
       }
     }
@@ -242,8 +256,8 @@ class LogWriter {
     uint32_t tail = r_.Below(100);
     if (tail < 70) {
       char date[24];
-      std::snprintf(date, sizeof date, " %02u/%02u/%02u %02u:%02u", 90 + r_.Below(10), 1 + r_.Below(12),
-                    1 + r_.Below(28), r_.Below(24), r_.Below(60));
+      std::snprintf(date, sizeof date, " %02u/%02u/%02u %02u:%02u", 90 + r_.Below(10),
+                    1 + r_.Below(12), 1 + r_.Below(28), r_.Below(24), r_.Below(60));
       s += date;
     } else if (tail < 85) {
       Text(r_, r_.Between(0, 80), s);
@@ -253,8 +267,8 @@ class LogWriter {
 
   std::string HpText(const Poster& p) {
     static const std::vector<std::string> kPrefixes = {
-        "RE:", "re:", "RE^2:", "re^12x", "RE^", "#1 ", "#12 ", "#123 ", "#1234 ", "Re:", "RE ", "# ", "#",
-        "RE:RE:", "rE:"};
+        "RE:",    "re:", "RE^2:", "re^12x", "RE^", "#1 ",    "#12 ", "#123 ",
+        "#1234 ", "Re:", "RE ",   "# ",     "#",   "RE:RE:", "rE:"};
     std::string t;
     uint32_t prefixes = r_.Chance(60) ? 0 : r_.Between(1, 3);
     for (uint32_t i = 0; i < prefixes; ++i) t += r_.Pick(kPrefixes);
@@ -267,7 +281,9 @@ class LogWriter {
       case 2: t += p.handle + kSlashes[r_.Below(2)] + title; break;
       case 3: t += p.handle + " " + title; break;
       case 4: t += p.handle; break;
-      case 5: t += title + kColons[r_.Below(2)] + p.handle + kSlashes[r_.Below(2)] + TextOf(r_, 4); break;
+      case 5:
+        t += title + kColons[r_.Below(2)] + p.handle + kSlashes[r_.Below(2)] + TextOf(r_, 4);
+        break;
       case 6: t += title + kSlashes[r_.Below(2)]; break;
       default: t += TextOf(r_, r_.Spread(0, 60)); break;
     }
@@ -280,8 +296,8 @@ class LogWriter {
     std::string s = head;
     if (r_.Chance(85)) {
       char stamp[24];
-      std::snprintf(stamp, sizeof stamp, "%02u/%02u/%02u %02u:%02u", 90 + r_.Below(10), 1 + r_.Below(12),
-                    1 + r_.Below(28), r_.Below(24), r_.Below(60));
+      std::snprintf(stamp, sizeof stamp, "%02u/%02u/%02u %02u:%02u", 90 + r_.Below(10),
+                    1 + r_.Below(12), 1 + r_.Below(28), r_.Below(24), r_.Below(60));
       s += stamp;
     } else {
       std::string any = TextOf(r_, 14);
@@ -338,7 +354,8 @@ class LogWriter {
     if (k < 100) {
       // blank
     } else if (k < 250) {
-      static const size_t kEdges[] = {77, 78, 79, 80, 81, 82, 158, 159, 160, 161, 239, 240, 241, 320};
+      static const size_t kEdges[] = {77,  78,  79,  80,  81,  82,  158,
+                                      159, 160, 161, 239, 240, 241, 320};
       size_t n = kEdges[r_.Below(14)];
       Text(r_, n, s, r_.Chance(50));
       s.resize(n, 'x');
@@ -387,14 +404,16 @@ class LogWriter {
 void Sprinkle(Rng& r, std::string& log, bool allowEnd) {
   if (log.empty()) return;
   if (r.Chance(15)) {
-    for (uint32_t i = r.Spread(1, 50); i > 0; --i) log[r.Below(static_cast<uint32_t>(log.size()))] = '\0';
+    for (uint32_t i = r.Spread(1, 50); i > 0; --i)
+      log[r.Below(static_cast<uint32_t>(log.size()))] = '\0';
   }
   if (r.Chance(10)) {
     for (uint32_t i = r.Spread(1, 30); i > 0; --i)
       log[r.Below(static_cast<uint32_t>(log.size()))] = static_cast<char>(r.Below(256));
   }
   if (r.Chance(10)) {
-    for (uint32_t i = r.Spread(1, 20); i > 0; --i) log[r.Below(static_cast<uint32_t>(log.size()))] = '\r';
+    for (uint32_t i = r.Spread(1, 20); i > 0; --i)
+      log[r.Below(static_cast<uint32_t>(log.size()))] = '\r';
   }
   if (allowEnd && r.Chance(8)) log[r.Below(static_cast<uint32_t>(log.size()))] = '\x1A';
 }
@@ -412,7 +431,9 @@ std::string CutTrouble(Rng& r, const std::vector<Poster>& posters, bool allowEnd
   LogStyle style;
   style.eol = r.Chance(50) ? kCrLf : r.Chance(50) ? kLf : kMixed;
   LogWriter w(r, style, c);
-  auto poster = [&]() -> const Poster& { return posters[PickPoster(r, static_cast<uint32_t>(posters.size()))]; };
+  auto poster = [&]() -> const Poster& {
+    return posters[PickPoster(r, static_cast<uint32_t>(posters.size()))];
+  };
   std::vector<size_t> starts;  // line starts, the usual anchors
   auto mark = [&] { starts.push_back(c.size()); };
   uint32_t kind = r.Below(allowEnd ? 10 : 9);
@@ -470,7 +491,8 @@ std::string CutTrouble(Rng& r, const std::vector<Poster>& posters, bool allowEnd
         w.Line(w.NumberedHeader(poster(), j));
         size_t line = c.size();
         w.Line(std::string(r.Between(150, 260), 'y'));
-        for (size_t k = 79; k < 260 && line + k < c.size(); k += 80) starts.push_back(line + k + r.Below(3));
+        for (size_t k = 79; k < 260 && line + k < c.size(); k += 80)
+          starts.push_back(line + k + r.Below(3));
         mark();
         w.Line("");
       }
@@ -507,9 +529,12 @@ std::string CutTrouble(Rng& r, const std::vector<Poster>& posters, bool allowEnd
       style.eol = kMixed;
       for (uint32_t j = 0; j < 10; ++j) {
         mark();
-        if (r.Chance(40)) w.Line(w.NumberedHeader(poster(), j));
-        else if (r.Chance(50)) w.Line(w.HpHeader(poster(), j));
-        else w.BodyLine(posters);
+        if (r.Chance(40))
+          w.Line(w.NumberedHeader(poster(), j));
+        else if (r.Chance(50))
+          w.Line(w.HpHeader(poster(), j));
+        else
+          w.BodyLine(posters);
       }
       break;
     default: {  // the 1A, just before, at or after the place
@@ -553,8 +578,8 @@ struct LogPlan {
   uint32_t posterCount;
 };
 
-std::string MakeLog(Rng& r, const std::vector<Poster>& posters, const LogStyle& style, const LogPlan& plan,
-                    bool sprinkle) {
+std::string MakeLog(Rng& r, const std::vector<Poster>& posters, const LogStyle& style,
+                    const LogPlan& plan, bool sprinkle) {
   std::string log;
   LogWriter w(r, style, log);
   if (r.Chance(60)) {
@@ -581,11 +606,16 @@ std::string OddLog(Rng& r) {
   std::string log;
   switch (r.Below(6)) {
     case 0: break;  // empty
-    case 1: for (uint32_t i = r.Spread(1, 5000); i > 0; --i) log += static_cast<char>(r.Below(256)); break;
+    case 1:
+      for (uint32_t i = r.Spread(1, 5000); i > 0; --i) log += static_cast<char>(r.Below(256));
+      break;
     case 2: log.assign(r.Spread(1, 300000), '\r'); break;
     case 3: log.assign(r.Spread(1, 300000), '\n'); break;
     case 4: Text(r, r.Between(65536, 300000), log); break;  // one line, no line end
-    default: log.assign(r.Spread(1, 1000), '\0'); log += "\n\x1A"; break;
+    default:
+      log.assign(r.Spread(1, 1000), '\0');
+      log += "\n\x1A";
+      break;
   }
   return log;
 }
@@ -610,7 +640,8 @@ const char* const kKeys[] = {"OutLast1",  "OutLast2",  "OutTimes1", "OutTimes2",
                              "OutPer",    "Sorttype",  "HP_colon",  "HP_T_H"};
 
 std::string Value(Rng& r) {
-  static const char* const kOdd[] = {"2", "-1", "7", "100", "2147483647", "-2147483648", "+1", "-0", "007"};
+  static const char* const kOdd[] = {"2",           "-1", "7",  "100", "2147483647",
+                                     "-2147483648", "+1", "-0", "007"};
   uint32_t k = r.Below(100);
   if (k < 45) return "0";
   if (k < 85) return "1";
@@ -670,10 +701,10 @@ std::vector<std::string> RandomArgs(Rng& r, const char* comparePath) {
   }
   if (r.Chance(2)) {
     // A command line that is wrong: both builds must say the same.
-    static const char* const kWrong[][2] = {{"--set", "Nope=1"},         {"--set", "OutPer=1x"},
-                                            {"--set", "OutPer=99999999999"}, {"--sort", "size"},
-                                            {"--hp-order", "left"},      {"--bogus", nullptr},
-                                            {"--set", "OutPer"},         {"--set", "=1"}};
+    static const char* const kWrong[][2] = {
+        {"--set", "Nope=1"}, {"--set", "OutPer=1x"}, {"--set", "OutPer=99999999999"},
+        {"--sort", "size"},  {"--hp-order", "left"}, {"--bogus", nullptr},
+        {"--set", "OutPer"}, {"--set", "=1"}};
     const char* const* w = kWrong[r.Below(8)];
     args.push_back(w[0]);
     if (w[1] != nullptr) args.push_back(w[1]);
@@ -736,7 +767,9 @@ void DamageOnce(Rng& r, std::string& report) {
     }
     case 5: {  // one byte changed
       static const char kBytes[] = " -+0123456789\t()*.";
-      if (!l.empty()) l[r.Below(static_cast<uint32_t>(l.size()))] = r.Chance(70) ? kBytes[r.Below(18)] : static_cast<char>(r.Below(256));
+      if (!l.empty())
+        l[r.Below(static_cast<uint32_t>(l.size()))] =
+            r.Chance(70) ? kBytes[r.Below(18)] : static_cast<char>(r.Below(256));
       break;
     }
     case 6:  // blanks put in, moving the rest of the line
@@ -745,11 +778,13 @@ void DamageOnce(Rng& r, std::string& report) {
     case 7: {  // a number made wider, as a large count prints
       std::vector<size_t> starts;
       for (size_t k = 0; k < l.size(); ++k)
-        if (l[k] >= '0' && l[k] <= '9' && (k == 0 || l[k - 1] < '0' || l[k - 1] > '9')) starts.push_back(k);
+        if (l[k] >= '0' && l[k] <= '9' && (k == 0 || l[k - 1] < '0' || l[k - 1] > '9'))
+          starts.push_back(k);
       if (!starts.empty()) {
         size_t at = r.Pick(starts);
         std::string more;
-        for (uint32_t n = r.Between(1, 12); n > 0; --n) more += static_cast<char>('0' + r.Below(10));
+        for (uint32_t n = r.Between(1, 12); n > 0; --n)
+          more += static_cast<char>('0' + r.Below(10));
         l.insert(at, more);
         // Sometimes the blanks before it make room, as a fitting number.
         if (r.Chance(30) && at > 0 && l[at - 1] == ' ') l.erase(at - 1, 1);
@@ -779,17 +814,25 @@ void DamageOnce(Rng& r, std::string& report) {
       break;
     }
     case 11: {  // a line that is no row
-      static const char* const kJunk[] = {"\r\n", "a line of other text\r\n", "No. ID  again\r\n",
-                                          "----------------\r\n", "   \r\n", "    \t\r\n", "\x1A\r\n",
-                                          "1\r\n", "  3 \r\n"};
+      static const char* const kJunk[] = {"\r\n",
+                                          "a line of other text\r\n",
+                                          "No. ID  again\r\n",
+                                          "----------------\r\n",
+                                          "   \r\n",
+                                          "    \t\r\n",
+                                          "\x1A\r\n",
+                                          "1\r\n",
+                                          "  3 \r\n"};
       lines.insert(lines.begin() + static_cast<long>(i), kJunk[r.Below(9)]);
       break;
     }
     case 12:  // longer than the reader's line buffer
-      l.insert(l.empty() ? 0 : l.size() - 1, r.Chance(50) ? std::string(r.Between(120, 600), ' ') : TextOf(r, r.Between(120, 600)));
+      l.insert(l.empty() ? 0 : l.size() - 1, r.Chance(50) ? std::string(r.Between(120, 600), ' ')
+                                                          : TextOf(r, r.Between(120, 600)));
       break;
     case 13: {  // the rank made odd
-      static const char* const kRanks[] = {"  0", " -1", "1023", "1024", "99999", " +5", "1e3", "   ", "2147483648"};
+      static const char* const kRanks[] = {"  0", " -1", "1023", "1024",      "99999",
+                                           " +5", "1e3", "   ",  "2147483648"};
       size_t digits = 0;
       while (digits < l.size() && digits < 3) ++digits;
       l.replace(0, digits, kRanks[r.Below(9)]);
@@ -810,7 +853,8 @@ void DamageOnce(Rng& r, std::string& report) {
         } else if (k == 2) {
           if (s.size() > 4) s.erase(3 + r.Below(static_cast<uint32_t>(s.size() - 4)), 1);
         } else if (k == 3) {
-          s.insert(s.size() - (s.size() >= 2 && s[s.size() - 2] == '\r' ? 2 : 1), std::string(r.Between(1, 5), ' '));
+          s.insert(s.size() - (s.size() >= 2 && s[s.size() - 2] == '\r' ? 2 : 1),
+                   std::string(r.Between(1, 5), ' '));
         } else if (k == 4) {
           size_t end = s.find_last_not_of("\r\n");
           size_t text = s.find_last_not_of(' ', end);
@@ -827,7 +871,8 @@ void DamageOnce(Rng& r, std::string& report) {
         if (c == ' ' && r.Chance(50)) c = '\t';
       break;
     case 17: {  // numbers past 32 bits or signed
-      static const char* const kNumbers[] = {"99999999999", "-2147483649", "2147483647", "+12", "-7", "4294967296"};
+      static const char* const kNumbers[] = {"99999999999", "-2147483649", "2147483647",
+                                             "+12",         "-7",          "4294967296"};
       size_t at = l.find_first_of("0123456789", 4);
       if (at != std::string::npos) l.replace(at, 1, kNumbers[r.Below(6)]);
       break;
@@ -944,8 +989,11 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
     log = OddLog(r);
   } else {
     uint32_t k = r.Below(100);
-    uint32_t count = k < 10 ? 1 : k < 50 ? r.Between(2, 30) : k < 80 ? r.Between(30, 1000)
-                   : k < 90 ? r.Between(1000, 1100) : r.Between(1100, 3000);
+    uint32_t count = k < 10   ? 1
+                     : k < 50 ? r.Between(2, 30)
+                     : k < 80 ? r.Between(30, 1000)
+                     : k < 90 ? r.Between(1000, 1100)
+                              : r.Between(1100, 3000);
     posters = MakePosters(r, count);
     uint32_t messages = r.Spread(0, 1500);
     if (count > 1000) {
@@ -959,7 +1007,8 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
     // A second log of the same posters, for the comparing run.
     LogStyle style2 = r.Chance(50) ? style : RandomStyle(r);
     if (posters.size() > 1000) style2.maxBodyLines = r.Below(3);
-    uint32_t messages = posters.size() > 1000 ? static_cast<uint32_t>(posters.size() * 2) : r.Spread(0, 1500);
+    uint32_t messages =
+        posters.size() > 1000 ? static_cast<uint32_t>(posters.size() * 2) : r.Spread(0, 1500);
     log2 = r.Chance(30) ? log + MakeLog(r, posters, style2, {0, messages / 4, 0}, true)
                         : MakeLog(r, posters, style2, {0, messages, 0}, true);
   }
@@ -976,18 +1025,21 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
   const bool pipeA = r.Chance(5);
   const bool pipeC = large ? r.Chance(50) : r.Chance(5);
 
-  std::vector<std::string> argsA = RandomArgs(r, std::strcmp(prevA, "none") != 0 ? "prev-a" : nullptr);
-  std::vector<std::string> argsB = RandomArgs(r, std::strcmp(prevB, "none") != 0 ? "prev-b" : nullptr);
+  std::vector<std::string> argsA =
+      RandomArgs(r, std::strcmp(prevA, "none") != 0 ? "prev-a" : nullptr);
+  std::vector<std::string> argsB =
+      RandomArgs(r, std::strcmp(prevB, "none") != 0 ? "prev-b" : nullptr);
   std::vector<std::string> argsC = RandomArgs(r, "prev-c");
   std::string junk;
   if (!strcmp(prevA, "junk") || !strcmp(prevB, "junk") || !strcmp(prevC, "junk")) {
     // Text that starts like a report and goes wrong.
-    junk = r.Chance(50) ? std::string("Dovi ver 1.30 (x)\r\nNo. ID       Handle\r\n---\r\n") : std::string();
+    junk = r.Chance(50) ? std::string("Dovi ver 1.30 (x)\r\nNo. ID       Handle\r\n---\r\n")
+                        : std::string();
     for (uint32_t i = r.Spread(0, 40); i > 0; --i) {
       char row[32];
       std::snprintf(row, sizeof row, "%3d ", static_cast<int>(r.Below(1100)) - 5);
-      junk += row + posters[r.Below(static_cast<uint32_t>(posters.size()))].id + " " + TextOf(r, r.Spread(0, 90)) +
-              (r.Chance(80) ? "\r\n" : "\n");
+      junk += row + posters[r.Below(static_cast<uint32_t>(posters.size()))].id + " " +
+              TextOf(r, r.Spread(0, 90)) + (r.Chance(80) ? "\r\n" : "\n");
     }
   }
 
@@ -999,20 +1051,23 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
                         pipeC ? 1 : 0, log2.empty() ? 0 : 1);
   if (large) {
     // On how many processors each run may read its parts.
-    std::snprintf(plan + n, sizeof plan - static_cast<size_t>(n), "cpus_a=%u\ncpus_b=%u\ncpus_c=%u\n",
-                  r.Between(2, 8), r.Between(2, 8), r.Between(2, 8));
+    std::snprintf(plan + n, sizeof plan - static_cast<size_t>(n),
+                  "cpus_a=%u\ncpus_b=%u\ncpus_c=%u\n", r.Between(2, 8), r.Between(2, 8),
+                  r.Between(2, 8));
   }
   bool ok = WriteFile(dir + "/log", log) && WriteFile(dir + "/args-a", ArgsText(argsA)) &&
-            WriteFile(dir + "/args-b", ArgsText(argsB)) && WriteFile(dir + "/args-c", ArgsText(argsC)) &&
-            WriteFile(dir + "/plan", plan);
+            WriteFile(dir + "/args-b", ArgsText(argsB)) &&
+            WriteFile(dir + "/args-c", ArgsText(argsC)) && WriteFile(dir + "/plan", plan);
   if (ok && !log2.empty()) ok = WriteFile(dir + "/log2", log2);
   if (ok && !junk.empty()) ok = WriteFile(dir + "/junk", junk);
-  if (ok && junk.empty() && (!strcmp(prevA, "junk") || !strcmp(prevB, "junk") || !strcmp(prevC, "junk")))
+  if (ok && junk.empty() &&
+      (!strcmp(prevA, "junk") || !strcmp(prevB, "junk") || !strcmp(prevC, "junk")))
     ok = WriteFile(dir + "/junk", "");
   return ok ? 0 : 1;
 }
 
-int Damage(uint64_t seed, uint64_t index, uint64_t salt, const std::string& in, const std::string& out) {
+int Damage(uint64_t seed, uint64_t index, uint64_t salt, const std::string& in,
+           const std::string& out) {
   Rng r(seed, index, salt);
   std::string report;
   if (!ReadFile(in, &report)) return 1;

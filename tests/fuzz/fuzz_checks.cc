@@ -47,8 +47,8 @@ std::string Format(const char* format, ...) {
 }
 
 // Every check names itself through a local kCheck.
-#define EXPECT(cond, ...)                                     \
-  do {                                                        \
+#define EXPECT(cond, ...)                                          \
+  do {                                                             \
     if (!(cond)) Fail(kCheck, #cond " -- " + Format(__VA_ARGS__)); \
   } while (0)
 
@@ -75,8 +75,8 @@ class Scratch {
  private:
   Scratch() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/dovi-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dovi-fuzz-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) {
@@ -270,9 +270,9 @@ void ExpectSameTable(const CLogAnalyzer& x, const CLogAnalyzer& y, const char* a
   for (int i = 0; i < x.m_posterCount; ++i)
     EXPECT(SameRecord(x.m_posters[i], y.m_posters[i]),
            "rank %d: %s [%s] [%s] %d %d %d, %s [%s] [%s] %d %d %d", i + 1, a, x.m_posters[i].id,
-           x.m_posters[i].handle, x.m_posters[i].times, x.m_posters[i].bytes,
-           x.m_posters[i].lines, b, y.m_posters[i].id, y.m_posters[i].handle,
-           y.m_posters[i].times, y.m_posters[i].bytes, y.m_posters[i].lines);
+           x.m_posters[i].handle, x.m_posters[i].times, x.m_posters[i].bytes, x.m_posters[i].lines,
+           b, y.m_posters[i].id, y.m_posters[i].handle, y.m_posters[i].times, y.m_posters[i].bytes,
+           y.m_posters[i].lines);
   EXPECT(x.m_totalTimes == y.m_totalTimes && x.m_totalBytes == y.m_totalBytes &&
              x.m_totalLines == y.m_totalLines,
          "totals: %s %d %d %d, %s %d %d %d", a, x.m_totalTimes, x.m_totalBytes, x.m_totalLines, b,
@@ -308,7 +308,8 @@ void CheckReadBack(const CLogAnalyzer& reader, const CLogAnalyzer& writer,
   const int stored = n < 1023 ? n : 1023;
   EXPECT(reader.m_prevCount >= 0 && reader.m_prevCount <= stored, "previous count %d of %d rows",
          reader.m_prevCount, n);
-  if (exact) EXPECT(reader.m_prevCount == stored, "previous count %d of %d rows", reader.m_prevCount, n);
+  if (exact)
+    EXPECT(reader.m_prevCount == stored, "previous count %d of %d rows", reader.m_prevCount, n);
   for (int k = 0; k < kPosterSlots; ++k) {
     const PosterRecord& got = reader.m_prevPosters[k];
     EXPECT(HasNul(got.id, sizeof got.id) && got.handle[0] == '\0', "slot %d", k);
@@ -797,8 +798,10 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
       PosterRecord& q = writer->m_prevPosters[k];
       uint8_t kind = src.Byte() & 3;
       if (kind == 0) continue;
-      if (kind == 1 || n == 0) MakeId(src, q.id);
-      else std::memcpy(q.id, writer->m_posters[src.U16() % n].id, sizeof q.id);
+      if (kind == 1 || n == 0)
+        MakeId(src, q.id);
+      else
+        std::memcpy(q.id, writer->m_posters[src.U16() % n].id, sizeof q.id);
       q.times = src.AnyCount();
       q.bytes = src.AnyCount();
       q.lines = src.AnyCount();

@@ -31,7 +31,8 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   if (f == nullptr) return false;
   uint8_t buffer[65536];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes->insert(bytes->end(), buffer, buffer + got);
   bool ok = std::ferror(f) == 0;
   std::fclose(f);
   return ok;

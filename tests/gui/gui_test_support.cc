@@ -147,7 +147,8 @@ void ReadNextKey(const std::shared_ptr<KeyQueue>& queue) {
   queue->keys.pop_front();
   // The next key is read while this one is handled, should it open a
   // dialog and with it a loop of its own.
-  QMetaObject::invokeMethod(qApp, [queue] { ReadNextKey(queue); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [queue] { ReadNextKey(queue); }, Qt::QueuedConnection);
   QWidget* target = top && top->focusWidget() ? top->focusWidget() : top;
   if (!target) target = QApplication::focusWidget();
   if (target) QTest::keyClick(target, stroke.key, stroke.modifiers);
@@ -159,7 +160,8 @@ void ReadNextKey(const std::shared_ptr<KeyQueue>& queue) {
 std::shared_ptr<int> QueueKeys(const std::vector<KeyStroke>& keys) {
   auto queue = std::make_shared<KeyQueue>();
   queue->keys.assign(keys.begin(), keys.end());
-  QMetaObject::invokeMethod(qApp, [queue] { ReadNextKey(queue); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [queue] { ReadNextKey(queue); }, Qt::QueuedConnection);
   return std::shared_ptr<int>(queue, &queue->finished);
 }
 

@@ -39,11 +39,15 @@ QStringList Problems(QWidget* dialog) {
     if (needWidth > w->width())
       problems << QStringLiteral("%1 needs %2 px, has %3").arg(name).arg(needWidth).arg(w->width());
     if (needHeight > w->height())
-      problems << QStringLiteral("%1 needs %2 px high, has %3").arg(name).arg(needHeight).arg(w->height());
+      problems << QStringLiteral("%1 needs %2 px high, has %3")
+                      .arg(name)
+                      .arg(needHeight)
+                      .arg(w->height());
     QFontMetrics fm(w->font());
     for (uint ch : text.toUcs4()) {
       if (!fm.inFontUcs4(ch))
-        problems << QStringLiteral("%1: no glyph for U+%2").arg(name).arg(ch, 4, 16, QLatin1Char('0'));
+        problems
+            << QStringLiteral("%1: no glyph for U+%2").arg(name).arg(ch, 4, 16, QLatin1Char('0'));
     }
   };
   for (QLabel* label : dialog->findChildren<QLabel*>()) {
@@ -86,9 +90,7 @@ class DialogRenderingTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY2(StartShellTests(), "IPAPGothic is not installed");
-  }
+  void initTestCase() { QVERIFY2(StartShellTests(), "IPAPGothic is not installed"); }
   void cleanup() { CancelModalScripts(); }
 
   void render_data() {

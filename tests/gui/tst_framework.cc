@@ -3,11 +3,11 @@
 // substitution, and the real file dialogs (in Japanese) and message boxes.
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -167,7 +167,8 @@ class FrameworkTest : public QObject {
     QFontMetrics fm(font);
     QCOMPARE(units.y, fm.height());
     QVERIFY(units.x * 52 <= fm.horizontalAdvance(QStringLiteral(
-                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26);
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) +
+                                26);
   }
 
   void nameFilters_data() {
@@ -205,14 +206,16 @@ class FrameworkTest : public QObject {
       auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       auto* list = fd->findChild<QListView*>(QStringLiteral("listView"));
       if (edit) initialName = edit->text();
-      dotlessListed = QTest::qWaitFor([&] {
-        if (!list || !list->model()) return false;
-        QModelIndex root = list->rootIndex();
-        for (int r = 0; r < list->model()->rowCount(root); ++r)
-          if (list->model()->index(r, 0, root).data().toString() == QLatin1String("README"))
-            return true;
-        return false;
-      }, 3000);
+      dotlessListed = QTest::qWaitFor(
+          [&] {
+            if (!list || !list->model()) return false;
+            QModelIndex root = list->rootIndex();
+            for (int r = 0; r < list->model()->rowCount(root); ++r)
+              if (list->model()->index(r, 0, root).data().toString() == QLatin1String("README"))
+                return true;
+            return false;
+          },
+          3000);
       // Qt's dialog refuses a name that does not exist in this mode.
       refusedMissing = fd->fileMode() == QFileDialog::ExistingFile &&
                        fd->acceptMode() == QFileDialog::AcceptOpen;
@@ -230,7 +233,8 @@ class FrameworkTest : public QObject {
     QVERIFY(dotlessListed);
     QVERIFY(refusedMissing);
     QCOMPARE(result, INT_PTR(IDOK));
-    QCOMPARE(QString::fromStdString(dlg.GetPathName().str()), dir.path() + QStringLiteral("/README"));
+    QCOMPARE(QString::fromStdString(dlg.GetPathName().str()),
+             dir.path() + QStringLiteral("/README"));
   }
 
   // The real save dialog asks before it overwrites; cancelling gives
@@ -297,23 +301,31 @@ class FrameworkTest : public QObject {
             return model->index(r, column, root).data().toString();
         return QString();
       };
-      listed = QTest::qWaitFor([&] { return !cell(QStringLiteral("report.txt"), 1).isEmpty() &&
-                                            !cell(QStringLiteral("sub"), 2).isEmpty(); },
-                               3000);
+      listed = QTest::qWaitFor(
+          [&] {
+            return !cell(QStringLiteral("report.txt"), 1).isEmpty() &&
+                   !cell(QStringLiteral("sub"), 2).isEmpty();
+          },
+          3000);
       size = cell(QStringLiteral("report.txt"), 1);
       folderType = cell(QStringLiteral("sub"), 2);
       for (int c = 0; c < 4; ++c) headers << model->headerData(c, Qt::Horizontal).toString();
       QHeaderView* header = tree->header();
-      fits = QTest::qWaitFor([&] {
-        tooNarrow.clear();
-        for (int c = 1; c < 4; ++c) {
-          const int need = qMax(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c),
-                               header->sectionSizeHint(c));
-          if (header->sectionSize(c) < need)
-            tooNarrow << QStringLiteral("column %1: %2 < %3").arg(c).arg(header->sectionSize(c)).arg(need);
-        }
-        return tooNarrow.isEmpty();
-      }, 2000);
+      fits = QTest::qWaitFor(
+          [&] {
+            tooNarrow.clear();
+            for (int c = 1; c < 4; ++c) {
+              const int need = qMax(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c),
+                                    header->sectionSizeHint(c));
+              if (header->sectionSize(c) < need)
+                tooNarrow << QStringLiteral("column %1: %2 < %3")
+                                 .arg(c)
+                                 .arg(header->sectionSize(c))
+                                 .arg(need);
+            }
+            return tooNarrow.isEmpty();
+          },
+          2000);
       WhenModal(
           [&](QWidget* box) {
             auto* mb = qobject_cast<QMessageBox*>(box);

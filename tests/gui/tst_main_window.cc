@@ -4,10 +4,9 @@
 // of closing.
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QLabel>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "gui_test_support.h"
 #include "ui/main_window_rules.h"
@@ -117,9 +117,7 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY2(StartShellTests(), "IPAPGothic is not installed");
-  }
+  void initTestCase() { QVERIFY2(StartShellTests(), "IPAPGothic is not installed"); }
   void cleanup() { CancelModalScripts(); }
 
   void executeRuleWithoutWidgets_data() {
@@ -128,15 +126,33 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("prev");
     QTest::addColumn<bool>("compare");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("all empty") << "" << "" << "" << false << false;
-    QTest::newRow("input only") << "a" << "" << "" << false << false;
-    QTest::newRow("output only") << "" << "b" << "" << false << false;
-    QTest::newRow("both") << "a" << "b" << "" << false << true;
-    QTest::newRow("blanks count") << " " << "  " << "" << false << true;
-    QTest::newRow("compare, no prev") << "a" << "b" << "" << true << false;
-    QTest::newRow("compare, prev") << "a" << "b" << "c" << true << true;
-    QTest::newRow("compare, prev, no input") << "" << "b" << "c" << true << false;
-    QTest::newRow("unchecked, prev text") << "a" << "b" << "c" << false << true;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "" << false << false;
+    QTest::newRow("input only") << "a"
+                                << ""
+                                << "" << false << false;
+    QTest::newRow("output only") << ""
+                                 << "b"
+                                 << "" << false << false;
+    QTest::newRow("both") << "a"
+                          << "b"
+                          << "" << false << true;
+    QTest::newRow("blanks count") << " "
+                                  << "  "
+                                  << "" << false << true;
+    QTest::newRow("compare, no prev") << "a"
+                                      << "b"
+                                      << "" << true << false;
+    QTest::newRow("compare, prev") << "a"
+                                   << "b"
+                                   << "c" << true << true;
+    QTest::newRow("compare, prev, no input") << ""
+                                             << "b"
+                                             << "c" << true << false;
+    QTest::newRow("unchecked, prev text") << "a"
+                                          << "b"
+                                          << "c" << false << true;
   }
   void executeRuleWithoutWidgets() {
     QFETCH(QString, input);
@@ -233,9 +249,10 @@ class MainWindowTest : public QObject {
                            << QStringLiteral("入力ﾌｧｲﾙの選択") << all;
     QTest::newRow("output") << IDC_BROWSE_OUTPUT << IDC_OUTPUT_PATH << false << 0x0006u
                             << QStringLiteral("出力ﾌｧｲﾙの選択")
-                            << QStringLiteral("All Files (*.*)|*.*|CSV (*.csv)|*.csv|"
-                                              "TSV (*.tsv)|*.tsv|JSON (*.json)|*.json|"
-                                              "HTML (*.html;*.htm)|*.html;*.htm||");
+                            << QStringLiteral(
+                                   "All Files (*.*)|*.*|CSV (*.csv)|*.csv|"
+                                   "TSV (*.tsv)|*.tsv|JSON (*.json)|*.json|"
+                                   "HTML (*.html;*.htm)|*.html;*.htm||");
     QTest::newRow("previous") << IDC_BROWSE_PREV << IDC_PREV_PATH << true << 0x1000u
                               << QStringLiteral("比較対象ﾌｧｲﾙの選択") << all;
   }
@@ -390,16 +407,20 @@ class MainWindowTest : public QObject {
       Type(dlg, IDC_OUTPUT_PATH, report);
       Click(dlg, IDC_EXECUTE);
       before = ReadFile(report);
-      WithNestedDialog(dlg, [&] { Click(dlg, IDC_OPTIONS); }, [](QWidget* options) {
-        Click(options, IDC_OUT_PER);
-        Click(options, IDCANCEL);
-      });
+      WithNestedDialog(
+          dlg, [&] { Click(dlg, IDC_OPTIONS); },
+          [](QWidget* options) {
+            Click(options, IDC_OUT_PER);
+            Click(options, IDCANCEL);
+          });
       Click(dlg, IDC_EXECUTE);
       afterCancel = ReadFile(report);
-      WithNestedDialog(dlg, [&] { Click(dlg, IDC_OPTIONS); }, [](QWidget* options) {
-        Click(options, IDC_OUT_PER);
-        Click(options, IDOK);
-      });
+      WithNestedDialog(
+          dlg, [&] { Click(dlg, IDC_OPTIONS); },
+          [](QWidget* options) {
+            Click(options, IDC_OUT_PER);
+            Click(options, IDOK);
+          });
       Click(dlg, IDC_EXECUTE);
       afterOk = ReadFile(report);
       profileBeforeClose = profile.contents();
@@ -413,10 +434,12 @@ class MainWindowTest : public QObject {
     // The next start opens Options with the saved value.
     bool perShown = true;
     RunMainWindow([&](QWidget* dlg) {
-      WithNestedDialog(dlg, [&] { Click(dlg, IDC_OPTIONS); }, [&](QWidget* options) {
-        perShown = Checked(options, IDC_OUT_PER);
-        Click(options, IDCANCEL);
-      });
+      WithNestedDialog(
+          dlg, [&] { Click(dlg, IDC_OPTIONS); },
+          [&](QWidget* options) {
+            perShown = Checked(options, IDC_OUT_PER);
+            Click(options, IDCANCEL);
+          });
     });
     QVERIFY(!perShown);
   }
@@ -487,11 +510,13 @@ class MainWindowTest : public QObject {
         "[Dovi]\nSorttype=5\nHP_colon=-7\nOutTimes1=0\nOutTimes2=1\nOutPer=junk\n");
     bool linesShown = false, perShown = false;
     RunMainWindow([&](QWidget* dlg) {
-      WithNestedDialog(dlg, [&] { Click(dlg, IDC_OPTIONS); }, [&](QWidget* options) {
-        linesShown = Checked(options, IDC_SORT_LINES);
-        perShown = Checked(options, IDC_OUT_PER);
-        Click(options, IDCANCEL);
-      });
+      WithNestedDialog(
+          dlg, [&] { Click(dlg, IDC_OPTIONS); },
+          [&](QWidget* options) {
+            linesShown = Checked(options, IDC_SORT_LINES);
+            perShown = Checked(options, IDC_OUT_PER);
+            Click(options, IDCANCEL);
+          });
     });
     QVERIFY(linesShown);
     QVERIFY(perShown);  // a value that is no integer gives the default
@@ -508,8 +533,8 @@ class MainWindowTest : public QObject {
     // Options ended with OK: Sorttype becomes 2, the change column whose
     // count column is off is stored off, HP_colon stays.
     RunMainWindow([&](QWidget* dlg) {
-      WithNestedDialog(dlg, [&] { Click(dlg, IDC_OPTIONS); },
-                       [](QWidget* options) { Click(options, IDOK); });
+      WithNestedDialog(
+          dlg, [&] { Click(dlg, IDC_OPTIONS); }, [](QWidget* options) { Click(options, IDOK); });
     });
     saved = profile.values();
     QCOMPARE(saved.value(QStringLiteral("Sorttype")), QStringLiteral("2"));
@@ -591,10 +616,14 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("executeEnabled");
-    QTest::newRow("Alt+X, Execute disabled") << "Alt+X" << "" << false;
-    QTest::newRow("Alt+Q, no such key") << "Alt+Q" << "" << false;
-    QTest::newRow("Alt+Shift+Q") << "Alt+Shift+Q" << "" << false;
-    QTest::newRow("a plain q types") << "Q" << "q" << true;
+    QTest::newRow("Alt+X, Execute disabled") << "Alt+X"
+                                             << "" << false;
+    QTest::newRow("Alt+Q, no such key") << "Alt+Q"
+                                        << "" << false;
+    QTest::newRow("Alt+Shift+Q") << "Alt+Shift+Q"
+                                 << "" << false;
+    QTest::newRow("a plain q types") << "Q"
+                                     << "q" << true;
   }
   void altLetterNeverTypes() {
     QFETCH(QString, keys);
@@ -671,7 +700,8 @@ class MainWindowTest : public QObject {
     bool aboutSeen = false;
     RunMainWindow([&](QWidget* dlg) {
       aboutSeen = WithNestedDialog(
-          dlg, [&] { items = ChooseFromSystemMenu(dlg, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Dovi) (&A)...")); },
+          dlg,
+          [&] { items = ChooseFromSystemMenu(dlg, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Dovi) (&A)...")); },
           [](QWidget* about) { Click(about, IDOK); });
     });
     QVERIFY(aboutSeen);
@@ -763,17 +793,19 @@ class MainWindowTest : public QObject {
       before = Text(dlg, IDC_INPUT_PATH) + Text(dlg, IDC_OUTPUT_PATH) +
                QString::number(Enabled(dlg, IDC_EXECUTE));
       for (int way = 0; way < 3; ++way) {
-        WithNestedDialog(dlg, [&] { Click(dlg, IDC_ABOUT); }, [&](QWidget* about) {
-          if (way == 0) {
-            for (QLabel* label : about->findChildren<QLabel*>())
-              if (!label->text().isEmpty()) texts << label->text();
-            Click(about, IDOK);
-          } else if (way == 1) {
-            QTest::keyClick(about, Qt::Key_Escape);
-          } else {
-            about->close();
-          }
-        });
+        WithNestedDialog(
+            dlg, [&] { Click(dlg, IDC_ABOUT); },
+            [&](QWidget* about) {
+              if (way == 0) {
+                for (QLabel* label : about->findChildren<QLabel*>())
+                  if (!label->text().isEmpty()) texts << label->text();
+                Click(about, IDOK);
+              } else if (way == 1) {
+                QTest::keyClick(about, Qt::Key_Escape);
+              } else {
+                about->close();
+              }
+            });
       }
       after = Text(dlg, IDC_INPUT_PATH) + Text(dlg, IDC_OUTPUT_PATH) +
               QString::number(Enabled(dlg, IDC_EXECUTE));
@@ -786,10 +818,12 @@ class MainWindowTest : public QObject {
     TempProfile profile;
     QString text;
     RunMainWindow([&](QWidget* dlg) {
-      WithNestedDialog(dlg, [&] { QTest::keyClick(dlg, Qt::Key_F1); }, [&](QWidget* help) {
-        if (auto* browser = help->findChild<QTextBrowser*>()) text = browser->toPlainText();
-        help->close();
-      });
+      WithNestedDialog(
+          dlg, [&] { QTest::keyClick(dlg, Qt::Key_F1); },
+          [&](QWidget* help) {
+            if (auto* browser = help->findChild<QTextBrowser*>()) text = browser->toPlainText();
+            help->close();
+          });
     });
     QVERIFY(text.contains(QStringLiteral("入力ﾌｧｲﾙ名")));
     QVERIFY(text.contains(QStringLiteral("前回との比較")));

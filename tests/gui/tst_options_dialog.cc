@@ -42,9 +42,7 @@ class OptionsDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY2(StartShellTests(), "IPAPGothic is not installed");
-  }
+  void initTestCase() { QVERIFY2(StartShellTests(), "IPAPGothic is not installed"); }
   void cleanup() { CancelModalScripts(); }
 
   void opensWithTheDefaults() {
@@ -54,13 +52,13 @@ class OptionsDialogTest : public QObject {
       bool enabled;
     };
     const State expected[] = {
-        {IDC_OUT_LAST1, true, true},   {IDC_OUT_LAST2, true, true},
-        {IDC_OUT_TIMES1, true, true},  {IDC_OUT_TIMES2, true, true},
-        {IDC_OUT_BYTES1, true, true},  {IDC_OUT_BYTES2, false, true},
-        {IDC_OUT_BYTES3, true, true},  {IDC_OUT_LINES1, false, true},
-        {IDC_OUT_LINES2, false, false}, {IDC_OUT_LINES3, false, true},
-        {IDC_OUT_PER, true, true},     {IDC_SORT_TIMES, true, true},
-        {IDC_SORT_BYTES, false, true}, {IDC_SORT_LINES, false, true},
+        {IDC_OUT_LAST1, true, true},       {IDC_OUT_LAST2, true, true},
+        {IDC_OUT_TIMES1, true, true},      {IDC_OUT_TIMES2, true, true},
+        {IDC_OUT_BYTES1, true, true},      {IDC_OUT_BYTES2, false, true},
+        {IDC_OUT_BYTES3, true, true},      {IDC_OUT_LINES1, false, true},
+        {IDC_OUT_LINES2, false, false},    {IDC_OUT_LINES3, false, true},
+        {IDC_OUT_PER, true, true},         {IDC_SORT_TIMES, true, true},
+        {IDC_SORT_BYTES, false, true},     {IDC_SORT_LINES, false, true},
         {IDC_HP_TITLE_HANDLE, true, true}, {IDC_HP_HANDLE_TITLE, false, true},
     };
     QString seen, focus, title;
@@ -186,7 +184,8 @@ class OptionsDialogTest : public QObject {
     int checkedCount = 0;
     bool shown = false;
     Outcome ok = RunOptions(in, [&](QWidget* dlg) {
-      for (int id : {IDC_SORT_TIMES, IDC_SORT_BYTES, IDC_SORT_LINES}) checkedCount += Checked(dlg, id);
+      for (int id : {IDC_SORT_TIMES, IDC_SORT_BYTES, IDC_SORT_LINES})
+        checkedCount += Checked(dlg, id);
       shown = Checked(dlg, shownId);
       Click(dlg, IDOK);
     });
