@@ -5,7 +5,7 @@ set -e
 
 PACKAGES="g++ cmake make pkg-config libgtest-dev libgmock-dev
 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-ipafont-gothic xvfb xauth time
-clang libclang-rt-14-dev valgrind chromium tidy zlib1g-dev liblzma-dev
+clang clang-format libclang-rt-14-dev valgrind chromium tidy zlib1g-dev liblzma-dev
 man-db bash-completion desktop-file-utils appstream librsvg2-bin python3"
 
 missing=""
