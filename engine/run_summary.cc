@@ -65,6 +65,8 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
   s.posters = m_posterCount;
   s.aliasesGiven = m_aliases != nullptr;
   s.messagesExcluded = m_excludedMessages;
+  s.converted = m_logReadAs != LogEncoding::kCp932;
+  s.charactersReplaced = m_logReplaced.count;
   s.postersDroppedExact = !m_droppedIds.Saturated();
 
   s.prevRowsRead = 0;
@@ -140,6 +142,8 @@ int SummaryFigures(const RunSummary& s, const char* prevPath, SummaryFigure* out
   // Only a run with aliases has the figure, so that every other run's
   // summary stays as it was.
   if (s.aliasesGiven) number("messages_excluded", s.messagesExcluded);
+  // Only a converted log has marks, the counts include them.
+  if (s.converted) number("characters_replaced", s.charactersReplaced);
   number("lines_before_first_header", s.leadLines);
   number("bytes_before_first_header", s.leadBytes);
   number("chunks_read", s.chunks);

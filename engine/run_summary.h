@@ -87,6 +87,10 @@ struct RunSummary {
   // messages of the excluded IDs, counted nowhere.
   bool aliasesGiven = false;
   int64_t messagesExcluded = 0;
+  // Whether the log was converted from another encoding, and the marks
+  // the conversion put in for what CP932 cannot hold.
+  bool converted = false;
+  int64_t charactersReplaced = 0;
   // The comparison: rows read from the previous report, how many of them
   // a poster of this log matched, and the change columns switched off
   // because the previous report lacks their count column.

@@ -43,6 +43,8 @@ done
 [ "$(head -n 1 "$T/err")" = "解析が終了しました" ]; check "the run's message first" $? 0
 # The emoji begins after the header line (41 bytes), two more and "body ".
 grep -q "^dovi-cli: 2 characters .*〓.* byte offset 55$" "$T/err"; check "the marks and the first place" $? 0
+"$CLI" --summary --encoding utf-8 "$T/marked.log" "$T/m" 2> "$T/err"; check "--summary" $? 0
+grep -qx "characters_replaced: 2" "$T/err"; check "the summary counts the marks" $? 0
 "$CLI" "$T/marked.log" "$T/m" 2> "$T/err"; check "the same log as CP932" $? 0
 [ "$(wc -l < "$T/err")" = 1 ]; check "no marks when nothing is converted" $? 0
 
