@@ -1,6 +1,7 @@
 // The vector work that the body-line skipper and the stream's chunk
-// cutting are built on: where the line feeds of a 64-byte block are, and
-// whether it holds a NUL, and the short line-end search. SSE2 where the
+// cutting are built on: where the line feeds, carriage returns and digits
+// of a 64-byte block are, and whether it holds a NUL, and the short
+// line-end search. SSE2 where the
 // build has it, a portable form elsewhere, and AVX2 chosen at run time on
 // processors that have it.
 #ifndef DOVI_ENGINE_BYTE_MASKS_H
@@ -16,64 +17,6 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define DOVI_HAVE_AVX2_PATH 1
-#endif
-
-// The 64 bytes from `at` as one bit per LF (bit i for byte i), and whether
-// any of them is a NUL. Inlined: returned through memory, the mask would
-// cost more than the compares.
-inline __attribute__((always_inline)) uint64_t LfMask64(const char* at, bool* nul) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  __m128i v[4];
-  uint64_t m = 0;
-  for (int k = 0; k < 4; ++k) {
-    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-    m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], lf))))
-         << (16 * k);
-  }
-  // NULs are rare: one test for the whole block.
-  __m128i low = _mm_min_epu8(_mm_min_epu8(v[0], v[1]), _mm_min_epu8(v[2], v[3]));
-  *nul = _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0;
-  return m;
-#else
-  // Eight bytes at a time: the high bit of each byte that matches, exact,
-  // then gathered into one bit per byte.
-  const uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
-  auto zeros = [&](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
-  auto gather = [](uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; };
-  uint64_t m = 0, anyNul = 0;
-  for (int k = 0; k < 8; ++k) {
-    uint64_t x;
-    std::memcpy(&x, at + 8 * k, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    x = __builtin_bswap64(x);  // byte i of the block is bit i of the mask
-#endif
-    m |= gather(zeros(x ^ (ones * '\n'))) << (8 * k);
-    anyNul |= zeros(x);
-  }
-  *nul = anyNul != 0;
-  return m;
-#endif
-}
-
-#if defined(DOVI_HAVE_AVX2_PATH)
-// The same 32 bytes at a time, for processors that have AVX2.
-__attribute__((target("avx2"), always_inline)) inline uint64_t LfMask64Avx2(const char* at,
-                                                                            bool* nul) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  const uint64_t m =
-      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)))) |
-      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf))))
-          << 32;
-  const __m256i zero = _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), _mm256_setzero_si256());
-  *nul = !_mm256_testz_si256(zero, zero);
-  return m;
-}
-
-// True when the processor has AVX2; asked once.
-bool HasAvx2();
 #endif
 
 // One bit per LF, per CR and per digit of a 64-byte block, bit i for byte
@@ -150,6 +93,9 @@ __attribute__((target("avx2"), always_inline)) inline LineMasks LineMasks64Avx2(
   *nul = !_mm256_testz_si256(zero, zero);
   return m;
 }
+
+// True when the processor has AVX2 and POPCNT; asked once.
+bool HasAvx2();
 #endif
 
 // Without a popcount instruction in the baseline, the compiler would call
