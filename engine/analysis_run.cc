@@ -11,7 +11,6 @@
 
 #include "dovi_version.h"
 #include "engine/id_aliases.h"
-#include "engine/id_set.h"
 #include "engine/log_analyzer.h"
 #include "engine/log_decoder.h"
 #include "engine/reading_loop.h"

@@ -43,7 +43,6 @@
 #include <thread>
 
 #include "engine/id_aliases.h"
-#include "engine/id_set.h"
 #include "engine/log_analyzer.h"
 #include "engine/log_decoder.h"
 #include "engine/reading_loop.h"

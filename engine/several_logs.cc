@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "engine/id_set.h"
 #include "engine/log_analyzer.h"
 #include "engine/log_sources.h"
 
