@@ -5,14 +5,7 @@
 set -u
 CLI=$1
 SRC=$2
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fails=0
-passes=0
-check() {  # description, command status, expected status
-  if [ "$2" = "$3" ]; then passes=$((passes + 1)); else
-    echo "FAIL: $1 (exit $2, expected $3)"; fails=$((fails + 1)); fi
-}
+. "$(dirname "$0")/cli_checks.sh"
 cd "$SRC" || exit 1
 report=samples/expected-report.txt
 compare=samples/expected-compare.txt
@@ -69,5 +62,4 @@ done
 [ ! -e "$T/bad" ]; check "usage errors write nothing" $? 0
 "$CLI" --help | grep -q -- "--output-encoding"; check "--help tells the encodings" $? 0
 
-echo "$passes passed, $fails failed"
-[ "$fails" = 0 ]
+finish

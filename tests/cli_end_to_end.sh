@@ -4,18 +4,7 @@
 set -u
 CLI=$1
 SRC=$2
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fails=0
-passes=0
-check() {  # description, command status, expected status
-  if [ "$2" = "$3" ]; then passes=$((passes + 1)); else
-    echo "FAIL: $1 (exit $2, expected $3)"; fails=$((fails + 1)); fi
-}
-expect_text() {  # description, file, text
-  if grep -qF -- "$3" "$2"; then passes=$((passes + 1)); else
-    echo "FAIL: $1: '$3' not in $(cat "$2")"; fails=$((fails + 1)); fi
-}
+. "$(dirname "$0")/cli_checks.sh"
 
 printf '00001/00002 ABC01234  Tanuki           x\nsubject\n\nbody line\n\n' > "$T/log"
 
@@ -92,5 +81,4 @@ if [ -f "$SRC/samples/previous.txt" ] && [ -f "$SRC/samples/expected-compare.txt
   cmp -s "$T/cmp" "$SRC/samples/expected-compare.txt"; check "comparing report as committed" $? 0
 fi
 
-echo "$passes passed, $fails failed"
-[ "$fails" = 0 ]
+finish

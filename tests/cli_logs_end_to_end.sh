@@ -4,18 +4,7 @@
 # error and the exit status.
 set -u
 CLI=$1
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fails=0
-passes=0
-check() {  # description, command status, expected status
-  if [ "$2" = "$3" ]; then passes=$((passes + 1)); else
-    echo "FAIL: $1 (exit $2, expected $3)"; fails=$((fails + 1)); fi
-}
-expect_text() {  # description, file, text
-  if grep -qF -- "$3" "$2"; then passes=$((passes + 1)); else
-    echo "FAIL: $1: '$3' not in $(cat "$2")"; fails=$((fails + 1)); fi
-}
+. "$(dirname "$0")/cli_checks.sh"
 same_rows() {  # description, report, report: equal but for the version line
   if cmp -s <(tail -n +2 "$2") <(tail -n +2 "$3"); then passes=$((passes + 1)); else
     echo "FAIL: $1: $2 and $3 differ"; fails=$((fails + 1)); fi
@@ -104,5 +93,4 @@ expect_text "the export names both logs" "$T/two.json" "$T/a.log, $T/b.log"
 "$CLI" --encoding utf-8 "$T/a.log" "$T/b.log" "$T/enc.txt" 2> "$T/err"; check "--encoding with two logs" $? 2
 [ ! -e "$T/enc.txt" ]; check "--encoding with two logs writes nothing" $? 0
 
-echo "$passes passed, $fails failed"
-[ "$fails" = 0 ]
+finish

@@ -6,18 +6,7 @@
 set -u
 CLI=$1
 SRC=$2
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fails=0
-passes=0
-check() {  # description, command status, expected status
-  if [ "$2" = "$3" ]; then passes=$((passes + 1)); else
-    echo "FAIL: $1 (exit $2, expected $3)"; fails=$((fails + 1)); fi
-}
-expect_line() {  # description, file, exact line
-  if grep -qxF -- "$3" "$2"; then passes=$((passes + 1)); else
-    echo "FAIL: $1: no line '$3' in:"; cat "$2"; fails=$((fails + 1)); fi
-}
+. "$(dirname "$0")/cli_checks.sh"
 warnings() { grep -c '^dovi-cli: warning: ' "$1"; }
 
 LOG=$SRC/samples/forum.log
@@ -103,5 +92,4 @@ cmp -s "$T/r.tsv" "$T/plain.txt"; check "text report whatever the name" $? 0
 "$CLI" --format xml "$LOG" "$T/r.xml" 2> "$T/err"; check "unknown format" $? 2
 [ ! -e "$T/r.xml" ]; check "unknown format writes nothing" $? 0
 
-echo "$passes passed, $fails failed"
-[ "$fails" = 0 ]
+finish
