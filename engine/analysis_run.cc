@@ -155,25 +155,35 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
   return out;
 }
 
-// Books each message into the poster table as its header comes.
+// Books each message into the poster table as its header comes. The open
+// message's counts are kept here while the stream is read, in 64 bits:
+// none is negative, so one saturation at the end of the message gives
+// what one at every addition would.
 class CLogAnalyzer::TableSink {
  public:
   TableSink(CLogAnalyzer& engine, int current)
-      : e_(engine), current_(current), sawHeader_(engine.m_summary.sawHeader) {}
+      : e_(engine),
+        current_(current),
+        sawHeader_(engine.m_summary.sawHeader),
+        lines_(engine.m_msgLines),
+        bytes_(engine.m_msgBytes) {}
   void Body(int64_t chunks, int64_t bytes) {
-    e_.m_msgLines = SaturatingAdd(e_.m_msgLines, chunks);
-    e_.m_msgBytes = SaturatingAdd(e_.m_msgBytes, bytes);
+    lines_ += chunks;
+    bytes_ += bytes;
     tally.Body(chunks, bytes);
   }
   bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
     if (!sawHeader_) {
       sawHeader_ = true;
+      Finish();
       e_.NoteFirstHeader();
     }
     tally.Header(layout, length);
-    if (current_ != -1) e_.EndMessage(current_);
-    e_.m_msgBytes = 0;
-    e_.m_msgLines = 0;
+    if (current_ != -1) {
+      e_.BookCounts(current_, 1, BookedCount(Saturate32(bytes_)), BookedCount(Saturate32(lines_)));
+    }
+    bytes_ = 0;
+    lines_ = 0;
     // An excluded ID's message is counted nowhere, as if the table had
     // no room for it.
     const char* key = e_.m_aliases != nullptr ? e_.m_aliases->Map(id) : id;
@@ -186,6 +196,11 @@ class CLogAnalyzer::TableSink {
     if (current_ < 0) e_.NoteDroppedPoster(key, 1);
     return true;
   }
+  // Leaves the open message's counts where the engine keeps them.
+  void Finish() {
+    e_.m_msgLines = Saturate32(lines_);
+    e_.m_msgBytes = Saturate32(bytes_);
+  }
   int current() const { return current_; }
   ReadingTally tally;
 
@@ -193,11 +208,13 @@ class CLogAnalyzer::TableSink {
   CLogAnalyzer& e_;
   int current_;
   bool sawHeader_;
+  int64_t lines_, bytes_;
 };
 
 void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
   TableSink sink(*this, *current);
   ScanChunks(in, m_line, m_settings.HP_T_H, sink);
+  sink.Finish();
   *current = sink.current();
   sink.tally.AddTo(&m_summary);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/byte_masks.h"
+#include "engine/header_chunk.h"
 #include "engine/header_layout.h"
 #include "engine/log_analyzer.h"
 #include "engine/text_stream.h"
@@ -26,6 +27,7 @@ namespace body_scan {
 
 // The mask builders the skipper is compiled with.
 struct BaselineMasks {
+  using Text = header_chunk::TextBytesBaseline;
   static inline __attribute__((always_inline)) LineMasks Block(const char* at, bool* nul) {
     return LineMasks64(at, nul);
   }
@@ -34,6 +36,7 @@ struct BaselineMasks {
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 struct Avx2Masks {
+  using Text = header_chunk::TextBytesAvx2;
   static inline __attribute__((target("avx2,popcnt"))) LineMasks Block(const char* at, bool* nul) {
     return LineMasks64Avx2(at, nul);
   }

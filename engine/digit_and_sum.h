@@ -21,4 +21,15 @@ inline int32_t Saturate32(int64_t v) {
 // than pass it. No log under 2 GiB comes near it.
 inline int32_t SaturatingAdd(int32_t a, int64_t b) { return Saturate32(a + b); }
 
+// SaturatingAdd for a count `b` that is never negative: only the upper
+// limit can be passed, which the processor's overflow flag tells.
+inline int32_t AddCount(int32_t a, int32_t b) {
+  int32_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? INT32_MAX : sum;
+}
+
+// A message's body count as it is booked: the count takes in one byte or
+// one line too many, taken off here.
+inline int32_t BookedCount(int32_t count) { return count > 0 ? count - 1 : 0; }
+
 #endif  // DOVI_ENGINE_DIGIT_AND_SUM_H

@@ -76,4 +76,33 @@ inline bool HasHpFixedBytes(const char* chunk, size_t length) {
          std::memcmp(chunk + HpLayout::kClose, "]  ", 3) == 0;
 }
 
+// Skips the title prefixes at the start of an HP header's text: "RE:",
+// "re:", "RE^n", "re^n" and "#n", each with the byte after it, in any
+// chain. Returns where the text proper begins, at most `length`.
+inline size_t SkipTitlePrefixes(const char* line, size_t length) {
+  size_t p = HpLayout::kText;
+  for (;;) {
+    if ((line[p] == 'R' && line[p + 1] == 'E') || (line[p] == 'r' && line[p + 1] == 'e')) {
+      if (line[p + 2] == ':') {
+        p += 3;
+      } else if (line[p + 2] == '^') {
+        p += 3;
+        while (p < length && IsDigit(line[p])) ++p;
+        ++p;
+      } else {
+        break;
+      }
+    } else if (line[p] == '#') {
+      if (p + 1 >= length || !IsDigit(line[p + 1])) break;
+      ++p;
+      for (int digits = 0; digits < 3 && p < length && IsDigit(line[p]); ++digits) ++p;
+      ++p;
+    } else {
+      break;
+    }
+    if (p >= length) return length;
+  }
+  return p;
+}
+
 #endif  // DOVI_ENGINE_HEADER_LAYOUT_H

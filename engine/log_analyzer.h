@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 
+#include "engine/digit_and_sum.h"
 #include "engine/export_format.h"
 #include "engine/heap_array.h"
 #include "engine/log_encoding.h"
@@ -108,7 +109,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   // Poster table and ranking.
   int FindOrAddPoster(const char* id, const char* handle);
-  void EndMessage(int index);
+  // Books the message open in m_msgBytes and m_msgLines to the poster
+  // at `index`.
+  void EndMessage(int index) {
+    m_msgBytes = BookedCount(m_msgBytes);
+    m_msgLines = BookedCount(m_msgLines);
+    BookCounts(index, 1, m_msgBytes, m_msgLines);
+  }
   void SortPosters();
 
   // Column table.
@@ -217,9 +224,17 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
   // covers the whole table, for a new one.
   int FindOrAddHeaderPoster(const char* id, const char* handle);
-  // Adds counts to a poster and to the totals, each staying at the 32-bit
-  // limit rather than pass it.
-  void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines);
+  // Adds counts (none negative) to a poster and to the totals, each
+  // staying at the 32-bit limit rather than pass it.
+  void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {
+    PosterRecord& p = m_posters[index];
+    p.times = AddCount(p.times, times);
+    p.bytes = AddCount(p.bytes, bytes);
+    p.lines = AddCount(p.lines, lines);
+    m_totalTimes = AddCount(m_totalTimes, times);
+    m_totalBytes = AddCount(m_totalBytes, bytes);
+    m_totalLines = AddCount(m_totalLines, lines);
+  }
   // Makes the index cover every 8-byte ID in the table, for the reading;
   // m_indexWholeTable says so until the table changes by other means.
   void IndexWholeTable();

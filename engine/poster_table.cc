@@ -136,22 +136,6 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
   return index;
 }
 
-void CLogAnalyzer::EndMessage(int index) {
-  m_msgBytes = BookedCount(m_msgBytes);
-  m_msgLines = BookedCount(m_msgLines);
-  BookCounts(index, 1, m_msgBytes, m_msgLines);
-}
-
-void CLogAnalyzer::BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {
-  PosterRecord& p = m_posters[index];
-  p.times = SaturatingAdd(p.times, times);
-  p.bytes = SaturatingAdd(p.bytes, bytes);
-  p.lines = SaturatingAdd(p.lines, lines);
-  m_totalTimes = SaturatingAdd(m_totalTimes, times);
-  m_totalBytes = SaturatingAdd(m_totalBytes, bytes);
-  m_totalLines = SaturatingAdd(m_totalLines, lines);
-}
-
 void CLogAnalyzer::SortPosters() {
   // The slots move: the index no longer tells where each ID is.
   m_indexWholeTable = false;

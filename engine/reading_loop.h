@@ -22,10 +22,6 @@
 #include "engine/run_summary.h"
 #include "engine/text_stream.h"
 
-// A message's body count as it is booked: the count takes in one byte or
-// one line too many, taken off here.
-inline int32_t BookedCount(int32_t count) { return count > 0 ? count - 1 : 0; }
-
 // The hash of a header's 8 ID bytes, for the poster table's index and the
 // tallies of a log read in parts.
 inline uint32_t IdHash(uint64_t key) {
@@ -39,6 +35,12 @@ inline uint32_t IdHash(uint64_t key) {
 // NUL) and the handle in `handle`, zero-filled to 17 bytes.
 HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
                                   char* handle);
+#if defined(DOVI_HAVE_AVX2_PATH)
+// The same with the AVX2 masks the reading loop uses on processors that
+// have them; call only where HasAvx2().
+HeaderLayout RecognizeHeaderChunkAvx2(const char* line, size_t length, int hpTitleFirst, char* id,
+                                      char* handle);
+#endif
 
 // ScanChunks below with the masks of M, compiled whole for them.
 template <class M, class Sink>
@@ -59,9 +61,9 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
                                                       &lines, &bytes, &length);
     sink.Body(lines, bytes);
     if (got == 0) return true;
-    HeaderLayout kind = MayBeHeader(line, length)
-                            ? RecognizeHeaderChunk(line, length, hpTitleFirst, id, handle)
-                            : kNotHeader;
+    HeaderLayout kind = MayBeHeader(line, length) ? RecognizeHeaderChunkWith<typename M::Text>(
+                                                        line, length, hpTitleFirst, id, handle)
+                                                  : kNotHeader;
     if (kind == kNotHeader) {
       sink.Body(1, static_cast<int64_t>(length));
     } else {

@@ -2,6 +2,11 @@
 // message, and which ID and handle they give.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
+#include "engine/byte_masks.h"
+#include "engine/reading_loop.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -164,6 +169,73 @@ TEST(NumberedHeader, IdIsTakenWholeBlanksIncluded) {
   EXPECT_EQ(2, seen[0].times);
   EXPECT_EQ("three           ", seen[0].handle);  // the latest handle
   EXPECT_EQ("ABC01234", seen[1].id);
+}
+
+// The fast recognition of the reading loop, with each processor's masks,
+// against the readable parser on chunks made of the bytes the rules look
+// at: prefixes, separators, lead bytes, digits, blanks, NULs. The buffer
+// past a chunk's NUL holds more of the same, which must change nothing.
+TEST(FastRecognition, AgreesWithTheReadableParser) {
+  std::mt19937 rng(20261220);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  const std::string alphabet[] = {
+      "R",    "E",    "r",    "e",   ":",  "^",        "#",        "/",
+      "\x81", "\x46", "\x5E", " ",   "\n", "0",        "7",        "9",
+      "x",    "\x82", "RE:",  "re^", "#1", "\x81\x46", "\x81\x5E", std::string(1, '\0')};
+  auto engine = MakeEngine();
+  int headers[2] = {0, 0};
+  for (int round = 0; round < 200000; ++round) {
+    char line[kChunkBufferSize];
+    for (char& c : line) c = alphabet[pick(sizeof alphabet / sizeof alphabet[0])][0];
+    std::string chunk;
+    if (pick(4) == 0) {
+      chunk = "00012/00345 ABC01234  Tanuki            sample";
+    } else {
+      chunk = "123  [90/01/01 00:13]  TKV08871( 16) ";
+    }
+    // A fixed byte damaged now and then.
+    if (pick(8) == 0) chunk[pick(chunk.size())] = alphabet[pick(24)][0];
+    const size_t length = 30 + pick(51);
+    while (chunk.size() < length) chunk += alphabet[pick(sizeof alphabet / sizeof alphabet[0])];
+    chunk.resize(length);
+    if (length < 80 && pick(3) != 0) chunk.back() = '\n';
+    std::memcpy(line, chunk.data(), chunk.size());
+    line[chunk.size()] = '\0';
+    const size_t counted = std::strlen(line);
+    if (counted < kHeaderMinLength || !IsDigit(line[0])) continue;
+
+    char wantId[9] = {}, wantHandle[17] = {};
+    const int want = engine->IsHeaderLine(line, wantId, wantHandle);
+    for (int hpTitleFirst : {0, 1}) {
+      engine->m_settings.HP_T_H = hpTitleFirst;
+      const int readable = engine->IsHeaderLine(line, wantId, wantHandle);
+      ASSERT_EQ(want, readable);
+      auto check = [&](HeaderLayout got, const char* id, const char* handle, const char* masks) {
+        SCOPED_TRACE(std::string(masks) + ", HP_T_H " + std::to_string(hpTitleFirst) + ": " +
+                     std::string(line, counted));
+        ASSERT_EQ(readable != 0, got != kNotHeader);
+        if (got == kNotHeader) return;
+        EXPECT_STREQ(wantId, id);
+        EXPECT_STREQ(wantHandle, handle);
+        // The record takes all 17 bytes: the rest is zero-filled.
+        for (size_t i = std::strlen(handle); i < 17; ++i) ASSERT_EQ('\0', handle[i]);
+        ++headers[got];
+      };
+      char id[9], handle[17];
+      std::memset(handle, 'Z', sizeof handle);
+      check(RecognizeHeaderChunk(line, counted, hpTitleFirst, id, handle), id, handle, "baseline");
+#if defined(DOVI_HAVE_AVX2_PATH)
+      if (HasAvx2()) {
+        std::memset(handle, 'Z', sizeof handle);
+        check(RecognizeHeaderChunkAvx2(line, counted, hpTitleFirst, id, handle), id, handle,
+              "AVX2");
+      }
+#endif
+    }
+  }
+  // Both layouts were met often enough to mean something.
+  EXPECT_GT(headers[kNumberedLayout], 1000);
+  EXPECT_GT(headers[kHpLayout], 10000);
 }
 
 }  // namespace
