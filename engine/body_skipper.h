@@ -53,6 +53,22 @@ enum class ScanStop {
 };
 
 constexpr size_t kMax = kLineBufferSize - 1;  // a chunk's most text bytes
+
+// What the skipper does with a chunk that MayBeHeader lets through, as
+// on(chunk, text, crlf, limit, lines, bytes): the chunk's `text` bytes
+// lie at `chunk` in the window that ends at `limit`, its CR LF read as
+// LF where `crlf`. It counts the chunk itself, into `lines` and `bytes`
+// (the body lines before it, not yet handed on), and answers how many
+// chunks after it to pass over unseen; or it answers kStopHere, and the
+// skipper stops at the chunk for its caller to take. The plain skipper
+// stops at every such chunk.
+constexpr int kStopHere = -1;
+struct StopAtCandidates {
+  inline __attribute__((always_inline)) int operator()(const char*, size_t, bool, const char*,
+                                                       int64_t&, int64_t&) const {
+    return kStopHere;
+  }
+};
 constexpr size_t kBlock = 64;
 
 // The skipper from `c`, a chunk start, to `limit`: see SkipBodyThenReadChunk.
@@ -64,16 +80,17 @@ constexpr size_t kBlock = 64;
 // the blocks. Where it stops at a candidate inside a block, `state` keeps
 // the block and its LFs not yet reached, and the next call goes on from
 // there: no byte is scanned twice. Leaves `c` at the chunk it stopped at.
-template <class M>
+template <class M, class OnCandidate>
 inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, const char* const limit,
                                                         BodyScanState& state, int& skipped,
                                                         int64_t& lineCount, int64_t& byteCount,
-                                                        ChunkExtent& found) {
+                                                        ChunkExtent& found, OnCandidate& on) {
   // Locals, written back once: through the references every step would
   // go to memory.
   const char* c = start;
   int skip = skipped;
-  int64_t lines = 0, bytes = 0;
+  // Every count not yet handed on, which `on` takes before a header.
+  int64_t lines = lineCount, bytes = byteCount;
   ScanStop stop = ScanStop::kNeedMore;
   const char* b = c;
   uint64_t lf = 0;
@@ -86,20 +103,25 @@ inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, cons
   }
   state.block = nullptr;
   // The chunk at `c` of `text` bytes taking `raw` bytes: counted as a body
-  // line, passed over unseen, or where to stop.
-#define DOVI_CHUNK(text, raw, crlf, onStop)                        \
-  do {                                                             \
-    if (__builtin_expect(skip > 0 || MayBeHeader(c, (text)), 0)) { \
-      if (skip == 0) {                                             \
-        found = ChunkExtent{(text), (raw), (crlf)};                \
-        onStop;                                                    \
-      }                                                            \
-      --skip;                                                      \
-    } else {                                                       \
-      ++lines;                                                     \
-      bytes += static_cast<int64_t>(text);                         \
-    }                                                              \
-    c += (raw);                                                    \
+  // line, passed over unseen, handed to `on`, or where to stop.
+#define DOVI_CHUNK(text, raw, crlf, onStop)                          \
+  do {                                                               \
+    if (__builtin_expect(skip > 0 || MayBeHeader(c, (text)), 0)) {   \
+      if (skip > 0) {                                                \
+        --skip;                                                      \
+      } else {                                                       \
+        const int next = on(c, (text), (crlf), limit, lines, bytes); \
+        if (next < 0) {                                              \
+          found = ChunkExtent{(text), (raw), (crlf)};                \
+          onStop;                                                    \
+        }                                                            \
+        skip = next;                                                 \
+      }                                                              \
+    } else {                                                         \
+      ++lines;                                                       \
+      bytes += static_cast<int64_t>(text);                           \
+    }                                                                \
+    c += (raw);                                                      \
   } while (false)
   for (;;) {
     if (!resumed) {
@@ -167,18 +189,16 @@ candidate:
 done:
   start = c;
   skipped = skip;
-  lineCount += lines;
-  byteCount += bytes;
+  lineCount = lines;
+  byteCount = bytes;
   return stop;
 }
 
 // SkipBodyThenReadChunk with the masks of M.
-template <class M>
-inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(TextInputStream& in, char* line,
-                                                                    size_t capacity, int* skip,
-                                                                    BodyScanState* state,
-                                                                    int64_t* chunks, int64_t* bytes,
-                                                                    size_t* counted) {
+template <class M, class OnCandidate = StopAtCandidates>
+inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
+    TextInputStream& in, char* line, size_t capacity, int* skip, BodyScanState* state,
+    int64_t* chunks, int64_t* bytes, size_t* counted, OnCandidate&& on = OnCandidate()) {
   *counted = 0;
   if (!in.IsOpen()) return 0;
   // A block kept from a window that has moved since is stale.
@@ -189,7 +209,7 @@ inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(TextInputStr
   for (;;) {
     const char* const begin = in.WindowBegin();
     const char* c = begin;
-    stop = ScanBody<M>(c, in.WindowEnd(), *state, *skip, lines, total, found);
+    stop = ScanBody<M>(c, in.WindowEnd(), *state, *skip, lines, total, found, on);
     in.Consume(static_cast<size_t>(c - begin));
     if (stop != ScanStop::kNeedMore) break;
     // What is left is less than a block and a chunk; read on, unless the

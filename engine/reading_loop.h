@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/body_skipper.h"
 #include "engine/header_layout.h"
@@ -42,6 +43,51 @@ HeaderLayout RecognizeHeaderChunkAvx2(const char* line, size_t length, int hpTit
                                       char* handle);
 #endif
 
+namespace reading_loop {
+
+// The reading loop's part in the skipper: a chunk that may be a header is
+// recognised where it lies in the window, and a header goes to the sink,
+// so the skipper goes on without stopping. Stops only where the sink does.
+template <class M, class Sink>
+struct HeadersInPlace {
+  char* line;
+  int hpTitleFirst;
+  Sink& sink;
+  bool stopped = false;
+
+  inline __attribute__((always_inline)) int operator()(const char* chunk, size_t text, bool crlf,
+                                                       const char* limit, int64_t& lines,
+                                                       int64_t& bytes) {
+    // The chunk buffer as TextInputStream::TakeChunk fills it.
+    const size_t kCopy = 96;
+    if (static_cast<size_t>(limit - chunk) >= kCopy) {
+      std::memcpy(line, chunk, kCopy);
+    } else {
+      std::memcpy(line, chunk, text);
+    }
+    if (crlf) line[text - 1] = '\n';
+    line[text] = '\0';
+    char id[9];
+    char handle[17];
+    const HeaderLayout kind =
+        RecognizeHeaderChunkWith<typename M::Text>(line, text, hpTitleFirst, id, handle);
+    if (kind == kNotHeader) {
+      ++lines;
+      bytes += static_cast<int64_t>(text);
+      return 0;
+    }
+    sink.Body(lines, bytes);
+    lines = bytes = 0;
+    if (!sink.Header(id, handle, kind, text)) {
+      stopped = true;
+      return body_scan::kStopHere;
+    }
+    return kind == kNumberedLayout ? NumberedLayout::kFollowingChunks : 0;
+  }
+};
+
+}  // namespace reading_loop
+
 // ScanChunks below with the masks of M, compiled whole for them.
 template <class M, class Sink>
 inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, char* line,
@@ -51,15 +97,21 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
   char handle[17];
   int skip = 0;
   BodyScanState state;
+  reading_loop::HeadersInPlace<M, Sink> headers{line, hpTitleFirst, sink};
   for (;;) {
-    // Body lines in bulk, straight from the stream's buffer; every chunk
-    // that may be a header, or needs a closer look, comes through `line`.
+    // Body lines in bulk, straight from the stream's buffer, and the
+    // headers among them; the chunks that need a closer look, as near a
+    // NUL or at the end of the buffer, come through `line`.
     int64_t lines = 0, bytes = 0;
     // A chunk's counted length ends at its first NUL.
     size_t length;
     int got = body_scan::SkipBodyThenReadChunkWith<M>(in, line, kChunkBufferSize, &skip, &state,
-                                                      &lines, &bytes, &length);
+                                                      &lines, &bytes, &length, headers);
     sink.Body(lines, bytes);
+    if (headers.stopped) {
+      if (stoppedAt != nullptr) *stoppedAt = state.chunkStart;
+      return false;
+    }
     if (got == 0) return true;
     HeaderLayout kind = MayBeHeader(line, length) ? RecognizeHeaderChunkWith<typename M::Text>(
                                                         line, length, hpTitleFirst, id, handle)
