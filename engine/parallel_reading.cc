@@ -728,7 +728,10 @@ bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
     return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
   LogDecoder& decoder = rest ? part.restDecoder : part.decoder;
   if (!decoder.OpenPart(rest ? part.file : m_inFile, part.begin, part.end, readAs)) return false;
-  if (rest) decoder.SkipText(part.tally.stoppedAt);
+  // A tally that read no chunk stopped at the part's start: where the
+  // table was full before the batch (which only a log before it in another
+  // batch can fill), its stop is the raw offset part.begin, never read.
+  if (rest) decoder.SkipText(part.tally.reading.chunks > 0 ? part.tally.stoppedAt : 0);
   text.OpenSource(&decoder);
   return true;
 }
