@@ -563,8 +563,8 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
         if (got <= 0) break;
         size_t cut = readAs == LogEncoding::kCp932
                          ? FindSafeCut(window, static_cast<size_t>(got))
-                         : FindSafeCutConverted(readAs, window, static_cast<size_t>(got),
-                                                converted, sizeof converted);
+                         : FindSafeCutConverted(readAs, window, static_cast<size_t>(got), converted,
+                                                sizeof converted);
         if (cut == static_cast<size_t>(got)) continue;
         uint64_t begin = planned - 1 + cut;
         if (begin >= size) break;

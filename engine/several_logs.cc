@@ -2,7 +2,8 @@
 // plain files (in parts where that pays, parallel_reading.cc), standard
 // input and compressed files through their byte sources. Each log is a
 // text stream of its own, so a 1A ends that log only, and the message
-// open at the end of a log is booked there, as at the end of the only log.
+// open at the end of a log is booked there, as at the end of the only log;
+// and each is decoded on its own, as the only log would be.
 #include <sys/stat.h>
 
 #include <cstring>

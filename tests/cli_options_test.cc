@@ -122,20 +122,35 @@ TEST(CliOptions, ReplacementsSayWhere) {
   };
   const Case cases[] = {
       {{"a.log"}, 0, 0, -1, ""},
-      {{"a.log"}, 1, 0, 0,
+      {{"a.log"},
+       1,
+       0,
+       0,
        "dovi-cli: 1 character of the log replaced by 〓 (no CP932 form, or an invalid byte "
        "sequence), the first at byte offset 0\n"},
-      {{"a.log"}, 2, 55, 0,
+      {{"a.log"},
+       2,
+       55,
+       0,
        "dovi-cli: 2 characters of the log replaced by 〓 (no CP932 form, or an invalid byte "
        "sequence), the first at byte offset 55\n"},
-      {{"a.log", "b.log.gz", "-"}, 3, 17, 1,
+      {{"a.log", "b.log.gz", "-"},
+       3,
+       17,
+       1,
        "dovi-cli: 3 characters of the logs replaced by 〓 (no CP932 form, or an invalid byte "
        "sequence), the first in 'b.log.gz' at byte offset 17\n"},
-      {{"a.log", "-"}, 1, 4, 1,
+      {{"a.log", "-"},
+       1,
+       4,
+       1,
        "dovi-cli: 1 character of the logs replaced by 〓 (no CP932 form, or an invalid byte "
        "sequence), the first in '-' at byte offset 4\n"},
       // A path that is no UTF-8 is shown as the warnings show it.
-      {{"a.log", "b\xFF.log"}, 2, 9, 1,
+      {{"a.log", "b\xFF.log"},
+       2,
+       9,
+       1,
        "dovi-cli: 2 characters of the logs replaced by 〓 (no CP932 form, or an invalid byte "
        "sequence), the first in 'b\xEF\xBF\xBD.log' at byte offset 9\n"},
   };

@@ -408,8 +408,8 @@ std::string JapaneseLog(std::mt19937& rng, size_t size, int ids) {
   while (log.size() < size) {
     char id[16];
     snprintf(id, sizeof id, "ID%06u", static_cast<unsigned>(rng() % ids));
-    const std::string handle = words[rng() % words.size()] + words[rng() % words.size()] +
-                               words[rng() % words.size()];
+    const std::string handle =
+        words[rng() % words.size()] + words[rng() % words.size()] + words[rng() % words.size()];
     log += rng() % 2 ? NumberedHeader(static_cast<int>(rng() % 99999), id, handle)
                      : HpHeader(id, Sjis("題名") + (rng() % 2 ? "/" : Sjis("／")) + handle);
     for (int l = static_cast<int>(rng() % 3); l > 0; --l) {
@@ -467,8 +467,7 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
       {"mixed gzipped by auto", LogEncoding::kAuto, {kUtf8Bom, kCp932, kUtf8}, true, -1},
       {"EUC-JP gzipped", LogEncoding::kEucJp, {kEucJp}, true, -1},
       {"UTF-8 by auto, the large day from standard input", LogEncoding::kAuto, {kUtf8}, false, 0},
-      {"mixed by auto, a day from standard input", LogEncoding::kAuto, {kUtf8, kCp932}, false,
-       4},
+      {"mixed by auto, a day from standard input", LogEncoding::kAuto, {kUtf8, kCp932}, false, 4},
   };
   const Reading readings[] = {{1}, {3}, {3, LogEncoding::kCp932, 20}};
   for (const Reading& base : readings) {
@@ -489,10 +488,9 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
         // auto reads a log without multi-byte text before its 1A as CP932.
         bool multiByte = false;
         for (unsigned char b : bytes.substr(0, bytes.find('\x1A'))) multiByte |= b >= 0x80;
-        readAs.push_back(c.encoding != LogEncoding::kAuto ? c.encoding
-                         : form == kUtf8Bom || (form == kUtf8 && multiByte)
-                             ? LogEncoding::kUtf8
-                             : LogEncoding::kCp932);
+        readAs.push_back(c.encoding != LogEncoding::kAuto                   ? c.encoding
+                         : form == kUtf8Bom || (form == kUtf8 && multiByte) ? LogEncoding::kUtf8
+                                                                            : LogEncoding::kCp932);
         const std::string name = "day" + std::to_string(i) + ".log";
         if (c.gzip) {
           paths.push_back(dir.Write(name + ".gz", Gzip(bytes)));
@@ -538,16 +536,41 @@ TEST(EncodedLogs, MarksAcrossSeveralLogsNameTheLogOfTheFirst) {
     uint64_t first;
   };
   const Case cases[] = {
-      {"in the second log", {big, small + marked, small + marked}, {}, -1, 4, 1,
+      {"in the second log",
+       {big, small + marked, small + marked},
+       {},
+       -1,
+       4,
+       1,
        small.size() + inLine},
       {"deep in the large first log, which is read in parts",
-       {big + marked + big, small, small + marked}, {}, -1, 4, 0, big.size() + inLine},
+       {big + marked + big, small, small + marked},
+       {},
+       -1,
+       4,
+       0,
+       big.size() + inLine},
       {"after a byte-order mark, which counts in the offset",
-       {small, kBom + small + marked}, {}, -1, 2, 1, 3 + small.size() + inLine},
+       {small, kBom + small + marked},
+       {},
+       -1,
+       2,
+       1,
+       3 + small.size() + inLine},
       {"in a gzipped log: the offset in its decompressed bytes",
-       {big, small + marked, small}, {false, true}, -1, 2, 1, small.size() + inLine},
+       {big, small + marked, small},
+       {false, true},
+       -1,
+       2,
+       1,
+       small.size() + inLine},
       {"in standard input", {small, small + marked}, {}, 1, 2, 1, small.size() + inLine},
-      {"after a 1A nothing counts", {small + "\x1A" + marked, big + marked}, {}, -1, 2, 1,
+      {"after a 1A nothing counts",
+       {small + "\x1A" + marked, big + marked},
+       {},
+       -1,
+       2,
+       1,
        big.size() + inLine},
   };
   TempDir dir;
