@@ -87,13 +87,6 @@ int main(int argc, char** argv) {
                       options.compare ? options.previousPath.c_str() : nullptr);
   if (!written) return 1;
   // The counts include the marks: say so.
-  const ReplacementCount& marks = engine->LogReplacements();
-  if (marks.count > 0) {
-    std::fprintf(stderr,
-                 "dovi-cli: %lld character%s of the log replaced by 〓 (no CP932 form, or an "
-                 "invalid byte sequence), the first at byte offset %llu\n",
-                 static_cast<long long>(marks.count), marks.count == 1 ? "" : "s",
-                 static_cast<unsigned long long>(marks.first));
-  }
+  ReportReplacements(options, engine->LogReplacements(), engine->FirstReplacedLog(), stderr);
   return ReportRunOutcome(options, engine->m_summary, stderr);
 }

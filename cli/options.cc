@@ -8,7 +8,6 @@
 
 #include "engine/export_writer.h"
 #include "engine/log_analyzer.h"
-#include "engine/log_sources.h"
 #include "engine/run_summary.h"
 
 const char kCliUsage[] =
@@ -37,12 +36,12 @@ const char kCliUsage[] =
     "  --summary           print what the run found on standard error\n"
     "  --strict            fail (exit status 3) on every warning\n"
     "  --encoding cp932|utf-8|euc-jp|auto\n"
-    "                      the log's encoding (default cp932); the log is\n"
+    "                      the logs' encoding (default cp932); each log is\n"
     "                      converted to CP932 as it is read, and a character\n"
     "                      that CP932 cannot hold, or an invalid byte\n"
-    "                      sequence, counts as 〓; auto reads UTF-8 when the\n"
-    "                      log begins with a byte-order mark or its first MiB\n"
-    "                      is valid UTF-8 with multi-byte text, else cp932\n"
+    "                      sequence, counts as 〓; auto reads a log as UTF-8\n"
+    "                      when it begins with a byte-order mark or its first\n"
+    "                      MiB is valid UTF-8 with multi-byte text, else cp932\n"
     "  --output-encoding cp932|utf-8\n"
     "                      the report's encoding (default cp932)\n"
     "  --aliases FILE      merge the IDs of one person into one poster and\n"
@@ -260,18 +259,6 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
     return CliAction::kUsageError;
   }
   options->inputPaths = std::move(paths);
-  // The decoders read one plain file; several, compressed or standard
-  // input logs are read as CP932.
-  if (options->logEncoding != LogEncoding::kCp932) {
-    bool plainOne = options->inputPaths.size() == 1;
-    for (const std::string& p : options->inputPaths) {
-      if (LogKindOf(p.c_str()) != LogKind::kPlain) plainOne = false;
-    }
-    if (!plainOne) {
-      *error = "--encoding other than cp932 takes one log that is a plain file";
-      return CliAction::kUsageError;
-    }
-  }
   if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
   return CliAction::kRun;
 }
@@ -327,4 +314,19 @@ int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* 
     }
   }
   return options.strict && warnings > 0 ? 3 : 0;
+}
+
+void ReportReplacements(const CliOptions& options, const ReplacementCount& marks, int firstLog,
+                        std::FILE* err) {
+  if (marks.count <= 0) return;
+  const bool several = options.inputPaths.size() > 1;
+  std::string text = "dovi-cli: " + std::to_string(marks.count) + " character" +
+                     (marks.count == 1 ? "" : "s") + " of the log" + (several ? "s" : "") +
+                     " replaced by 〓 (no CP932 form, or an invalid byte sequence), the first";
+  // With several logs the place names its log; the offset counts that
+  // log's bytes as they come, after decompression.
+  if (several && firstLog >= 0 && static_cast<size_t>(firstLog) < options.inputPaths.size())
+    text += " in '" + ValidUtf8(options.inputPaths[static_cast<size_t>(firstLog)]) + "'";
+  text += " at byte offset " + std::to_string(marks.first);
+  std::fprintf(err, "%s\n", text.c_str());
 }

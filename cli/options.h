@@ -57,4 +57,11 @@ struct RunSummary;
 // warning, else 0.
 int ReportRunOutcome(const CliOptions& options, const RunSummary& summary, std::FILE* err);
 
+// After a run that wrote its report: when the conversion of the logs put
+// in geta marks, says how many and where the first was (with several
+// logs, in which of them: `firstLog` indexes options.inputPaths), so that
+// a user knows that the counts include them.
+void ReportReplacements(const CliOptions& options, const ReplacementCount& marks, int firstLog,
+                        std::FILE* err);
+
 #endif  // DOVI_CLI_OPTIONS_H

@@ -78,11 +78,12 @@ size_t FindSafeCutConverted(LogEncoding encoding, const char* raw, size_t size, 
   return at + 1;
 }
 
-bool CLogAnalyzer::OpenLogText() {
+bool CLogAnalyzer::OpenLogText(int log) {
   m_logText = &m_inFile;
-  m_logReadAs = m_logEncoding;
-  m_logReplaced = ReplacementCount{};
   if (m_logEncoding == LogEncoding::kCp932) return true;
+  // Each log shows its own encoding: the logs of a month may have been
+  // saved by different tools.
+  LogEncoding readAs = m_logEncoding;
   TextInputStream* raw = &m_inFile;
   uint64_t size;
   if (m_logEncoding == LogEncoding::kAuto) {
@@ -90,31 +91,33 @@ bool CLogAnalyzer::OpenLogText() {
     if (m_inFile.RegularFileSize(&size)) {
       if (!FileStartsAsUtf8(m_inFile, &utf8)) return false;
     } else {
-      // A pipe cannot be read twice: its start is kept, looked at, and
-      // read from the copy.
+      // A pipe or a decompressed stream cannot be read twice: its start
+      // is kept, looked at, and read from the copy.
       InputStreams* s = MakeStreams(m_logStreams);
       if (s == nullptr || !s->start.Keep(&m_inFile, kDetectBytes)) return false;
       utf8 = StartsAsUtf8(s->start.data(), s->start.size(), s->start.whole());
       s->afterStart.OpenSource(&s->start);
       raw = &s->afterStart;
     }
-    m_logReadAs = utf8 ? LogEncoding::kUtf8 : LogEncoding::kCp932;
-    if (!utf8) {
-      m_logText = raw;
-      return true;
-    }
+    readAs = utf8 ? LogEncoding::kUtf8 : LogEncoding::kCp932;
+  }
+  m_logsReadAs[log] = readAs;
+  if (m_logReadAs == LogEncoding::kCp932) m_logReadAs = readAs;
+  if (readAs == LogEncoding::kCp932) {
+    m_logText = raw;
+    return true;
   }
   InputStreams* s = MakeStreams(m_logStreams);
   if (s == nullptr) return false;
-  s->decoder.Attach(raw, m_logReadAs);
+  s->decoder.Attach(raw, readAs);
   s->text.OpenSource(&s->decoder);
   m_logText = &s->text;
   return true;
 }
 
-void CLogAnalyzer::ReadLogInOneStream(int* current) {
+void CLogAnalyzer::ReadLogInOneStream(int log, int* current) {
   ReadStream(*m_logText, current);
-  if (m_logReadAs != LogEncoding::kCp932) m_logReplaced.Add(m_logStreams->decoder.replaced());
+  if (LogReadAs(log) != LogEncoding::kCp932) m_logReplaced.Add(m_logStreams->decoder.replaced());
 }
 
 bool CLogAnalyzer::OpenPrevReport(const char* path) {

@@ -154,9 +154,19 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   void SetLogEncoding(LogEncoding encoding) { m_logEncoding = encoding; }
   void SetReportEncoding(ReportEncoding encoding) { m_reportEncoding = encoding; }
   // After Run: the encoding the log was read in (never kAuto), and the
-  // geta marks its conversion put in.
+  // geta marks its conversion put in. With several logs, each is read in
+  // the encoding that it shows on its own: LogReadAs() is then that of the
+  // first log that was converted (kCp932 when none was), LogReadAs(i) that
+  // of the i-th log; the marks are those of all the logs, the first place
+  // an offset in the raw (decompressed) bytes of the log that
+  // FirstReplacedLog() gives (-1 when there was no mark).
   LogEncoding LogReadAs() const { return m_logReadAs; }
+  LogEncoding LogReadAs(int log) const {
+    return m_logsReadAs && log >= 0 && log < m_logsReadAsCount ? m_logsReadAs[log]
+                                                               : LogEncoding::kCp932;
+  }
   const ReplacementCount& LogReplacements() const { return m_logReplaced; }
+  int FirstReplacedLog() const { return m_firstReplacedLog; }
 
   // Opens m_prevFile on the previous report at `path`, converted to CP932
   // when its content says that it is in UTF-8; ClosePrevReport closes it.
@@ -205,8 +215,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Reads the plain files names[first] to names[end - 1], in parts where
   // that pays.
   int ReadFilesInParts(const char* const* names, int first, int end, int* current);
-  // The message open at the end of a log is booked there.
-  void EndOfLog(int* current);
+  // The message open at the end of the log `log` is booked there.
+  void EndOfLog(int log, int* current);
   int RunBatch(struct PartBatch& batch, int* current);
   // EndOfLog for the log that `part` ends; false when that log, a plain
   // file, changed while it was read.
@@ -275,12 +285,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   HeapArray<PosterRecord> m_posterStore;
   HeapArray<PosterRecord> m_prevStore;
 
-  // Settles the log's encoding and opens its text for reading in one
-  // stream: m_inFile itself, or a stream that converts it. False when the
-  // log's start cannot be read.
-  bool OpenLogText();
-  // Reads the log's text to its end in one stream.
-  void ReadLogInOneStream(int* current);
+  // Settles the encoding of the run's log `log`, open in m_inFile (a file
+  // or a byte source), and opens its text for reading in one stream:
+  // m_inFile itself, or a stream that converts it. False when the log's
+  // start cannot be read.
+  bool OpenLogText(int log);
+  // Reads the text of the log `log` to its end in one stream.
+  void ReadLogInOneStream(int log, int* current);
   // Opens the part's stream on its bytes of m_inFile, converted as the
   // log needs: from the part's start, or with `rest` its rest stream from
   // where its tally stopped.
@@ -289,6 +300,10 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   LogEncoding m_logReadAs = LogEncoding::kCp932;
   ReportEncoding m_reportEncoding = ReportEncoding::kCp932;
   ReplacementCount m_logReplaced;
+  // Each log's encoding as read, and the log of the first mark.
+  HeapArray<LogEncoding> m_logsReadAs;
+  int m_logsReadAsCount = 0;
+  int m_firstReplacedLog = -1;
   // The streams between a file and its text when they are not the file's
   // own (log_decoder.h); made only when needed.
   std::unique_ptr<struct InputStreams> m_logStreams;

@@ -349,7 +349,8 @@ struct Part {
   std::unique_ptr<SlotTally> rest;
   TextInputStream restStream;
   // The file's size and time when opened, where they are checked, and the
-  // file to check them on (a converted part's streams hold none).
+  // file to check them on and to read a converted part's rest from (a
+  // converted part's streams hold none).
   bool checkChange = false;
   struct stat opened {};
   TextInputStream file;
@@ -541,9 +542,8 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
     // written while it was read; a pipe or a FIFO has none to compare.
     struct stat opened;
     const bool checkChange = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
-    // Only the run's one log is decoded; several are read as CP932.
-    const bool oneLog = m_logCount <= 1;
-    if (oneLog && !OpenLogText()) return kReadFailed;
+    if (!OpenLogText(log)) return kReadFailed;
+    const LogEncoding readAs = LogReadAs(log);
 
     // Where the log's parts begin: near equal shares, each moved on to a
     // safe cut. A log too small for two parts is one part, if any.
@@ -561,10 +561,10 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
         if (planned <= begins[n - 1]) continue;
         long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
         if (got <= 0) break;
-        size_t cut = m_logReadAs == LogEncoding::kCp932
+        size_t cut = readAs == LogEncoding::kCp932
                          ? FindSafeCut(window, static_cast<size_t>(got))
-                         : FindSafeCutConverted(m_logReadAs, window, static_cast<size_t>(got),
-                                                converted, sizeof converted);
+                         : FindSafeCutConverted(readAs, window, static_cast<size_t>(got), converted,
+                                                sizeof converted);
         if (cut == static_cast<size_t>(got)) continue;
         uint64_t begin = planned - 1 + cut;
         if (begin >= size) break;
@@ -579,14 +579,10 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
     if (!regular || threads < 2 || alone) {
       int r = RunBatch(batch, current);
       if (r != kReadDone) return r;
-      if (oneLog) {
-        ReadLogInOneStream(current);
-      } else {
-        ReadStream(m_inFile, current);
-      }
+      ReadLogInOneStream(log, current);
       if (m_inFile.Failed() || m_logText->Failed()) return kReadFailed;
       if (checkChange && ChangedSince(m_inFile, opened)) return kReadFailed;
-      EndOfLog(current);
+      EndOfLog(log, current);
       continue;
     }
     for (size_t k = 0; k < n; ++k) {
@@ -602,7 +598,10 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
       part->end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
       part->checkChange = checkChange;
       part->opened = opened;
-      if (checkChange && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
+      // A converted part's rest is read from its own file, as m_inFile
+      // may have moved on to a later log by then.
+      const bool ownFile = checkChange || readAs != LogEncoding::kCp932;
+      if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
       if (!OpenPartText(*part, false)) return kReadFailed;
       batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
     }
@@ -611,7 +610,7 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
 }
 
 bool CLogAnalyzer::EndPartsLog(const Part& part, int* current) {
-  EndOfLog(current);
+  EndOfLog(part.log, current);
   return !part.checkChange || !ChangedSince(part.file, part.opened);
 }
 
@@ -723,13 +722,16 @@ bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
   TextInputStream& text = rest ? part.restStream : part.stream;
   const uint64_t from = rest ? part.tally.stoppedAt : part.begin;
   // The rest is read from the part's own file: m_inFile may have moved on
-  // to a later log. Only the run's one log is converted, so a converted
-  // part's file is m_inFile.
-  if (m_logReadAs == LogEncoding::kCp932)
+  // to a later log.
+  const LogEncoding readAs = LogReadAs(part.log);
+  if (readAs == LogEncoding::kCp932)
     return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
   LogDecoder& decoder = rest ? part.restDecoder : part.decoder;
-  if (!decoder.OpenPart(m_inFile, part.begin, part.end, m_logReadAs)) return false;
-  if (rest) decoder.SkipText(part.tally.stoppedAt);
+  if (!decoder.OpenPart(rest ? part.file : m_inFile, part.begin, part.end, readAs)) return false;
+  // A tally that read no chunk stopped at the part's start: where the
+  // table was full before the batch (which only a log before it in another
+  // batch can fill), its stop is the raw offset part.begin, never read.
+  if (rest) decoder.SkipText(part.tally.reading.chunks > 0 ? part.tally.stoppedAt : 0);
   text.OpenSource(&decoder);
   return true;
 }

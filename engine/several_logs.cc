@@ -2,7 +2,8 @@
 // plain files (in parts where that pays, parallel_reading.cc), standard
 // input and compressed files through their byte sources. Each log is a
 // text stream of its own, so a 1A ends that log only, and the message
-// open at the end of a log is booked there, as at the end of the only log.
+// open at the end of a log is booked there, as at the end of the only log;
+// and each is decoded on its own, as the only log would be.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -17,9 +18,13 @@ int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outpu
   return Run(paths[0], outputPath, prevPath);
 }
 
-void CLogAnalyzer::EndOfLog(int* current) {
+void CLogAnalyzer::EndOfLog(int log, int* current) {
   if (*current != -1) EndMessage(*current);
   *current = -1;
+  // The logs' marks are added in the order of the logs, each before its
+  // log ends: the first mark of the run is in the first log that ends
+  // with marks counted.
+  if (m_firstReplacedLog < 0 && m_logReplaced.count > 0) m_firstReplacedLog = log;
 }
 
 void CLogAnalyzer::RememberLogFile(uint64_t device, uint64_t inode) {
@@ -33,7 +38,12 @@ int CLogAnalyzer::ReadLogs(const char* firstPath, int* current) {
   const int count = namedByRun ? 1 : m_logCount;
   m_logFiles = AllocateZeroed<FileIdentity>(static_cast<size_t>(count));
   m_logFilesUsed = 0;
-  if (!m_logFiles) return kReadFailed;
+  m_logsReadAs = AllocateZeroed<LogEncoding>(static_cast<size_t>(count));
+  m_logsReadAsCount = count;
+  m_logReadAs = LogEncoding::kCp932;
+  m_logReplaced = ReplacementCount{};
+  m_firstReplacedLog = -1;
+  if (!m_logFiles || !m_logsReadAs) return kReadFailed;
   int result = kReadDone;
   int next = 0;
   while (next < count) {
@@ -56,14 +66,19 @@ int CLogAnalyzer::ReadLogs(const char* firstPath, int* current) {
       RememberLogFile(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
     }
     m_inFile.OpenSource(source->bytes());
-    ReadStream(m_inFile, current);
-    const bool failed = m_inFile.Failed();
+    // Decoded as a plain log is, from the start of its decompressed text.
+    bool failed = !OpenLogText(next);
+    if (!failed) {
+      ReadLogInOneStream(next, current);
+      failed = m_inFile.Failed() || m_logText->Failed();
+    }
     m_inFile.Close();
+    m_logText = &m_inFile;
     if (failed) {
       result = kReadFailed;
       break;
     }
-    EndOfLog(current);
+    EndOfLog(next, current);
     ++next;
   }
   return result;

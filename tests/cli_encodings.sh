@@ -1,7 +1,8 @@
 #!/bin/bash
 # dovi-cli with logs and reports in other encodings, end to end: the sample
-# log saved in UTF-8 and EUC-JP gives the committed report, the line about
-# marks on standard error, reports in UTF-8, and comparing with one.
+# log saved in UTF-8 and EUC-JP gives the committed report, alone, among
+# other logs, gzipped and on standard input; the line about marks on
+# standard error; reports in UTF-8, and comparing with one.
 set -u
 CLI=$1
 SRC=$2
@@ -40,6 +41,38 @@ grep -q "^dovi-cli: 2 characters .*〓.* byte offset 55$" "$T/err"; check "the m
 grep -qx "characters_replaced: 2" "$T/err"; check "the summary counts the marks" $? 0
 "$CLI" "$T/marked.log" "$T/m" 2> "$T/err"; check "the same log as CP932" $? 0
 [ "$(wc -l < "$T/err")" = 1 ]; check "no marks when nothing is converted" $? 0
+
+# Several logs, a compressed one and standard input, each decoded on its
+# own: the same report as the CP932 logs, and one line on standard error.
+"$CLI" samples/forum.log samples/forum.log "$T/twice" 2>/dev/null; check "the sample twice" $? 0
+gzip -c "$T/forum-utf8.log" > "$T/forum-utf8.log.gz"
+for c in "auto forum-utf8 samples/forum.log" "auto samples/forum.log forum-bom" \
+         "utf-8 forum-bom forum-utf8.log.gz" "auto forum-utf8.log.gz forum-bom" \
+         "euc-jp forum-euc forum-euc"; do
+  set -- $c
+  logs=()
+  for log in "$2" "$3"; do
+    case $log in samples/*) ;; *.gz) log=$T/$log ;; *) log=$T/$log.log ;; esac
+    logs+=("$log")
+  done
+  "$CLI" --encoding "$1" "${logs[@]}" "$T/r" 2> "$T/err"; check "--encoding $c" $? 0
+  cmp -s <(tail -n +2 "$T/r") <(tail -n +2 "$T/twice"); check "--encoding $c: the sample's report twice" $? 0
+  [ "$(wc -l < "$T/err")" = 1 ]; check "--encoding $c: one line on standard error" $? 0
+done
+"$CLI" --encoding auto "$T/forum-utf8.log.gz" "$T/r" 2>/dev/null; check "a gzipped UTF-8 log" $? 0
+cmp -s <(tail -n +2 "$T/r") <(tail -n +2 "$report"); check "a gzipped UTF-8 log: the sample's report" $? 0
+"$CLI" --encoding auto - "$T/r" < "$T/forum-utf8.log" 2>/dev/null; check "UTF-8 on standard input" $? 0
+cmp -s <(tail -n +2 "$T/r") <(tail -n +2 "$report"); check "UTF-8 on standard input: the sample's report" $? 0
+
+# Marks in the second of two logs: the first place names it.
+"$CLI" --encoding utf-8 "$T/forum-utf8.log" "$T/marked.log" "$T/marked.log" "$T/m" 2> "$T/err"
+check "marks in the second log" $? 0
+grep -qxF "dovi-cli: 4 characters of the logs replaced by 〓 (no CP932 form, or an invalid byte sequence), the first in '$T/marked.log' at byte offset 55" "$T/err"
+check "the marks of the logs and the log of the first" $? 0
+gzip -c "$T/marked.log" > "$T/marked.log.gz"
+"$CLI" --encoding utf-8 "$T/marked.log.gz" "$T/m" 2> "$T/err"; check "marks in a gzipped log" $? 0
+grep -qxF "dovi-cli: 2 characters of the log replaced by 〓 (no CP932 form, or an invalid byte sequence), the first at byte offset 55" "$T/err"
+check "one gzipped log: the line as for the plain log" $? 0
 
 # A report in UTF-8 is the CP932 report converted, line ends kept.
 "$CLI" --output-encoding utf-8 samples/forum.log "$T/u" 2>/dev/null; check "--output-encoding utf-8" $? 0

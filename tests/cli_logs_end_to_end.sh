@@ -90,7 +90,15 @@ expect_text "the summary counts the excluded messages" "$T/err" "messages_exclud
 ! grep -q "messages_excluded" "$T/err"; check "no excluded figure without aliases" $? 0
 "$CLI" "$T/a.log" "$T/b.log" "$T/two.json" 2> "$T/err"; check "an export of two logs" $? 0
 expect_text "the export names both logs" "$T/two.json" "$T/a.log, $T/b.log"
-"$CLI" --encoding utf-8 "$T/a.log" "$T/b.log" "$T/enc.txt" 2> "$T/err"; check "--encoding with two logs" $? 2
-[ ! -e "$T/enc.txt" ]; check "--encoding with two logs writes nothing" $? 0
+# Every encoding takes several logs, compressed ones and standard input;
+# ASCII logs read the same in each.
+for enc in utf-8 euc-jp auto; do
+  "$CLI" --encoding $enc "$T/a.log" "$T/b.log" "$T/enc.txt" 2> "$T/err"; check "--encoding $enc with two logs" $? 0
+  same_rows "--encoding $enc with two logs" "$T/two.txt" "$T/enc.txt"
+  "$CLI" --encoding $enc "$T/ab.log.gz" "$T/enc-gz.txt" 2> "$T/err"; check "--encoding $enc with a .gz log" $? 0
+  same_rows "--encoding $enc with a .gz log" "$T/one.txt" "$T/enc-gz.txt"
+  "$CLI" --encoding $enc "$T/a.log" - "$T/enc-in.txt" < "$T/b.log" 2> "$T/err"; check "--encoding $enc with standard input" $? 0
+  same_rows "--encoding $enc with standard input" "$T/two.txt" "$T/enc-in.txt"
+done
 
 finish

@@ -2,6 +2,8 @@
 // which arguments are usage errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cli/options.h"
@@ -92,14 +94,83 @@ TEST(CliOptions, Encodings) {
     ASSERT_EQ(1u, o.inputPaths.size());
     EXPECT_EQ("in.log", o.inputPaths[0]);
   }
-  // Several, compressed and standard-input logs are read as CP932, which
-  // may be said.
-  CliOptions o;
-  std::string error;
-  EXPECT_EQ(CliAction::kRun,
-            Parse({"--encoding", "cp932", "a.log.gz", "-", "b.log", "out.txt"}, &o, &error))
-      << error;
-  EXPECT_EQ(3u, o.inputPaths.size());
+  // Every encoding takes several, compressed and standard-input logs.
+  const std::vector<std::vector<const char*>> logs = {
+      {"--encoding", "cp932", "a.log.gz", "-", "b.log", "out.txt"},
+      {"--encoding", "utf-8", "a.log", "b.log", "out.txt"},
+      {"--encoding", "auto", "day.log.gz", "out.txt"},
+      {"--encoding", "euc-jp", "day.log.xz", "-", "out.txt"},
+      {"--encoding", "utf-8", "-", "out.txt"},
+  };
+  for (const auto& args : logs) {
+    CliOptions o;
+    std::string error;
+    EXPECT_EQ(CliAction::kRun, Parse(args, &o, &error)) << error;
+    EXPECT_EQ(args.size() - 3, o.inputPaths.size());
+  }
+}
+
+// The marks that a conversion put in, on standard error: with one log the
+// line as it always was, with several the first place names its log.
+TEST(CliOptions, ReplacementsSayWhere) {
+  struct Case {
+    std::vector<std::string> logs;
+    int64_t count;
+    uint64_t first;
+    int firstLog;
+    const char* line;  // empty: nothing is printed
+  };
+  const Case cases[] = {
+      {{"a.log"}, 0, 0, -1, ""},
+      {{"a.log"},
+       1,
+       0,
+       0,
+       "dovi-cli: 1 character of the log replaced by 〓 (no CP932 form, or an invalid byte "
+       "sequence), the first at byte offset 0\n"},
+      {{"a.log"},
+       2,
+       55,
+       0,
+       "dovi-cli: 2 characters of the log replaced by 〓 (no CP932 form, or an invalid byte "
+       "sequence), the first at byte offset 55\n"},
+      {{"a.log", "b.log.gz", "-"},
+       3,
+       17,
+       1,
+       "dovi-cli: 3 characters of the logs replaced by 〓 (no CP932 form, or an invalid byte "
+       "sequence), the first in 'b.log.gz' at byte offset 17\n"},
+      {{"a.log", "-"},
+       1,
+       4,
+       1,
+       "dovi-cli: 1 character of the logs replaced by 〓 (no CP932 form, or an invalid byte "
+       "sequence), the first in '-' at byte offset 4\n"},
+      // A path that is no UTF-8 is shown as the warnings show it.
+      {{"a.log", "b\xFF.log"},
+       2,
+       9,
+       1,
+       "dovi-cli: 2 characters of the logs replaced by 〓 (no CP932 form, or an invalid byte "
+       "sequence), the first in 'b\xEF\xBF\xBD.log' at byte offset 9\n"},
+  };
+  for (const Case& c : cases) {
+    CliOptions o;
+    o.inputPaths = c.logs;
+    ReplacementCount marks;
+    marks.count = c.count;
+    marks.first = c.first;
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(nullptr, err);
+    ReportReplacements(o, marks, c.firstLog, err);
+    std::rewind(err);
+    std::string got;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0) got.append(buffer, n);
+    std::fclose(err);
+    EXPECT_EQ(c.line, got);
+  }
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -131,11 +202,6 @@ TEST(CliOptions, UsageErrors) {
       {"--output-encoding", "euc-jp", "in.log", "out.txt"},  // reports: CP932 or UTF-8
       {"--output-encoding", "auto", "in.log", "out.txt"},
       {"in.log", "out.txt", "--encoding"},
-      // Only one plain log is decoded.
-      {"--encoding", "utf-8", "a.log", "b.log", "out.txt"},
-      {"--encoding", "auto", "day.log.gz", "out.txt"},
-      {"--encoding", "euc-jp", "day.log.xz", "out.txt"},
-      {"--encoding", "utf-8", "-", "out.txt"},
   };
   for (const auto& args : bad) {
     CliOptions o;

@@ -1,5 +1,6 @@
 // Several logs in one run: read in order as one log, each its own text
-// stream; standard input; compressed logs, whole or damaged.
+// stream; standard input; compressed logs, whole or damaged; each log in
+// its own encoding.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
@@ -12,6 +13,7 @@
 
 #include "engine/log_sources.h"
 #include "tests/engine_fixture.h"
+#include "tests/reference_model.h"
 
 namespace {
 
@@ -42,6 +44,47 @@ Outcome RunLogs(const TempDir& dir, const std::vector<std::string>& logs, int th
   if (dir.Exists(out)) o.report = dir.Read(out);
   o.messages = display.messages;
   return o;
+}
+
+// How RunLogs reads: threads (parts of any size when more than one), the
+// logs' encoding, and the tables' capacity (0: the default).
+struct Reading {
+  int threads = 1;
+  LogEncoding encoding = LogEncoding::kCp932;
+  int32_t maxPosters = 0;
+};
+
+Outcome RunLogs(const TempDir& dir, const std::vector<std::string>& logs, const Reading& how) {
+  static RecordingDisplay display;
+  display.messages.clear();
+  Outcome o;
+  o.engine = MakeEngine(&display);
+  o.engine->m_settings = DefaultReportSettings();
+  o.engine->SetReadingThreads(how.threads, 1);
+  o.engine->SetLogEncoding(how.encoding);
+  if (how.maxPosters > 0) {
+    EXPECT_TRUE(o.engine->SetMaxPosters(how.maxPosters));
+  }
+  std::vector<const char*> paths;
+  for (const std::string& p : logs) paths.push_back(p.c_str());
+  o.result = o.engine->RunLogs(paths.data(), static_cast<int>(paths.size()),
+                               dir.File("report.txt").c_str(), nullptr);
+  if (dir.Exists("report.txt")) o.report = dir.Read("report.txt");
+  o.messages = display.messages;
+  return o;
+}
+
+// Runs `run` with standard input reading the file `path`.
+template <class Run>
+void WithStandardInput(const std::string& path, const Run& run) {
+  const int keep = dup(STDIN_FILENO);
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(STDIN_FILENO, dup2(fd, STDIN_FILENO));
+  close(fd);
+  run();
+  dup2(keep, STDIN_FILENO);
+  close(keep);
 }
 
 // The report of one log, in one stream.
@@ -339,6 +382,229 @@ TEST(StandardInput, IsReadAsALogNamedDash) {
   }
   dup2(keep, STDIN_FILENO);
   close(keep);
+}
+
+std::string ToUtf8(const std::string& cp932) {
+  std::string out;
+  EXPECT_TRUE(reference::Iconv("CP932", "UTF-8", cp932, &out)) << "fixture not convertible";
+  return out;
+}
+
+std::string ToEucJp(const std::string& cp932) {
+  std::string out;
+  EXPECT_TRUE(reference::Iconv("CP932", "EUC-JP", cp932, &out)) << "fixture not convertible";
+  return out;
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+// A day's log in CP932 with Japanese handles and text: both layouts,
+// handles cut at 16 bytes inside a character, full-width colons and
+// slashes, half-width katakana, lines around 80 bytes; `ids` posters.
+std::string JapaneseLog(std::mt19937& rng, size_t size, int ids) {
+  const std::vector<std::string> words = {Sjis("たぬき"), Sjis("漢字"),         Sjis("ｶﾀｶﾅ"),
+                                          "ascii",        Sjis("全角：コロン"), Sjis("〜")};
+  std::string log;
+  while (log.size() < size) {
+    char id[16];
+    snprintf(id, sizeof id, "ID%06u", static_cast<unsigned>(rng() % ids));
+    const std::string handle =
+        words[rng() % words.size()] + words[rng() % words.size()] + words[rng() % words.size()];
+    log += rng() % 2 ? NumberedHeader(static_cast<int>(rng() % 99999), id, handle)
+                     : HpHeader(id, Sjis("題名") + (rng() % 2 ? "/" : Sjis("／")) + handle);
+    for (int l = static_cast<int>(rng() % 3); l > 0; --l) {
+      std::string line;
+      const size_t length = rng() % 2 ? 78 + rng() % 4 : rng() % 160;
+      while (line.size() < length) line += words[rng() % words.size()];
+      log += line + (rng() % 4 == 0 ? "\r\n" : "\n");
+    }
+  }
+  return log;
+}
+
+// The logs of several days in CP932: a large one, one that a 1A ends
+// (junk after it), an empty one, one of ASCII only, and one that ends
+// without a line feed inside a character's line.
+std::vector<std::string> Cp932Days(std::mt19937& rng) {
+  return {JapaneseLog(rng, 300000, 40),
+          JapaneseLog(rng, 20000, 40) + Sjis("終わり\n") + "\x1A" +
+              NumberedHeader(5, "JUNK0000", "junk") + "junk\n",
+          "",
+          NumberedHeader(1, "ID000001", "plain") + "ascii only\n" +
+              HpHeader("ID000002", "title/handle") + "x\n",
+          JapaneseLog(rng, 5000, 40) + Sjis("最後の行")};
+}
+
+TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
+  std::mt19937 rng(1513);
+  const std::vector<std::string> days = Cp932Days(rng);
+  const size_t n = days.size();
+  TempDir dir;
+  std::vector<std::string> originals;
+  for (size_t i = 0; i < n; ++i)
+    originals.push_back(dir.Write("cp932-" + std::to_string(i) + ".log", days[i]));
+  // Invalid bytes after a 1A are never read.
+  auto afterEnd = [](const std::string& day, std::string text) {
+    return day.find('\x1A') != std::string::npos ? text + "\xFF\xE3\x81" : text;
+  };
+  enum Form { kCp932, kUtf8, kUtf8Bom, kEucJp };
+  struct Case {
+    const char* name;
+    LogEncoding encoding;
+    // Each day's form, in turn; the day read from standard input, if any.
+    std::vector<Form> forms;
+    bool gzip;
+    int standardInput;
+  };
+  const Case cases[] = {
+      {"UTF-8", LogEncoding::kUtf8, {kUtf8}, false, -1},
+      {"UTF-8, each with a byte-order mark", LogEncoding::kUtf8, {kUtf8Bom}, false, -1},
+      {"EUC-JP", LogEncoding::kEucJp, {kEucJp}, false, -1},
+      {"UTF-8 by auto", LogEncoding::kAuto, {kUtf8}, false, -1},
+      {"mixed by auto", LogEncoding::kAuto, {kUtf8, kCp932, kUtf8Bom}, false, -1},
+      {"mixed by auto, CP932 first", LogEncoding::kAuto, {kCp932, kUtf8Bom, kUtf8}, false, -1},
+      {"UTF-8 gzipped", LogEncoding::kUtf8, {kUtf8}, true, -1},
+      {"mixed gzipped by auto", LogEncoding::kAuto, {kUtf8Bom, kCp932, kUtf8}, true, -1},
+      {"EUC-JP gzipped", LogEncoding::kEucJp, {kEucJp}, true, -1},
+      {"UTF-8 by auto, the large day from standard input", LogEncoding::kAuto, {kUtf8}, false, 0},
+      {"mixed by auto, a day from standard input", LogEncoding::kAuto, {kUtf8, kCp932}, false, 4},
+  };
+  const Reading readings[] = {{1}, {3}, {3, LogEncoding::kCp932, 20}};
+  for (const Reading& base : readings) {
+    const Outcome want = RunLogs(dir, originals, base);
+    ASSERT_EQ(1, want.result);
+    ASSERT_GT(want.engine->m_posterCount, 10);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(base.threads) + " threads" +
+                   (base.maxPosters > 0 ? ", small table" : ""));
+      std::vector<std::string> paths;
+      std::vector<LogEncoding> readAs;
+      for (size_t i = 0; i < n; ++i) {
+        const Form form = c.forms[i % c.forms.size()];
+        std::string bytes = days[i];
+        if (form == kUtf8 || form == kUtf8Bom) bytes = afterEnd(days[i], ToUtf8(days[i]));
+        if (form == kUtf8Bom) bytes = kBom + bytes;
+        if (form == kEucJp) bytes = afterEnd(days[i], ToEucJp(days[i]));
+        // auto reads a log without multi-byte text before its 1A as CP932.
+        bool multiByte = false;
+        for (unsigned char b : bytes.substr(0, bytes.find('\x1A'))) multiByte |= b >= 0x80;
+        readAs.push_back(c.encoding != LogEncoding::kAuto                   ? c.encoding
+                         : form == kUtf8Bom || (form == kUtf8 && multiByte) ? LogEncoding::kUtf8
+                                                                            : LogEncoding::kCp932);
+        const std::string name = "day" + std::to_string(i) + ".log";
+        if (c.gzip) {
+          paths.push_back(dir.Write(name + ".gz", Gzip(bytes)));
+        } else {
+          paths.push_back(dir.Write(name, bytes));
+        }
+      }
+      Reading how = base;
+      how.encoding = c.encoding;
+      Outcome got;
+      if (c.standardInput >= 0) {
+        const std::string saved = paths[static_cast<size_t>(c.standardInput)];
+        paths[static_cast<size_t>(c.standardInput)] = "-";
+        WithStandardInput(saved, [&] { got = RunLogs(dir, paths, how); });
+      } else {
+        got = RunLogs(dir, paths, how);
+      }
+      ExpectSameReport(want, got);
+      EXPECT_EQ(0, got.engine->LogReplacements().count);
+      EXPECT_EQ(-1, got.engine->FirstReplacedLog());
+      for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(readAs[i], got.engine->LogReadAs(static_cast<int>(i))) << "day " << i;
+    }
+  }
+}
+
+TEST(EncodedLogs, MarksAcrossSeveralLogsNameTheLogOfTheFirst) {
+  std::mt19937 rng(1514);
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string big = ToUtf8(JapaneseLog(rng, 200000, 30));
+  const std::string small = ToUtf8(JapaneseLog(rng, 3000, 30));
+  // A line with two marks: an emoji and a Hangul syllable, valid UTF-8
+  // that auto reads as such, with no CP932 form.
+  const std::string marked = "marked " + emoji + " and \xED\x95\x9C\n";
+  const size_t inLine = 7;  // where the emoji begins in its line
+  struct Case {
+    const char* name;
+    std::vector<std::string> logs;  // UTF-8
+    std::vector<bool> gzip;         // by log; missing: plain
+    int standardInput;
+    int marks;
+    int firstLog;
+    uint64_t first;
+  };
+  const Case cases[] = {
+      {"in the second log",
+       {big, small + marked, small + marked},
+       {},
+       -1,
+       4,
+       1,
+       small.size() + inLine},
+      {"deep in the large first log, which is read in parts",
+       {big + marked + big, small, small + marked},
+       {},
+       -1,
+       4,
+       0,
+       big.size() + inLine},
+      {"after a byte-order mark, which counts in the offset",
+       {small, kBom + small + marked},
+       {},
+       -1,
+       2,
+       1,
+       3 + small.size() + inLine},
+      {"in a gzipped log: the offset in its decompressed bytes",
+       {big, small + marked, small},
+       {false, true},
+       -1,
+       2,
+       1,
+       small.size() + inLine},
+      {"in standard input", {small, small + marked}, {}, 1, 2, 1, small.size() + inLine},
+      {"after a 1A nothing counts",
+       {small + "\x1A" + marked, big + marked},
+       {},
+       -1,
+       2,
+       1,
+       big.size() + inLine},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    for (LogEncoding e : {LogEncoding::kUtf8, LogEncoding::kAuto}) {
+      for (int threads : {1, 3}) {
+        SCOPED_TRACE(std::string(c.name) + (e == LogEncoding::kAuto ? ", auto" : "") + ", " +
+                     std::to_string(threads) + " threads");
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < c.logs.size(); ++i) {
+          const bool gz = i < c.gzip.size() && c.gzip[i];
+          const std::string name = "m" + std::to_string(i) + (gz ? ".log.gz" : ".log");
+          paths.push_back(dir.Write(name, gz ? Gzip(c.logs[i]) : c.logs[i]));
+        }
+        Reading how;
+        how.threads = threads;
+        how.encoding = e;
+        Outcome got;
+        if (c.standardInput >= 0) {
+          const std::string saved = paths[static_cast<size_t>(c.standardInput)];
+          paths[static_cast<size_t>(c.standardInput)] = "-";
+          WithStandardInput(saved, [&] { got = RunLogs(dir, paths, how); });
+        } else {
+          got = RunLogs(dir, paths, how);
+        }
+        ASSERT_EQ(1, got.result);
+        EXPECT_EQ(c.marks, got.engine->LogReplacements().count);
+        EXPECT_EQ(c.firstLog, got.engine->FirstReplacedLog());
+        EXPECT_EQ(c.first, got.engine->LogReplacements().first);
+        EXPECT_TRUE(got.engine->m_summary.converted);
+        EXPECT_EQ(c.marks, got.engine->m_summary.charactersReplaced);
+      }
+    }
+  }
 }
 
 }  // namespace
