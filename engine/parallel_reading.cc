@@ -41,6 +41,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/id_aliases.h"
 #include "engine/log_analyzer.h"
@@ -662,7 +663,20 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
       batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
     }
   }
-  return RunBatch(batch, current);
+  const int r = RunBatch(batch, current);
+  // The parts' tallies and buffers, many MiB for a large table, are freed
+  // on a thread of their own: unmapping them costs as much as ranking.
+  if (m_freeingParts.thread.joinable()) m_freeingParts.thread.join();
+  std::vector<std::unique_ptr<Part>> parts;
+  for (std::unique_ptr<Part>& part : batch.parts) {
+    if (part) parts.push_back(std::move(part));
+  }
+  try {
+    m_freeingParts.thread = std::thread([freed = std::move(parts)]() mutable { freed.clear(); });
+  } catch (const std::system_error&) {
+    // Freed here, when this frame ends.
+  }
+  return r;
 }
 
 bool CLogAnalyzer::EndPartsLog(const Part& part, int* current) {
@@ -835,6 +849,9 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   const int kAhead = 8;
   const uint32_t mask = m_posterIndexMask;
   for (int j = 0; j < t.count; ++j) {
+    // The tally was written on another processor: its records, read in
+    // order, are fetched further ahead still.
+    if (j + 8 * kAhead < t.count) __builtin_prefetch(&t.posters[j + 8 * kAhead]);
     if (j + 2 * kAhead < t.count) {
       __builtin_prefetch(&m_posterIndex[IdHash(t.posters[j + 2 * kAhead].id) & mask]);
     }
