@@ -61,7 +61,8 @@ void CLogAnalyzer::RadixSortRanking(RankEntry* entries, RankEntry* scratch, size
   std::vector<size_t> counts(kPasses * kDigits, 0);
   for (size_t i = 0; i < n; ++i) {
     const uint64_t key = entries[i].key;
-    for (int pass = 0; pass < kPasses; ++pass) ++counts[static_cast<size_t>(pass) * kDigits + digit(key, pass)];
+    for (int pass = 0; pass < kPasses; ++pass)
+      ++counts[static_cast<size_t>(pass) * kDigits + digit(key, pass)];
   }
   RankEntry* from = entries;
   RankEntry* to = scratch;
