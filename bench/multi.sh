@@ -3,13 +3,15 @@
 # single-file, default-table run of the same bytes, and prints the medians,
 # their ratios and the peak memory. See bench/README.md.
 #
-# Usage: bench/multi.sh [-n DAYS] [-d DAY_MIB] [-s BIG_MIB] [-p POSTERS] [-r RUNS] [-b BUILD_DIR] [-k]
+# Usage: bench/multi.sh [-n DAYS] [-d DAY_MIB] [-s BIG_MIB] [-p POSTERS] [-r RUNS] [-b BUILD_DIR] [-c DIR] [-k]
 #   -n  daily logs (default 30)
 #   -d  size of each daily log in MiB, about (default 4)
 #   -s  size of the log of many posters in MiB (default 1024)
 #   -p  posters of that log (default 100000) and --max-posters twice that
 #   -r  timed runs of each command (default 9)
 #   -b  build directory (default build-bench; configured if missing)
+#   -c  keep the log of many posters in DIR and use it again in later runs
+#       (it is made again when its size or posters differ)
 #   -k  keep the temporary directory with the logs and the reports
 set -eu
 cd "$(dirname "$0")/.."
@@ -21,7 +23,8 @@ posters=100000
 runs=9
 build=build-bench
 keep=0
-while getopts n:d:s:p:r:b:k opt; do
+cache=
+while getopts n:d:s:p:r:b:c:k opt; do
   case $opt in
     n) days=$OPTARG ;;
     d) day=$OPTARG ;;
@@ -29,8 +32,9 @@ while getopts n:d:s:p:r:b:k opt; do
     p) posters=$OPTARG ;;
     r) runs=$OPTARG ;;
     b) build=$OPTARG ;;
+    c) cache=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '6,13p' "$0" >&2; exit 2 ;;
+    *) sed -n '6,15p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -117,8 +121,20 @@ rm -rf "$tmp/days" "$tmp/month.log"
 
 # 2. A log of many posters with a table that holds them all, against the
 #    default table of 1025 on the same log.
-echo "log of many posters: $("$gen" --size-mib "$size" --posters "$posters" "$tmp/many.log")"
+many=$tmp/many.log
+if [ -n "$cache" ]; then
+  mkdir -p "$cache"
+  many=$cache/many-$size-$posters.log
+  [ -f "$many.made" ] || rm -f "$many"
+fi
+if [ -f "$many" ]; then
+  echo "log of many posters: $(cat "$many.made") (kept in $cache)"
+else
+  made=$("$gen" --size-mib "$size" --posters "$posters" "$many")
+  [ -n "$cache" ] && echo "$made" >"$many.made"
+  echo "log of many posters: $made"
+fi
 compare "--max-posters $((2 * posters)):" "the default table:" -- \
-  "$cli" --max-posters $((2 * posters)) "$tmp/many.log" "$tmp/large.txt" -- \
-  "$cli" "$tmp/many.log" "$tmp/default.txt"
+  "$cli" --max-posters $((2 * posters)) "$many" "$tmp/large.txt" -- \
+  "$cli" "$many" "$tmp/default.txt"
 echo "  rows written: $(($(wc -l <"$tmp/large.txt") - 5)) and $(($(wc -l <"$tmp/default.txt") - 5))"

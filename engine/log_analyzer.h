@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "engine/digit_and_sum.h"
 #include "engine/export_format.h"
@@ -339,6 +340,17 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   };
   HeapArray<RankEntry> m_rankScratch;  // twice MaxPosters(): keys and room to sort them
   static void RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n);
+
+  // A thread that frees the memory of the parts of a log read in parts
+  // while the ranking and the report are made; last, so that it is joined
+  // before any other member goes.
+  struct JoinedThread {
+    std::thread thread;
+    ~JoinedThread() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  JoinedThread m_freeingParts;
 };
 
 // True when the file of `in` no longer has the size or modification

@@ -41,6 +41,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/id_aliases.h"
 #include "engine/log_analyzer.h"
@@ -131,7 +132,8 @@ struct PartTally : OpenMessage {
     limit = limitIds;
     stopped = false;
     stoppedAt = 0;
-    pending = false;
+    head = resolved = tail = 0;
+    lastOpen = false;
     count = 0;
     // The arrays outgrown on a thread are freed here, where no other
     // thread runs: unmapping memory interrupts every thread of the process.
@@ -152,31 +154,39 @@ struct PartTally : OpenMessage {
   }
 
   bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
-    ResolvePending();
-    if (open >= 0) posters[open].Add(openBytes, openLines);
-    open = -1;
+    // The message open before ends here.
+    if (lastOpen) {
+      Waiting& w = waiting[(tail - 1) % kWaiting];
+      w.bytes = openBytes;
+      w.lines = openLines;
+      lastOpen = false;
+    }
     openLines = openBytes = 0;
     const char* key = BookedId(aliases, id);
     if (key == nullptr) {
       reading.Header(layout, length);
       sawHeader = true;
       ++excluded;
+      Advance();
       return true;
     }
     sawHeader = true;
-    // With room for this ID held already, its lookup can wait for the
-    // next header: the index entry, which for a part of many IDs is far
-    // from the caches, is fetched meanwhile, while the body is read. Near
-    // the end of the room it cannot wait: an ID that finds none stops the
-    // part at its own header.
-    if (count + 1 < capacity) {
-      std::memcpy(&pendingKey, key, 8);
-      std::memcpy(pendingHandle, handle, sizeof pendingHandle);
-      __builtin_prefetch(&index[IdHash(pendingKey) & mask]);
-      pending = true;
+    // With room held already for every ID whose lookup waits, this one's
+    // can wait too. Near the end of the room it cannot: the messages
+    // before are booked now, and an ID that finds no room stops the part
+    // at its own header.
+    if (count + static_cast<int>(tail - resolved) + 1 < capacity) {
+      Waiting& w = waiting[tail++ % kWaiting];
+      std::memcpy(&w.key, key, 8);
+      std::memcpy(w.handle, handle, sizeof w.handle);
+      __builtin_prefetch(&index[IdHash(w.key) & mask]);
+      lastOpen = true;
+      Advance();
       reading.Header(layout, length);
       return true;
     }
+    while (resolved != tail) Resolve(waiting[resolved++ % kWaiting]);
+    while (head != tail) Book(waiting[head++ % kWaiting]);
     const int slot = Find(key);
     if (slot < 0) {
       // The rest, read again from this header, counts it.
@@ -184,17 +194,27 @@ struct PartTally : OpenMessage {
       return false;
     }
     reading.Header(layout, length);
-    open = slot;
-    std::memcpy(posters[open].handle, handle, sizeof posters[open].handle);
+    Waiting& w = waiting[tail++ % kWaiting];
+    w.slot = slot;
+    std::memcpy(w.handle, handle, sizeof w.handle);
+    resolved = tail;
+    lastOpen = true;
     return true;
   }
 
-  // Looks up the ID whose lookup waited; there is room for it.
-  void ResolvePending() {
-    if (!pending) return;
-    pending = false;
-    open = Find(reinterpret_cast<const char*>(&pendingKey));
-    std::memcpy(posters[open].handle, pendingHandle, sizeof pendingHandle);
+  // Looks up and books every message that waits; the one open at the end
+  // gets its handle, and its counts stay open.
+  void Finish() {
+    while (resolved != tail) Resolve(waiting[resolved++ % kWaiting]);
+    const unsigned end = lastOpen ? tail - 1 : tail;
+    while (head != end) Book(waiting[head++ % kWaiting]);
+    open = -1;
+    if (lastOpen) {
+      const Waiting& w = waiting[head++ % kWaiting];
+      std::memcpy(posters[w.slot].handle, w.handle, sizeof posters[w.slot].handle);
+      open = w.slot;
+      lastOpen = false;
+    }
   }
 
   // One ID more than the poster table holds, so that a tally that runs out
@@ -281,10 +301,46 @@ struct PartTally : OpenMessage {
   HeapArray<Poster> retiredPosters[kMaxRetired];
   HeapArray<IndexEntry> retiredIndexes[kMaxRetired];
   int retiredCount = 0;
-  // The ID of the message open now, when its lookup waits.
-  bool pending = false;
-  uint64_t pendingKey = 0;
-  char pendingHandle[17];
+  // The messages whose lookup or booking waits, in the order of the log:
+  // a part of many IDs has its index and records far from the caches, so
+  // an ID is looked up kLookupLag headers after its own, its index entry
+  // fetched meanwhile, and its message booked kBookLag headers later
+  // still, its record fetched meanwhile. Lookups and bookings keep the order of the
+  // messages, so the tally is what it would be without the waits.
+  struct Waiting {
+    uint64_t key;
+    char handle[17];
+    int slot;
+    int64_t bytes, lines;  // the body, once the next header has come
+  };
+  static constexpr unsigned kLookupLag = 4;
+  static constexpr unsigned kBookLag = 3;
+  static constexpr unsigned kWaiting = 16;  // more than ever wait
+  Waiting waiting[kWaiting];
+  // Counters of the messages booked, looked up and queued.
+  unsigned head = 0, resolved = 0, tail = 0;
+  // Whether the newest message queued is still open.
+  bool lastOpen = false;
+
+  void Resolve(Waiting& w) {
+    w.slot = Find(reinterpret_cast<const char*>(&w.key));
+    // A record may lie across two cache lines; the booking writes both.
+    const char* r = reinterpret_cast<const char*>(&posters[w.slot]);
+    __builtin_prefetch(r, 1);
+    __builtin_prefetch(r + sizeof(Poster) - 1, 1);
+  }
+  void Book(const Waiting& w) {
+    Poster& p = posters[w.slot];
+    std::memcpy(p.handle, w.handle, sizeof p.handle);
+    p.Add(w.bytes, w.lines);
+  }
+  // The lookups that have waited long enough, and the bookings of the
+  // messages looked up kBookLag headers ago, which have ended.
+  void Advance() {
+    while (tail - resolved > kLookupLag) Resolve(waiting[resolved++ % kWaiting]);
+    while (resolved - head > kBookLag) Book(waiting[head++ % kWaiting]);
+  }
+
   HeapArray<IndexEntry> index;
   uint32_t mask = 0;
 };
@@ -361,7 +417,7 @@ struct Part {
   void Read(int hpTitleFirst) {
     tally.ClearIndex();
     ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt);
-    tally.ResolvePending();
+    tally.Finish();
   }
   void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
 };
@@ -606,7 +662,20 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
       batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
     }
   }
-  return RunBatch(batch, current);
+  const int r = RunBatch(batch, current);
+  // The parts' tallies and buffers, many MiB for a large table, are freed
+  // on a thread of their own: unmapping them costs as much as ranking.
+  if (m_freeingParts.thread.joinable()) m_freeingParts.thread.join();
+  std::vector<std::unique_ptr<Part>> parts;
+  for (std::unique_ptr<Part>& part : batch.parts) {
+    if (part) parts.push_back(std::move(part));
+  }
+  try {
+    m_freeingParts.thread = std::thread([freed = std::move(parts)]() mutable { freed.clear(); });
+  } catch (const std::system_error&) {
+    // Freed here, when this frame ends.
+  }
+  return r;
 }
 
 bool CLogAnalyzer::EndPartsLog(const Part& part, int* current) {
@@ -782,6 +851,9 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   const int kAhead = 8;
   const uint32_t mask = m_posterIndexMask;
   for (int j = 0; j < t.count; ++j) {
+    // The tally was written on another processor: its records, read in
+    // order, are fetched further ahead still.
+    if (j + 8 * kAhead < t.count) __builtin_prefetch(&t.posters[j + 8 * kAhead]);
     if (j + 2 * kAhead < t.count) {
       __builtin_prefetch(&m_posterIndex[IdHash(t.posters[j + 2 * kAhead].id) & mask]);
     }

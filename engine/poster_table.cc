@@ -1,6 +1,7 @@
 // The poster table: lookup by ID, booking of finished messages, ranking.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/digit_and_sum.h"
 #include "engine/log_analyzer.h"
@@ -44,32 +45,37 @@ const int kRadixFrom = 8192;
 
 }  // namespace
 
-// Sorts by key, then slot, both descending: stable counting sorts by 11
-// bits at a time, from the slot's lowest bits to the key's highest, on the
-// complements so that ascending digits give descending order. `scratch`
-// holds as many entries; a digit that is the same in every entry is
-// passed over.
+// Sorts by key, descending, keeping the order of equal keys: stable
+// counting sorts by 11 bits at a time, from the key's lowest bits to its
+// highest, on the complements so that ascending digits give descending
+// order. The counts of every digit are taken in one pass, and a digit that
+// is the same in every entry is passed over. `scratch` holds as many
+// entries.
 void CLogAnalyzer::RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n) {
   const int kBits = 11;
+  const int kPasses = 6;  // 64 bits
   const uint32_t kDigits = 1u << kBits;
-  auto digit = [](const RankEntry& e, int pass) -> uint32_t {
-    // Passes 0 to 2 take the 32 bits of the slot, 3 to 8 the 64 of the key.
-    if (pass < 3) return (~e.from >> (kBits * pass)) & (kDigits - 1);
-    return static_cast<uint32_t>(~e.key >> (kBits * (pass - 3))) & (kDigits - 1);
+  auto digit = [](uint64_t key, int pass) -> uint32_t {
+    return static_cast<uint32_t>(~key >> (kBits * pass)) & (kDigits - 1);
   };
+  std::vector<size_t> counts(kPasses * kDigits, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t key = entries[i].key;
+    for (int pass = 0; pass < kPasses; ++pass)
+      ++counts[static_cast<size_t>(pass) * kDigits + digit(key, pass)];
+  }
   RankEntry* from = entries;
   RankEntry* to = scratch;
-  for (int pass = 0; pass < 9; ++pass) {
-    size_t count[kDigits] = {};
-    for (size_t i = 0; i < n; ++i) ++count[digit(from[i], pass)];
-    if (count[digit(from[0], pass)] == n) continue;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    size_t* c = &counts[static_cast<size_t>(pass) * kDigits];
+    if (c[digit(from[0].key, pass)] == n) continue;
     size_t sum = 0;
     for (uint32_t d = 0; d < kDigits; ++d) {
-      const size_t c = count[d];
-      count[d] = sum;
-      sum += c;
+      const size_t k = c[d];
+      c[d] = sum;
+      sum += k;
     }
-    for (size_t i = 0; i < n; ++i) to[count[digit(from[i], pass)]++] = from[i];
+    for (size_t i = 0; i < n; ++i) to[c[digit(from[i].key, pass)]++] = from[i];
     RankEntry* t = from;
     from = to;
     to = t;
@@ -153,13 +159,16 @@ void CLogAnalyzer::SortPosters() {
   const SortKey sortKey = SortKeyFrom(m_settings.Sorttype);
   const int n = m_posterCount;
   RankEntry* entries = m_rankScratch.get();
+  // The later slot first: a sort that keeps the order of equal keys then
+  // puts ties in the order of the exchange sort.
   for (int i = 0; i < n; ++i) {
-    SortKeys k = KeysOf(m_posters[i], sortKey);
+    const int slot = n - 1 - i;
+    SortKeys k = KeysOf(m_posters[slot], sortKey);
     // Both keys in one number, signed order as unsigned: the sign bits
     // flipped.
     entries[i].key = static_cast<uint64_t>(static_cast<uint32_t>(k.first) ^ 0x80000000u) << 32 |
                      (static_cast<uint32_t>(k.second) ^ 0x80000000u);
-    entries[i].from = static_cast<uint32_t>(i);
+    entries[i].from = static_cast<uint32_t>(slot);
   }
   if (n <= kRadixFrom) {
     std::sort(entries, entries + n, [](const RankEntry& a, const RankEntry& b) {

@@ -1,7 +1,10 @@
 // The report: header line, dashes, one row per ranked poster, dashes again
 // and the totals line, in the columns selected for the run.
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -203,47 +206,76 @@ void WriteRows(CLogAnalyzer& e, const ReportLayout& layout, bool matchPrev) {
     }
     return;
   }
+  // More shares than threads, each taken by the next thread free, so
+  // that the first ones are written while the later ones are formatted.
+  // Where the stream passes its bytes on as they are, each thread puts in
+  // the CR before the LF itself, and the shares go to the file whole.
+  const bool direct = e.m_outFile.PassesThrough();
+  const unsigned count = 4 * threads;
   struct Share {
     int begin, end;
     std::string text;
   };
-  std::vector<Share> shares(threads);
-  for (unsigned t = 0; t < threads; ++t) {
+  std::vector<Share> shares(count);
+  for (unsigned t = 0; t < count; ++t) {
     Share& share = shares[t];
-    share.begin = static_cast<int>(static_cast<int64_t>(n) * t / threads);
-    share.end = static_cast<int>(static_cast<int64_t>(n) * (t + 1) / threads);
+    share.begin = static_cast<int>(static_cast<int64_t>(n) * t / count);
+    share.end = static_cast<int>(static_cast<int64_t>(n) * (t + 1) / count);
     // Room taken here, where no other thread runs: a row is mostly as
     // long as the header line.
-    share.text.reserve(static_cast<size_t>(share.end - share.begin) * (layout.length + 16));
+    share.text.reserve(static_cast<size_t>(share.end - share.begin) * (layout.length + 17));
   }
   const CLogAnalyzer& engine = e;
-  auto format = [&engine, &layout, matchPrev, &shares](unsigned t) {
+  std::mutex mutex;
+  std::condition_variable formatted;
+  std::vector<char> done(count, 0);
+  std::atomic<unsigned> next{0};
+  auto format = [&]() {
     LineBuffer line;
     CellWriter cell(line);
-    Share& share = shares[t];
-    for (int i = share.begin; i < share.end; ++i) {
-      line.Clear();
-      FormatRow(engine, i, layout, matchPrev, cell, line);
-      share.text.append(line.data(), line.size());
+    for (unsigned t; (t = next.fetch_add(1)) < count;) {
+      Share& share = shares[t];
+      for (int i = share.begin; i < share.end; ++i) {
+        line.Clear();
+        FormatRow(engine, i, layout, matchPrev, cell, line);
+        if (!direct) {
+          share.text.append(line.data(), line.size());
+          continue;
+        }
+        for (size_t k = 0; k < line.size(); ++k) {
+          const char c = line.data()[k];
+          if (c == '\n') share.text.push_back('\r');
+          share.text.push_back(c);
+        }
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      done[t] = 1;
+      formatted.notify_all();
     }
   };
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
+  for (unsigned t = 0; t < threads; ++t) {
     try {
-      helpers.emplace_back(format, t);
+      helpers.emplace_back(format);
     } catch (const std::system_error&) {
       break;
     }
   }
-  format(0);
-  for (unsigned t = 1; t < threads; ++t) {
-    if (t <= helpers.size()) {
-      helpers[t - 1].join();
+  // With no thread to help, this one formats them all.
+  if (helpers.empty()) format();
+  for (unsigned t = 0; t < count; ++t) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      formatted.wait(lock, [&done, t] { return done[t] != 0; });
+    }
+    const Share& share = shares[t];
+    if (direct) {
+      e.m_outFile.WriteAsIs(share.text.data(), share.text.size());
     } else {
-      format(t);
+      e.m_outFile.Write(share.text.data(), share.text.size());
     }
   }
-  for (const Share& share : shares) e.m_outFile.Write(share.text.data(), share.text.size());
+  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/text_output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,13 +10,14 @@ bool TextOutputStream::Open(const char* path) {
   if (file_.IsOpen()) Close();
   failed_ = false;
   used_ = 0;
+  written_ = sent_ = 0;
   return file_.Open(path);
 }
 
-void TextOutputStream::Flush() {
+void TextOutputStream::WriteToFile(const char* data, size_t size) {
   size_t done = 0;
-  while (done < used_ && !failed_) {
-    ssize_t n = write(file_.fd(), buffer_ + done, used_ - done);
+  while (done < size && !failed_) {
+    ssize_t n = write(file_.fd(), data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -25,7 +27,34 @@ void TextOutputStream::Flush() {
       done += static_cast<size_t>(n);
     }
   }
+  written_ += done;
+#if defined(__linux__)
+  // A new report is synced before it replaces the old one: its pages are
+  // sent to the disk as each MiB is written, so that the sync at the end
+  // waits for little more than the last of them.
+  if (file_.Replacing() && written_ - sent_ >= kSendEvery) {
+    sync_file_range(file_.fd(), static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                    SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+  }
+#endif
+}
+
+void TextOutputStream::Flush() {
+  WriteToFile(buffer_, used_);
   used_ = 0;
+}
+
+void TextOutputStream::WriteAsIs(const char* data, size_t size) {
+  if (!file_.IsOpen()) return;
+  // A short text costs less in the buffer than in a call of its own.
+  if (size <= kBufferSize - used_) {
+    std::memcpy(buffer_ + used_, data, size);
+    used_ += size;
+    return;
+  }
+  Flush();
+  WriteToFile(data, size);
 }
 
 void TextOutputStream::SetConverter(OutputConverter* converter) {

@@ -46,6 +46,13 @@ class TextOutputStream {
   // Writes `size` bytes past any converter, each LF as CR LF.
   void WriteText(const char* data, size_t size);
 
+  // True when the stream has no converter: what it is given goes to the
+  // file with only its LFs changed.
+  bool PassesThrough() const { return converter_ == nullptr; }
+  // Writes `size` bytes to the file as they are, after what is buffered:
+  // text whose LFs are CR LF already, as the stream would write it.
+  void WriteAsIs(const char* data, size_t size);
+
   // Flushes and puts the file in place. False when any write, the flush,
   // the sync, the close or the rename failed; a replaced file is then
   // left as it was.
@@ -53,12 +60,18 @@ class TextOutputStream {
 
  private:
   void Flush();
+  void WriteToFile(const char* data, size_t size);
 
   static constexpr size_t kBufferSize = 64 * 1024;
   OutputFile file_;
   OutputConverter* converter_ = nullptr;
   bool failed_ = false;
   size_t used_ = 0;
+  // Bytes written to the file, and how many of them were sent on to the
+  // disk early.
+  static constexpr size_t kSendEvery = 1 << 20;
+  size_t written_ = 0;
+  size_t sent_ = 0;
   char buffer_[kBufferSize];
 };
 

@@ -209,4 +209,40 @@ TEST(ReadingInParts, AMessageRunsOnAcrossParts) {
   EXPECT_GT(parts.engine->m_posters[0].lines, 4990);
 }
 
+// Parts of more IDs than a tally first has room for: the tallies grow
+// while their parts are read, with many lookups waiting at the time; with
+// a table of all of them, and with one that fills in the last part. The
+// IDs of a part come back in later parts and out of order, with bodies of
+// none to a few lines, so that lookups of the same ID wait side by side.
+TEST(ReadingInParts, TalliesThatGrowWhileTheirPartsAreRead) {
+  std::mt19937 rng(65536);
+  const int kIds = 150000;
+  std::string log;
+  char id[16];
+  for (int i = 0; i < 2 * kIds; ++i) {
+    // Every ID in order first, then drawn at random, repeats close by.
+    const int n = i < kIds ? i : (rng() % 3 == 0 ? i % 7 : static_cast<int>(rng() % kIds));
+    snprintf(id, sizeof id, "G%07d", n);
+    log += NumberedHeader(i % 99999, id, "h" + std::to_string(i % 5));
+    for (int k = static_cast<int>(rng() % 3); k > 0; --k) log += "body\n";
+  }
+  TempDir dir;
+  const std::string path = dir.Write("forum.log", log);
+  for (int maxPosters : {200000, 140000}) {
+    SCOPED_TRACE("a table of " + std::to_string(maxPosters));
+    Outcome runs[2];
+    for (int r = 0; r < 2; ++r) {
+      runs[r].engine = MakeEngine();
+      runs[r].engine->m_settings = DefaultReportSettings();
+      ASSERT_TRUE(runs[r].engine->SetMaxPosters(maxPosters));
+      runs[r].engine->SetReadingThreads(r == 0 ? 1 : 2, 1);
+      const std::string out = dir.File("r" + std::to_string(r) + ".txt");
+      runs[r].result = runs[r].engine->Run(path.c_str(), out.c_str(), nullptr);
+      runs[r].report = ReadFileBytes(out);
+    }
+    ExpectSameRun(runs[0], runs[1]);
+    EXPECT_EQ(std::min(maxPosters, kIds), runs[1].engine->m_posterCount);
+  }
+}
+
 }  // namespace

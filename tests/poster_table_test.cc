@@ -182,6 +182,37 @@ TEST(Ranking, LargeTablesRankAsTheExchangeSortAndTheTieRule) {
   }
 }
 
+// Counts spread over the whole 32 bits, many of them repeated: every digit
+// of the radix sort's keys varies, and ties in one key or both are many.
+TEST(Ranking, LargeTablesOfWideCountsRankAsTheExchangeSort) {
+  std::mt19937 rng(31);
+  auto engine = MakeEngine();
+  ASSERT_TRUE(engine->SetMaxPosters(30000));
+  for (int n : {9000, 30000}) {
+    for (int32_t sorttype : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(n) + " posters, sort type " + std::to_string(sorttype));
+      engine->m_settings.Sorttype = sorttype;
+      FillWithTies(*engine, n, rng);
+      std::vector<int32_t> values;
+      for (int i = 0; i < 600; ++i) values.push_back(static_cast<int32_t>(rng()));
+      for (int i = 0; i < n; ++i) {
+        PosterRecord& p = engine->m_posters[i];
+        p.times = values[rng() % 40];
+        p.bytes = values[rng() % values.size()];
+        p.lines = values[rng() % 50];
+      }
+      std::vector<PosterRecord> want(engine->m_posters, engine->m_posters + n);
+      if (n == 9000) {
+        reference::ExchangeSort(want.data(), n, sorttype);
+      } else {
+        want = ByTheTieRule(*engine);
+      }
+      engine->SortPosters();
+      ExpectSameRecords(want, *engine);
+    }
+  }
+}
+
 TEST(PosterTable, OneRecordPerIdWithTheLatestHandle) {
   std::string log = NumberedHeader(1, "TNK00001", "tanuki") + "ab\n" +
                     NumberedHeader(2, "KTN00002", "tanuki") + "cd\n" +
