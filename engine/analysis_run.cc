@@ -158,7 +158,10 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
 // Books each message into the poster table as its header comes. The open
 // message's counts are kept here while the stream is read, in 64 bits:
 // none is negative, so one saturation at the end of the message gives
-// what one at every addition would.
+// what one at every addition would. A header's ID is looked up when its
+// message ends, at the next header or the end of the stream: the lookups
+// still come in log order, and the index entry, fetched meanwhile, is
+// then in the caches.
 class CLogAnalyzer::TableSink {
  public:
   TableSink(CLogAnalyzer& engine, int current)
@@ -175,10 +178,11 @@ class CLogAnalyzer::TableSink {
   bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
     if (!sawHeader_) {
       sawHeader_ = true;
-      Finish();
+      LeaveCounts();
       e_.NoteFirstHeader();
     }
     tally.Header(layout, length);
+    LookUpPending();
     if (current_ != -1) {
       e_.BookCounts(current_, 1, BookedCount(Saturate32(bytes_)), BookedCount(Saturate32(lines_)));
     }
@@ -192,23 +196,42 @@ class CLogAnalyzer::TableSink {
       current_ = -1;
       return true;
     }
-    current_ = e_.FindOrAddHeaderPoster(key, handle);
-    if (current_ < 0) e_.NoteDroppedPoster(key, 1);
+    uint64_t bits;
+    std::memcpy(&bits, key, 8);
+    __builtin_prefetch(&e_.m_posterIndex[IdHash(bits) & e_.m_posterIndexMask]);
+    std::memcpy(pendingId_, key, 8);
+    std::memcpy(pendingHandle_, handle, sizeof pendingHandle_);
+    pending_ = true;
     return true;
   }
-  // Leaves the open message's counts where the engine keeps them.
+  // Ends the reading of the stream: the last header's lookup, and the open
+  // message's counts where the engine keeps them.
   void Finish() {
-    e_.m_msgLines = Saturate32(lines_);
-    e_.m_msgBytes = Saturate32(bytes_);
+    LookUpPending();
+    LeaveCounts();
   }
   int current() const { return current_; }
   ReadingTally tally;
 
  private:
+  void LookUpPending() {
+    if (!pending_) return;
+    pending_ = false;
+    current_ = e_.FindOrAddHeaderPoster(pendingId_, pendingHandle_);
+    if (current_ < 0) e_.NoteDroppedPoster(pendingId_, 1);
+  }
+  void LeaveCounts() {
+    e_.m_msgLines = Saturate32(lines_);
+    e_.m_msgBytes = Saturate32(bytes_);
+  }
+
   CLogAnalyzer& e_;
   int current_;
   bool sawHeader_;
   int64_t lines_, bytes_;
+  bool pending_ = false;
+  char pendingId_[9] = {};  // NUL-terminated, as the table's searches take it
+  char pendingHandle_[17];
 };
 
 void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {

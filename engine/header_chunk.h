@@ -100,30 +100,42 @@ inline __attribute__((always_inline)) void TakeHandle16(const char* from, size_t
 // RecognizeHeaderChunk (reading_loop.h) with the masks of `Text`, one of
 // the TextBytes classes above. `line` must be a chunk buffer of
 // kChunkBufferSize bytes; its bytes past the counted length are never
-// taken into account.
+// taken into account. The ID and the handle are copied from `source`,
+// which holds the chunk's bytes as `line` does but for the last (the
+// line feed, never part of either) and has 96 bytes to read: the chunk
+// where it lies in the stream's window, whose loads need not wait for
+// the copy into `line` to be written.
 template <class Text>
 inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
-    const char* line, size_t length, int hpTitleFirst, char* id, char* handle) {
+    const char* line, size_t length, int hpTitleFirst, char* id, char* handle, const char* source) {
   using header_chunk::kSpan;
   using header_chunk::TakeHandle16;
-  static_assert(HpLayout::kText + kSpan <= kChunkBufferSize, "the masks read within the buffer");
+  // The masks are loaded from byte 32 on, as the copy into `line` stores
+  // its vectors, so that each load is served by one store.
+  constexpr size_t kMasksFrom = 32;
+  constexpr size_t kSkipped = HpLayout::kText - kMasksFrom;
+  static_assert(kMasksFrom + kSpan <= kChunkBufferSize, "the masks read within the buffer");
   if (line[NumberedLayout::kSlash] == '/') {
     // Only the numbered layout has a slash here; the HP layout has its "["
     // there.
     if (!HasNumberedFixedBytes(line, length)) return kNotHeader;
-    std::memcpy(id, line + NumberedLayout::kId, kIdLength);
+    std::memcpy(id, source + NumberedLayout::kId, kIdLength);
     id[kIdLength] = '\0';
-    TakeHandle16(line + NumberedLayout::kHandle, NumberedLayout::kHandleLength, handle);
+    TakeHandle16(source + NumberedLayout::kHandle, NumberedLayout::kHandleLength, handle);
     return kNumberedLayout;
   }
   if (!HasHpFixedBytes(line, length)) return kNotHeader;
-  std::memcpy(id, line + HpLayout::kId, kIdLength);
+  std::memcpy(id, source + HpLayout::kId, kIdLength);
   id[kIdLength] = '\0';
 
   // Bit j stands for position 37 + j; the text runs from bit t to bit
   // `end`, where the chunk's NUL is (end is at most 43), and nothing from
   // there on is looked at.
-  const Text bytes(line + HpLayout::kText);
+  const Text masks(line + kMasksFrom);
+  struct {
+    const Text& masks;
+    uint64_t Eq(char c) const { return masks.Eq(c) >> kSkipped; }
+  } bytes{masks};
   const size_t end = length - HpLayout::kText;
   const uint64_t valid = (uint64_t{1} << end) - 1;
   const size_t p = SkipTitlePrefixes(line, length);
@@ -136,7 +148,7 @@ inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
   auto before = [&](uint64_t separators) {
     uint64_t m = separators & near;
     if (m == 0) return false;
-    TakeHandle16(line + p, static_cast<size_t>(__builtin_ctzll(m)) - t, handle);
+    TakeHandle16(source + p, static_cast<size_t>(__builtin_ctzll(m)) - t, handle);
     return true;
   };
   // The slashes only where no colon decides: most headers have one.
@@ -151,7 +163,7 @@ inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
     size_t n = end - from < kHandleMax ? end - from : kHandleMax;
     // The last byte copied goes: the line feed, or else the 16th byte.
     if (n > 0) --n;
-    TakeHandle16(line + HpLayout::kText + from, n, handle);
+    TakeHandle16(source + HpLayout::kText + from, n, handle);
     return true;
   };
 
@@ -167,7 +179,7 @@ inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
   // Fallback: the first word from position 37, prefixes included.
   const uint64_t stop = bytes.Eq(' ') | bytes.Eq('\n') | ~valid;
   size_t n = static_cast<size_t>(__builtin_ctzll(stop));
-  TakeHandle16(line + HpLayout::kText, n < kHandleMax ? n : kHandleMax, handle);
+  TakeHandle16(source + HpLayout::kText, n < kHandleMax ? n : kHandleMax, handle);
   return kHpLayout;
 }
 

@@ -60,17 +60,19 @@ struct HeadersInPlace {
                                                        int64_t& bytes) {
     // The chunk buffer as TextInputStream::TakeChunk fills it.
     const size_t kCopy = 96;
+    const char* source = chunk;
     if (static_cast<size_t>(limit - chunk) >= kCopy) {
       std::memcpy(line, chunk, kCopy);
     } else {
       std::memcpy(line, chunk, text);
+      source = line;
     }
     if (crlf) line[text - 1] = '\n';
     line[text] = '\0';
     char id[9];
     char handle[17];
     const HeaderLayout kind =
-        RecognizeHeaderChunkWith<typename M::Text>(line, text, hpTitleFirst, id, handle);
+        RecognizeHeaderChunkWith<typename M::Text>(line, text, hpTitleFirst, id, handle, source);
     if (kind == kNotHeader) {
       ++lines;
       bytes += static_cast<int64_t>(text);
@@ -113,9 +115,10 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
       return false;
     }
     if (got == 0) return true;
-    HeaderLayout kind = MayBeHeader(line, length) ? RecognizeHeaderChunkWith<typename M::Text>(
-                                                        line, length, hpTitleFirst, id, handle)
-                                                  : kNotHeader;
+    HeaderLayout kind = MayBeHeader(line, length)
+                            ? RecognizeHeaderChunkWith<typename M::Text>(line, length, hpTitleFirst,
+                                                                         id, handle, line)
+                            : kNotHeader;
     if (kind == kNotHeader) {
       sink.Body(1, static_cast<int64_t>(length));
     } else {
