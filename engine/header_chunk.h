@@ -100,18 +100,19 @@ inline __attribute__((always_inline)) void TakeHandle16(const char* from, size_t
 // RecognizeHeaderChunk (reading_loop.h) with the masks of `Text`, one of
 // the TextBytes classes above. `line` must be a chunk buffer of
 // kChunkBufferSize bytes; its bytes past the counted length are never
-// taken into account. The ID and the handle are copied from `source`,
-// which holds the chunk's bytes as `line` does but for the last (the
-// line feed, never part of either) and has 96 bytes to read: the chunk
-// where it lies in the stream's window, whose loads need not wait for
-// the copy into `line` to be written.
+// taken into account. The masks, the ID and the handle are read from
+// `source`, which holds the chunk's bytes as `line` does and has 96 bytes
+// to read, except that where `crAtEnd` its last byte is the CR of a CR LF
+// that `line` reads as LF: the chunk where it lies in the stream's window,
+// whose loads need not wait for the copy into `line` to be written.
 template <class Text>
 inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
-    const char* line, size_t length, int hpTitleFirst, char* id, char* handle, const char* source) {
+    const char* line, size_t length, int hpTitleFirst, char* id, char* handle, const char* source,
+    bool crAtEnd) {
   using header_chunk::kSpan;
   using header_chunk::TakeHandle16;
-  // The masks are loaded from byte 32 on, as the copy into `line` stores
-  // its vectors, so that each load is served by one store.
+  // The masks are loaded from byte 32 on, as a copy stores its vectors,
+  // so that each load is served by one store.
   constexpr size_t kMasksFrom = 32;
   constexpr size_t kSkipped = HpLayout::kText - kMasksFrom;
   static_assert(kMasksFrom + kSpan <= kChunkBufferSize, "the masks read within the buffer");
@@ -131,7 +132,7 @@ inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
   // Bit j stands for position 37 + j; the text runs from bit t to bit
   // `end`, where the chunk's NUL is (end is at most 43), and nothing from
   // there on is looked at.
-  const Text masks(line + kMasksFrom);
+  const Text masks(source + kMasksFrom);
   struct {
     const Text& masks;
     uint64_t Eq(char c) const { return masks.Eq(c) >> kSkipped; }
@@ -177,7 +178,7 @@ inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
     if (before(slash) || after()) return kHpLayout;
   }
   // Fallback: the first word from position 37, prefixes included.
-  const uint64_t stop = bytes.Eq(' ') | bytes.Eq('\n') | ~valid;
+  const uint64_t stop = bytes.Eq(' ') | bytes.Eq('\n') | (uint64_t{crAtEnd} << (end - 1)) | ~valid;
   size_t n = static_cast<size_t>(__builtin_ctzll(stop));
   TakeHandle16(source + HpLayout::kText, n < kHandleMax ? n : kHandleMax, handle);
   return kHpLayout;

@@ -38,9 +38,10 @@ HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFi
                                   char* handle);
 #if defined(DOVI_HAVE_AVX2_PATH)
 // The same with the AVX2 masks the reading loop uses on processors that
-// have them; call only where HasAvx2().
+// have them, reading the bytes from `source` as RecognizeHeaderChunkWith
+// (header_chunk.h) does; call only where HasAvx2().
 HeaderLayout RecognizeHeaderChunkAvx2(const char* line, size_t length, int hpTitleFirst, char* id,
-                                      char* handle);
+                                      char* handle, const char* source, bool crAtEnd);
 #endif
 
 namespace reading_loop {
@@ -61,18 +62,20 @@ struct HeadersInPlace {
     // The chunk buffer as TextInputStream::TakeChunk fills it.
     const size_t kCopy = 96;
     const char* source = chunk;
+    bool crAtEnd = crlf;
     if (static_cast<size_t>(limit - chunk) >= kCopy) {
       std::memcpy(line, chunk, kCopy);
     } else {
       std::memcpy(line, chunk, text);
       source = line;
+      crAtEnd = false;
     }
     if (crlf) line[text - 1] = '\n';
     line[text] = '\0';
     char id[9];
     char handle[17];
-    const HeaderLayout kind =
-        RecognizeHeaderChunkWith<typename M::Text>(line, text, hpTitleFirst, id, handle, source);
+    const HeaderLayout kind = RecognizeHeaderChunkWith<typename M::Text>(
+        line, text, hpTitleFirst, id, handle, source, crAtEnd);
     if (kind == kNotHeader) {
       ++lines;
       bytes += static_cast<int64_t>(text);
@@ -117,7 +120,7 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
     if (got == 0) return true;
     HeaderLayout kind = MayBeHeader(line, length)
                             ? RecognizeHeaderChunkWith<typename M::Text>(line, length, hpTitleFirst,
-                                                                         id, handle, line)
+                                                                         id, handle, line, false)
                             : kNotHeader;
     if (kind == kNotHeader) {
       sink.Body(1, static_cast<int64_t>(length));

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/byte_masks.h"
+#include "engine/header_chunk.h"
 #include "engine/reading_loop.h"
 #include "tests/engine_fixture.h"
 
@@ -224,11 +225,28 @@ TEST(FastRecognition, AgreesWithTheReadableParser) {
       char id[9], handle[17];
       std::memset(handle, 'Z', sizeof handle);
       check(RecognizeHeaderChunk(line, counted, hpTitleFirst, id, handle), id, handle, "baseline");
+      // Read where the chunk lies in the window: a CR LF there, which the
+      // chunk buffer holds as LF, and other bytes after it.
+      char window[kChunkBufferSize + 16];
+      for (char& c : window) c = alphabet[pick(sizeof alphabet / sizeof alphabet[0])][0];
+      std::memcpy(window, line, counted);
+      const bool crlf = line[counted - 1] == '\n' && pick(2) == 0;
+      if (crlf) {
+        window[counted - 1] = '\r';
+        window[counted] = '\n';
+      }
+      std::memset(handle, 'Z', sizeof handle);
+      check(RecognizeHeaderChunkWith<header_chunk::TextBytesBaseline>(line, counted, hpTitleFirst,
+                                                                      id, handle, window, crlf),
+            id, handle, "baseline, in the window");
 #if defined(DOVI_HAVE_AVX2_PATH)
       if (HasAvx2()) {
         std::memset(handle, 'Z', sizeof handle);
-        check(RecognizeHeaderChunkAvx2(line, counted, hpTitleFirst, id, handle), id, handle,
-              "AVX2");
+        check(RecognizeHeaderChunkAvx2(line, counted, hpTitleFirst, id, handle, line, false), id,
+              handle, "AVX2");
+        std::memset(handle, 'Z', sizeof handle);
+        check(RecognizeHeaderChunkAvx2(line, counted, hpTitleFirst, id, handle, window, crlf), id,
+              handle, "AVX2, in the window");
       }
 #endif
     }
