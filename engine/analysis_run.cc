@@ -199,6 +199,8 @@ class CLogAnalyzer::TableSink {
     uint64_t bits;
     std::memcpy(&bits, key, 8);
     __builtin_prefetch(&e_.m_posterIndex[IdHash(bits) & e_.m_posterIndexMask]);
+    // A full table drops a new ID, which the set of dropped IDs then takes.
+    if (e_.m_posterCount >= e_.m_maxPosters) e_.m_droppedIds.Prefetch(key);
     std::memcpy(pendingId_, key, 8);
     std::memcpy(pendingHandle_, handle, sizeof pendingHandle_);
     pending_ = true;

@@ -23,12 +23,6 @@
 #include "engine/run_summary.h"
 #include "engine/text_stream.h"
 
-// The hash of a header's 8 ID bytes, for the poster table's index and the
-// tallies of a log read in parts.
-inline uint32_t IdHash(uint64_t key) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
-}
-
 // Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
 // length `length`, and says which layout it is; the caller passes over the
 // chunks a numbered header takes with it. `line` must be a chunk buffer of

@@ -37,6 +37,14 @@ class DroppedIdSet {
   // Records an 8-byte ID; true when it was not recorded before. An ID met
   // once the set is at its limit counts as known.
   bool Add(const char* id);
+  // Fetches the slot where Add(id) would begin its search into the
+  // caches, for an Add a little later.
+  void Prefetch(const char* id) const {
+    if (saturated_ || !slots_) return;
+    uint64_t key;
+    std::memcpy(&key, id, 8);
+    __builtin_prefetch(&slots_[IdHash(key == 0 ? 1 : key) & (slots_count_ - 1)]);
+  }
   // Whether the set reached its limit, so that more IDs may have gone.
   bool Saturated() const { return saturated_; }
   void MarkSaturated() { saturated_ = true; }
