@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/cp932_blocks.h"
+
 namespace {
 
 // A table entry: the CP932 bytes of one character in the order they are
@@ -50,18 +52,118 @@ inline uint32_t Load32(const unsigned char* p) {
 // them: the second and third bytes' six bits, then the lead's four.
 inline uint32_t ThreeByteIndex(uint32_t w) { return ((w >> 8) & 0x3F3Fu) | ((w & 0x0Fu) << 14); }
 
-// Copies 16 bytes and says how many of them, from the first, are ASCII.
-inline size_t CopyAscii16(const unsigned char* in, char* out) {
-  uint64_t a, b;
-  std::memcpy(&a, in, 8);
-  std::memcpy(&b, in + 8, 8);
-  std::memcpy(out, in, 16);
-  const uint64_t high = 0x8080808080808080ull;
-  if ((a & high) != 0) return static_cast<size_t>(__builtin_ctzll(a & high)) / 8;
-  if ((b & high) != 0) return 8 + static_cast<size_t>(__builtin_ctzll(b & high)) / 8;
-  return 16;
+// The block steps of one encoding: the size of the multi-byte characters
+// they take, and the table entry of one.
+struct Utf8Blocks {
+  static constexpr bool kUtf8 = true;
+  static constexpr size_t kSize = 3;
+  static inline __attribute__((always_inline)) uint16_t Entry(const unsigned char* p) {
+    return Load(g_utf8ThreeTable[ThreeByteIndex(Load32(p))]);
+  }
+};
+
+struct EucJpBlocks {
+  static constexpr bool kUtf8 = false;
+  static constexpr size_t kSize = 2;
+  static inline __attribute__((always_inline)) uint16_t Entry(const unsigned char* p) {
+    return Load(g_euc0208Table[EucIndex(p[0], p[1])]);
+  }
+};
+
+// A block step reads 4 bytes past the block at most, and writes at most
+// the block's size.
+constexpr size_t kBlockInput = cp932_blocks::kBlock + 4;
+constexpr size_t kBlockRoom = cp932_blocks::kBlock;
+
+// Converts a run of ASCII and a run of multi-byte characters at a time
+// while there is input and room for a whole block, and stops at the
+// first character that the block steps do not take or the table does
+// not know.
+template <class Masks, class Blocks>
+inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOut,
+                                                      const unsigned char* end, char*& out,
+                                                      char* outEnd) {
+  // In locals: the stores through `o` could otherwise change them.
+  const unsigned char* in = inOut;
+  char* o = out;
+  while (static_cast<size_t>(end - in) >= kBlockInput &&
+         static_cast<size_t>(outEnd - o) >= kBlockRoom) {
+    // The mask functions are called here, not through a helper, so that
+    // the AVX2 ones are inlined into the AVX2 caller.
+    cp932_blocks::BlockRuns runs;
+    if constexpr (Blocks::kUtf8) {
+      runs = cp932_blocks::Utf8Runs(Masks::Utf8(in));
+    } else {
+      runs = cp932_blocks::EucRuns(Masks::Euc(in));
+    }
+    std::memcpy(o, in, cp932_blocks::kBlock);
+    in += runs.ascii;
+    o += runs.ascii;
+    if (runs.chars == 0) {
+      if (runs.ascii == 0) break;
+      continue;
+    }
+    // Each character to two bytes, with no test on the way: the worst
+    // entry tells afterwards whether all of them were two-byte
+    // characters that the table knows.
+    const unsigned char* p = in;
+    char* q = o;
+    uint32_t worst = 0;
+    for (unsigned j = 0; j < runs.chars; ++j) {
+      const uint16_t entry = Blocks::Entry(p);
+      q[0] = static_cast<char>(entry & 0xFF);
+      q[1] = static_cast<char>(entry >> 8);
+      const uint32_t off = static_cast<uint16_t>(entry - 0x100u);
+      worst = off > worst ? off : worst;
+      p += Blocks::kSize;
+      q += 2;
+    }
+    if (worst < kNothing - 1u - 0x100u) {
+      in = p;
+      o = q;
+      continue;
+    }
+    // A single-byte character among them, or one the table does not
+    // know: one by one, up to the first unknown.
+    for (unsigned j = 0; j < runs.chars; ++j) {
+      const uint16_t entry = Blocks::Entry(in);
+      if (static_cast<uint16_t>(entry - 1u) >= kNothing - 1u) {
+        inOut = in;
+        out = o;
+        return;
+      }
+      o[0] = static_cast<char>(entry & 0xFF);
+      o[1] = static_cast<char>(entry >> 8);
+      o += entry > 0xFF ? 2 : 1;
+      in += Blocks::kSize;
+    }
+  }
+  inOut = in;
+  out = o;
 }
 
+#if defined(__SSE2__)
+using BaselineMasks = cp932_blocks::Sse2Masks;
+#else
+using BaselineMasks = cp932_blocks::PortableMasks;
+#endif
+
+bool g_baselineBlocksOnly = false;
+
+template <class Blocks>
+void BaselineBlockSteps(const unsigned char*& in, const unsigned char* end, char*& o,
+                        char* outEnd) {
+  BlockSteps<BaselineMasks, Blocks>(in, end, o, outEnd);
+}
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+template <class Blocks>
+__attribute__((target("avx2"), flatten)) void Avx2BlockSteps(const unsigned char*& in,
+                                                     const unsigned char* end, char*& o,
+                                                     char* outEnd) {
+  BlockSteps<cp932_blocks::Avx2Masks, Blocks>(in, end, o, outEnd);
+}
+#endif
 }  // namespace
 
 Cp932Converter::~Cp932Converter() {
@@ -117,8 +219,9 @@ void Cp932Converter::Put(uint16_t entry, char*& o, uint64_t at) {
 size_t Cp932Converter::Convert(const unsigned char** in, const unsigned char* end, bool final,
                                char* out, char* outEnd, uint64_t offset) {
   if (failed_) return 0;
-  return encoding_ == LogEncoding::kUtf8 ? ConvertUtf8(in, end, final, out, outEnd, offset)
-                                         : ConvertEucJp(in, end, final, out, outEnd, offset);
+  return encoding_ == LogEncoding::kUtf8
+             ? Run<Utf8Blocks, &Cp932Converter::Utf8Unit>(in, end, final, out, outEnd, offset)
+             : Run<EucJpBlocks, &Cp932Converter::EucJpUnit>(in, end, final, out, outEnd, offset);
 }
 
 Cp932Converter::Step Cp932Converter::Utf8Unit(const unsigned char* in, const unsigned char* end,
@@ -191,56 +294,6 @@ Cp932Converter::Step Cp932Converter::Utf8Unit(const unsigned char* in, const uns
   return {in, o};
 }
 
-size_t Cp932Converter::ConvertUtf8(const unsigned char** inOut, const unsigned char* end,
-                                   bool final, char* out, char* outEnd, uint64_t offset) {
-  const unsigned char* const start = *inOut;
-  const unsigned char* in = start;
-  char* o = out;
-  for (;;) {
-    // The fast steps: a run of ASCII, 16 bytes at a time, or a well-formed
-    // three-byte sequence whose character the table knows. Each reads at
-    // most 16 bytes and writes no more than it takes, so the room is
-    // checked once for all of them, against `stop`.
-    const size_t room = static_cast<size_t>(outEnd - o);
-    const size_t left = static_cast<size_t>(end - in);
-    if ((left < room ? left : room) < 16) break;
-    const unsigned char* const stop = in + (left < room ? left : room) - 16;
-    while (in <= stop) {
-      const uint32_t w = Load32(in);
-      if ((w & 0xC0C0F0u) == 0x8080E0u) {
-        const uint16_t entry = Load(g_utf8ThreeTable[ThreeByteIndex(w)]);
-        if (static_cast<uint16_t>(entry - 1u) < kNothing - 1u) {
-          o[0] = static_cast<char>(entry & 0xFF);
-          o[1] = static_cast<char>(entry >> 8);
-          o += 1 + (entry > 0xFF);
-          in += 3;
-          continue;
-        }
-      } else if ((w & 0x80u) == 0) {
-        const size_t n = CopyAscii16(in, o);
-        in += n;
-        o += n;
-        continue;
-      }
-      break;
-    }
-    if (in > stop) continue;
-    // One sequence the plain way; it may write more than it reads.
-    const Step step = Utf8Unit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
-    if (step.in == in) break;
-    in = step.in;
-    o = step.out;
-  }
-  while (in < end && outEnd - o >= 2 && !failed_) {
-    const Step step = Utf8Unit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
-    if (step.in == in) break;
-    in = step.in;
-    o = step.out;
-  }
-  *inOut = in;
-  return static_cast<size_t>(o - out);
-}
-
 Cp932Converter::Step Cp932Converter::EucJpUnit(const unsigned char* in, const unsigned char* end,
                                                bool final, char* o, uint64_t at) {
   const Step stay{in, o};
@@ -290,45 +343,37 @@ Cp932Converter::Step Cp932Converter::EucJpUnit(const unsigned char* in, const un
   return {in, o};
 }
 
-size_t Cp932Converter::ConvertEucJp(const unsigned char** inOut, const unsigned char* end,
-                                    bool final, char* out, char* outEnd, uint64_t offset) {
+template <class Blocks, Cp932Converter::Unit unit>
+size_t Cp932Converter::Run(const unsigned char** inOut, const unsigned char* end, bool final,
+                           char* out, char* outEnd, uint64_t offset) {
   const unsigned char* const start = *inOut;
   const unsigned char* in = start;
   char* o = out;
+  const bool avx2 = DecodeBlocksUseAvx2();
   for (;;) {
-    // As for UTF-8: runs of ASCII, and two bytes above 7F whose character
-    // the JIS X 0208 table knows (no other bytes' entries are ever asked).
-    const size_t room = static_cast<size_t>(outEnd - o);
-    const size_t left = static_cast<size_t>(end - in);
-    if ((left < room ? left : room) < 16) break;
-    const unsigned char* const stop = in + (left < room ? left : room) - 16;
-    while (in <= stop) {
-      const unsigned b0 = in[0], b1 = in[1];
-      if ((b0 & b1 & 0x80u) != 0) {
-        const uint16_t entry = Load(g_euc0208Table[EucIndex(b0, b1)]);
-        if (static_cast<uint16_t>(entry - 1u) < kNothing - 1u) {
-          o[0] = static_cast<char>(entry & 0xFF);
-          o[1] = static_cast<char>(entry >> 8);
-          o += 1 + (entry > 0xFF);
-          in += 2;
-          continue;
-        }
-      } else if (b0 < 0x80) {
-        const size_t n = CopyAscii16(in, o);
-        in += n;
-        o += n;
-        continue;
-      }
+#if defined(DOVI_HAVE_AVX2_PATH)
+    if (avx2) {
+      Avx2BlockSteps<Blocks>(in, end, o, outEnd);
+    } else {
+      BaselineBlockSteps<Blocks>(in, end, o, outEnd);
+    }
+#else
+    (void)avx2;
+    BaselineBlockSteps<Blocks>(in, end, o, outEnd);
+#endif
+    if (static_cast<size_t>(end - in) < kBlockInput ||
+        static_cast<size_t>(outEnd - o) < kBlockRoom) {
       break;
     }
-    if (in > stop) continue;
-    const Step step = EucJpUnit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
+    // One sequence the plain way; it may write more than it reads.
+    const Step step = (this->*unit)(in, end, final, o, offset + static_cast<uint64_t>(in - start));
     if (step.in == in) break;
     in = step.in;
     o = step.out;
   }
+  // The last bytes, too few for a block, and the cut sequence at the end.
   while (in < end && outEnd - o >= 2 && !failed_) {
-    const Step step = EucJpUnit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
+    const Step step = (this->*unit)(in, end, final, o, offset + static_cast<uint64_t>(in - start));
     if (step.in == in) break;
     in = step.in;
     o = step.out;
@@ -336,6 +381,16 @@ size_t Cp932Converter::ConvertEucJp(const unsigned char** inOut, const unsigned 
   *inOut = in;
   return static_cast<size_t>(o - out);
 }
+
+bool DecodeBlocksUseAvx2() {
+#if defined(DOVI_HAVE_AVX2_PATH)
+  return !g_baselineBlocksOnly && HasAvx2();
+#else
+  return false;
+#endif
+}
+
+void UseBaselineDecodeBlocksOnly(bool on) { g_baselineBlocksOnly = on; }
 
 bool ConvertToCp932(LogEncoding encoding, const char* text, size_t size, std::string* out,
                     ReplacementCount* replaced, uint64_t offset) {
