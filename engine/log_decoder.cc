@@ -70,10 +70,58 @@ struct EucJpBlocks {
   }
 };
 
-// A block step reads 4 bytes past the block at most, and writes at most
-// the block's size.
-constexpr size_t kBlockInput = cp932_blocks::kBlock + 4;
-constexpr size_t kBlockRoom = cp932_blocks::kBlock;
+// A block step converts its multi-byte characters eight at a time, and so
+// reads up to 7 characters and 4 bytes past the block and writes up to
+// 7 characters' two bytes past it.
+constexpr size_t kBlockInput = cp932_blocks::kBlock + 7 * 3 + 4;
+constexpr size_t kBlockRoom = cp932_blocks::kBlock + 7 * 2;
+
+#if defined(__SSE2__)
+// The entries of the eight characters from `p`, in the order their bytes
+// are written.
+template <class Blocks>
+inline __attribute__((always_inline)) __m128i Entries8(const unsigned char* p) {
+  __m128i e = _mm_cvtsi32_si128(Blocks::Entry(p));
+  e = _mm_insert_epi16(e, Blocks::Entry(p + 1 * Blocks::kSize), 1);
+  e = _mm_insert_epi16(e, Blocks::Entry(p + 2 * Blocks::kSize), 2);
+  e = _mm_insert_epi16(e, Blocks::Entry(p + 3 * Blocks::kSize), 3);
+  e = _mm_insert_epi16(e, Blocks::Entry(p + 4 * Blocks::kSize), 4);
+  e = _mm_insert_epi16(e, Blocks::Entry(p + 5 * Blocks::kSize), 5);
+  e = _mm_insert_epi16(e, Blocks::Entry(p + 6 * Blocks::kSize), 6);
+  e = _mm_insert_epi16(e, Blocks::Entry(p + 7 * Blocks::kSize), 7);
+  return e;
+}
+#endif
+
+// Writes the two bytes of each of the `n` (at most 8) characters from
+// `p`; false, with what was written to be written again, unless all of
+// them are two-byte characters that the table knows.
+template <class Blocks>
+inline __attribute__((always_inline)) bool TwoByteChars8(const unsigned char* p, unsigned n,
+                                                         char* q) {
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const __m128i e = Entries8<Blocks>(p);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q), e);
+  // Below 100 (a single byte, or not asked) or above FFFD (a mark or
+  // nothing) leaves something after the saturated subtraction.
+  const __m128i off = _mm_or_si128(_mm_subs_epu16(_mm_set1_epi16(0x100), e),
+                                   _mm_subs_epu16(e, _mm_set1_epi16(static_cast<short>(0xFFFD))));
+  const unsigned bad =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(off, _mm_setzero_si128()))) ^
+      0xFFFFu;
+  return (bad & ((1u << (2 * n)) - 1)) == 0;
+#else
+  uint32_t worst = 0;
+  for (unsigned j = 0; j < n; ++j) {
+    const uint16_t entry = Blocks::Entry(p + j * Blocks::kSize);
+    q[2 * j] = static_cast<char>(entry & 0xFF);
+    q[2 * j + 1] = static_cast<char>(entry >> 8);
+    const uint32_t off = static_cast<uint16_t>(entry - 0x100u);
+    worst = off > worst ? off : worst;
+  }
+  return worst <= kNothing - 1u - 0x100u;
+#endif
+}
 
 // Converts a run of ASCII and a run of multi-byte characters at a time
 // while there is input and room for a whole block, and stops at the
@@ -103,29 +151,17 @@ inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOu
       if (runs.ascii == 0) break;
       continue;
     }
-    // Each character to two bytes, with no test on the way: the worst
-    // entry tells afterwards whether all of them were two-byte
-    // characters that the table knows.
-    const unsigned char* p = in;
-    char* q = o;
-    uint32_t worst = 0;
-    for (unsigned j = 0; j < runs.chars; ++j) {
-      const uint16_t entry = Blocks::Entry(p);
-      q[0] = static_cast<char>(entry & 0xFF);
-      q[1] = static_cast<char>(entry >> 8);
-      const uint32_t off = static_cast<uint16_t>(entry - 0x100u);
-      worst = off > worst ? off : worst;
-      p += Blocks::kSize;
-      q += 2;
-    }
-    if (worst < kNothing - 1u - 0x100u) {
-      in = p;
-      o = q;
-      continue;
+    unsigned j = 0;
+    while (j < runs.chars) {
+      const unsigned n = runs.chars - j < 8 ? runs.chars - j : 8;
+      if (!TwoByteChars8<Blocks>(in, n, o)) break;
+      j += n;
+      in += n * Blocks::kSize;
+      o += 2 * n;
     }
     // A single-byte character among them, or one the table does not
     // know: one by one, up to the first unknown.
-    for (unsigned j = 0; j < runs.chars; ++j) {
+    for (; j < runs.chars; ++j) {
       const uint16_t entry = Blocks::Entry(in);
       if (static_cast<uint16_t>(entry - 1u) >= kNothing - 1u) {
         inOut = in;
