@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/cp932_blocks.h"
 
@@ -25,12 +26,14 @@ constexpr uint16_t kNothing = 0xFFFE;  // the library drops it
 // together; overlong forms and surrogates have entries that are never
 // asked, and so go the plain way, which rejects them.
 std::atomic<uint16_t> g_utf8TwoTable[0x800];
-std::atomic<uint16_t> g_utf8ThreeTable[1u << 18];
+// Each of the two tables the block steps read has one entry more, never
+// used, since the AVX2 steps read four bytes for an entry.
+std::atomic<uint16_t> g_utf8ThreeTable[(1u << 18) + 1];
 // EUC-JP: the JIS X 0208 plane (two bytes A1-FE) and the JIS X 0212
 // plane (8F and two bytes A1-FE), each by the low seven bits of its two
 // bytes (EucIndex), and the half-width forms (8E and one byte A1-FE) by
 // the low seven bits of theirs. Entries of other bytes are never asked.
-std::atomic<uint16_t> g_euc0208Table[1u << 14];
+std::atomic<uint16_t> g_euc0208Table[(1u << 14) + 1];
 std::atomic<uint16_t> g_euc0212Table[1u << 14];
 std::atomic<uint16_t> g_eucKanaTable[1u << 7];
 
@@ -52,6 +55,25 @@ inline uint32_t Load32(const unsigned char* p) {
 // them: the second and third bytes' six bits, then the lead's four.
 inline uint32_t ThreeByteIndex(uint32_t w) { return ((w >> 8) & 0x3F3Fu) | ((w & 0x0Fu) << 14); }
 
+#if defined(DOVI_HAVE_AVX2_PATH)
+// The entries at the eight indices, in order. Each is read as the low
+// half of four bytes, which the entry after it, or the one spare at the
+// table's end, completes. The entries are 16-bit aligned, so the processor
+// reads each whole, as an atomic load does; and a value being stored by
+// another decoder meanwhile is read as 0 or as the one value every
+// decoder stores there.
+__attribute__((target("avx2"))) inline __m128i Gather(const std::atomic<uint16_t>* table,
+                                                      __m256i index) {
+  static_assert(sizeof(std::atomic<uint16_t>) == 2, "the entries are read as 16-bit values");
+  const __m256i got =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2);
+  const __m256i low = _mm256_and_si256(got, _mm256_set1_epi32(0xFFFF));
+  // Packed within each half, then the halves' first quarters together.
+  const __m256i packed = _mm256_packus_epi32(low, low);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+#endif
+
 // The block steps of one encoding: the size of the multi-byte characters
 // they take, and the table entry of one.
 struct Utf8Blocks {
@@ -60,6 +82,25 @@ struct Utf8Blocks {
   static inline __attribute__((always_inline)) uint16_t Entry(const unsigned char* p) {
     return Load(g_utf8ThreeTable[ThreeByteIndex(Load32(p))]);
   }
+#if defined(DOVI_HAVE_AVX2_PATH)
+  // The entries of the eight characters from `p`, gathered; reads 28
+  // bytes from `p`.
+  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p) {
+    // Characters 0 to 3 in the low half, 4 to 7 in the high half, each
+    // one's three bytes in a 32-bit lane.
+    const __m256i bytes =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(
+                                    reinterpret_cast<const __m128i*>(p))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i w = _mm256_shuffle_epi8(bytes, spread);
+    const __m256i index =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w, 8), _mm256_set1_epi32(0x3F3F)),
+                        _mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 14));
+    return Gather(g_utf8ThreeTable, index);
+  }
+#endif
 };
 
 struct EucJpBlocks {
@@ -68,6 +109,16 @@ struct EucJpBlocks {
   static inline __attribute__((always_inline)) uint16_t Entry(const unsigned char* p) {
     return Load(g_euc0208Table[EucIndex(p[0], p[1])]);
   }
+#if defined(DOVI_HAVE_AVX2_PATH)
+  // As for UTF-8; reads 16 bytes from `p`.
+  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p) {
+    const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m256i low7 = _mm256_set1_epi32(0x7F);
+    const __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, low7), 7),
+                                          _mm256_and_si256(_mm256_srli_epi32(w, 8), low7));
+    return Gather(g_euc0208Table, index);
+  }
+#endif
 };
 
 // A block step converts its multi-byte characters eight at a time, and so
@@ -96,11 +147,20 @@ inline __attribute__((always_inline)) __m128i Entries8(const unsigned char* p) {
 // Writes the two bytes of each of the `n` (at most 8) characters from
 // `p`; false, with what was written to be written again, unless all of
 // them are two-byte characters that the table knows.
-template <class Blocks>
+template <class Masks, class Blocks>
 inline __attribute__((always_inline)) bool TwoByteChars8(const unsigned char* p, unsigned n,
                                                          char* q) {
 #if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const __m128i e = Entries8<Blocks>(p);
+  __m128i e;
+#if defined(DOVI_HAVE_AVX2_PATH)
+  if constexpr (std::is_same<Masks, cp932_blocks::Avx2Masks>::value) {
+    e = Blocks::Entries8Avx2(p);
+  } else {
+    e = Entries8<Blocks>(p);
+  }
+#else
+  e = Entries8<Blocks>(p);
+#endif
   _mm_storeu_si128(reinterpret_cast<__m128i*>(q), e);
   // Below 100 (a single byte, or not asked) or above FFFD (a mark or
   // nothing) leaves something after the saturated subtraction.
@@ -154,7 +214,7 @@ inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOu
     unsigned j = 0;
     while (j < runs.chars) {
       const unsigned n = runs.chars - j < 8 ? runs.chars - j : 8;
-      if (!TwoByteChars8<Blocks>(in, n, o)) break;
+      if (!TwoByteChars8<Masks, Blocks>(in, n, o)) break;
       j += n;
       in += n * Blocks::kSize;
       o += 2 * n;
