@@ -63,8 +63,14 @@ inline uint32_t ThreeByteIndex(uint32_t w) { return ((w >> 8) & 0x3F3Fu) | ((w &
 // another decoder meanwhile is read as 0 or as the one value every
 // decoder stores there.
 __attribute__((target("avx2"))) inline __m128i Gather(const std::atomic<uint16_t>* table,
-                                                      __m256i index) {
+                                                      __m256i index, unsigned n) {
   static_assert(sizeof(std::atomic<uint16_t>) == 2, "the entries are read as 16-bit values");
+  // Past the first `n` the bytes are no characters of the run: their
+  // lanes read the first entry, which is at hand, not one that would
+  // have to be fetched.
+  const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)),
+                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  index = _mm256_and_si256(index, used);
   const __m256i got =
       _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2);
   const __m256i low = _mm256_and_si256(got, _mm256_set1_epi32(0xFFFF));
@@ -83,9 +89,9 @@ struct Utf8Blocks {
     return Load(g_utf8ThreeTable[ThreeByteIndex(Load32(p))]);
   }
 #if defined(DOVI_HAVE_AVX2_PATH)
-  // The entries of the eight characters from `p`, gathered; reads 28
-  // bytes from `p`.
-  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p) {
+  // The entries of the eight characters from `p`, gathered, of which the
+  // first `n` are used; reads 28 bytes from `p`.
+  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p, unsigned n) {
     // Characters 0 to 3 in the low half, 4 to 7 in the high half, each
     // one's three bytes in a 32-bit lane.
     const __m256i bytes =
@@ -98,7 +104,7 @@ struct Utf8Blocks {
     const __m256i index =
         _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w, 8), _mm256_set1_epi32(0x3F3F)),
                         _mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 14));
-    return Gather(g_utf8ThreeTable, index);
+    return Gather(g_utf8ThreeTable, index, n);
   }
 #endif
 };
@@ -111,12 +117,12 @@ struct EucJpBlocks {
   }
 #if defined(DOVI_HAVE_AVX2_PATH)
   // As for UTF-8; reads 16 bytes from `p`.
-  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p) {
+  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p, unsigned n) {
     const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     const __m256i low7 = _mm256_set1_epi32(0x7F);
     const __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, low7), 7),
                                           _mm256_and_si256(_mm256_srli_epi32(w, 8), low7));
-    return Gather(g_euc0208Table, index);
+    return Gather(g_euc0208Table, index, n);
   }
 #endif
 };
@@ -154,7 +160,7 @@ inline __attribute__((always_inline)) bool TwoByteChars8(const unsigned char* p,
   __m128i e;
 #if defined(DOVI_HAVE_AVX2_PATH)
   if constexpr (std::is_same<Masks, cp932_blocks::Avx2Masks>::value) {
-    e = Blocks::Entries8Avx2(p);
+    e = Blocks::Entries8Avx2(p, n);
   } else {
     e = Entries8<Blocks>(p);
   }
