@@ -21,14 +21,15 @@ constexpr uint16_t kNothing = 0xFFFE;  // the library drops it
 // Filled as characters are met, by whichever decoder meets them first.
 // Every decoder asks the same library and stores the same value, so a
 // race only asks twice.
-// UTF-8: two-byte sequences by code point, three-byte ones by their bits
-// (ThreeByteIndex), so that the fast path need not put the code point
-// together; overlong forms and surrogates have entries that are never
-// asked, and so go the plain way, which rejects them.
+// UTF-8: two-byte and three-byte sequences by code point, so that the
+// characters a text uses share cache lines as far as they can (kanji
+// close in use are mostly close in code); the three-byte sequences'
+// overlong forms and surrogates have entries that are never asked, and so
+// go the plain way, which rejects them.
 std::atomic<uint16_t> g_utf8TwoTable[0x800];
 // Each of the two tables the block steps read has one entry more, never
 // used, since the AVX2 steps read four bytes for an entry.
-std::atomic<uint16_t> g_utf8ThreeTable[(1u << 18) + 1];
+std::atomic<uint16_t> g_utf8ThreeTable[(1u << 16) + 1];
 // EUC-JP: the JIS X 0208 plane (two bytes A1-FE) and the JIS X 0212
 // plane (8F and two bytes A1-FE), each by the low seven bits of its two
 // bytes (EucIndex), and the half-width forms (8E and one byte A1-FE) by
@@ -51,9 +52,11 @@ inline uint32_t Load32(const unsigned char* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// A three-byte sequence's table index from its bytes as Load32 gives
-// them: the second and third bytes' six bits, then the lead's four.
-inline uint32_t ThreeByteIndex(uint32_t w) { return ((w >> 8) & 0x3F3Fu) | ((w & 0x0Fu) << 14); }
+// A three-byte sequence's table index, its code point, from its bytes as
+// Load32 gives them.
+inline uint32_t ThreeByteIndex(uint32_t w) {
+  return ((w & 0x0Fu) << 12) | ((w >> 2) & 0xFC0u) | ((w >> 16) & 0x3Fu);
+}
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 // The entries at the eight indices, in order. Each is read as the low
@@ -101,9 +104,10 @@ struct Utf8Blocks {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                             1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i w = _mm256_shuffle_epi8(bytes, spread);
-    const __m256i index =
-        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(w, 8), _mm256_set1_epi32(0x3F3F)),
-                        _mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 14));
+    const __m256i index = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 12),
+                        _mm256_and_si256(_mm256_srli_epi32(w, 2), _mm256_set1_epi32(0xFC0))),
+        _mm256_and_si256(_mm256_srli_epi32(w, 16), _mm256_set1_epi32(0x3F)));
     return Gather(g_utf8ThreeTable, index, n);
   }
 #endif
