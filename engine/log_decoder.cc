@@ -131,46 +131,16 @@ struct EucJpBlocks {
 #endif
 };
 
-// A block step converts its multi-byte characters eight at a time, and so
-// reads up to 7 characters and 4 bytes past the block and writes up to
-// 7 characters' two bytes past it.
+// A block step reads up to 4 bytes past the block (and the AVX2 steps,
+// which take eight characters at a time, up to 7 characters and 4 bytes)
+// and writes up to 7 characters' two bytes past what the block gives.
 constexpr size_t kBlockInput = cp932_blocks::kBlock + 7 * 3 + 4;
 constexpr size_t kBlockRoom = cp932_blocks::kBlock + 7 * 2;
 
-#if defined(__SSE2__)
-// The entries of the eight characters from `p`, in the order their bytes
-// are written.
-template <class Blocks>
-inline __attribute__((always_inline)) __m128i Entries8(const unsigned char* p) {
-  __m128i e = _mm_cvtsi32_si128(Blocks::Entry(p));
-  e = _mm_insert_epi16(e, Blocks::Entry(p + 1 * Blocks::kSize), 1);
-  e = _mm_insert_epi16(e, Blocks::Entry(p + 2 * Blocks::kSize), 2);
-  e = _mm_insert_epi16(e, Blocks::Entry(p + 3 * Blocks::kSize), 3);
-  e = _mm_insert_epi16(e, Blocks::Entry(p + 4 * Blocks::kSize), 4);
-  e = _mm_insert_epi16(e, Blocks::Entry(p + 5 * Blocks::kSize), 5);
-  e = _mm_insert_epi16(e, Blocks::Entry(p + 6 * Blocks::kSize), 6);
-  e = _mm_insert_epi16(e, Blocks::Entry(p + 7 * Blocks::kSize), 7);
-  return e;
-}
-#endif
-
-// Writes the two bytes of each of the `n` (at most 8) characters from
-// `p`; false, with what was written to be written again, unless all of
-// them are two-byte characters that the table knows.
-template <class Masks, class Blocks>
-inline __attribute__((always_inline)) bool TwoByteChars8(const unsigned char* p, unsigned n,
-                                                         char* q) {
-#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  __m128i e;
 #if defined(DOVI_HAVE_AVX2_PATH)
-  if constexpr (std::is_same<Masks, cp932_blocks::Avx2Masks>::value) {
-    e = Blocks::Entries8Avx2(p, n);
-  } else {
-    e = Entries8<Blocks>(p);
-  }
-#else
-  e = Entries8<Blocks>(p);
-#endif
+// Writes the eight entries `e`; false unless the first `n` of them are
+// two-byte characters that the table knows.
+__attribute__((target("avx2"))) inline bool PutTwoByte8(__m128i e, unsigned n, char* q) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(q), e);
   // Below 100 (a single byte, or not asked) or above FFFD (a mark or
   // nothing) leaves something after the saturated subtraction.
@@ -180,17 +150,41 @@ inline __attribute__((always_inline)) bool TwoByteChars8(const unsigned char* p,
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(off, _mm_setzero_si128()))) ^
       0xFFFFu;
   return (bad & ((1u << (2 * n)) - 1)) == 0;
-#else
+}
+#endif
+
+// Writes the two bytes of each of the `n` characters from `p`; false,
+// with what was written to be written again, unless all of them are
+// two-byte characters that the table knows. With AVX2 eight at a time,
+// their entries gathered; else one by one, with no test on the way.
+template <class Masks, class Blocks>
+inline __attribute__((always_inline)) bool TwoByteChars(const unsigned char* p, unsigned n,
+                                                        char* q) {
+#if defined(DOVI_HAVE_AVX2_PATH) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if constexpr (std::is_same<Masks, cp932_blocks::Avx2Masks>::value) {
+    for (unsigned j = 0; j < n; j += 8) {
+      const unsigned k = n - j < 8 ? n - j : 8;
+      if (!PutTwoByte8(Blocks::Entries8Avx2(p + j * Blocks::kSize, k), k, q + 2 * j)) {
+        return false;
+      }
+    }
+    return true;
+  }
+#endif
   uint32_t worst = 0;
   for (unsigned j = 0; j < n; ++j) {
     const uint16_t entry = Blocks::Entry(p + j * Blocks::kSize);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(q + 2 * j, &entry, 2);
+#else
     q[2 * j] = static_cast<char>(entry & 0xFF);
     q[2 * j + 1] = static_cast<char>(entry >> 8);
+#endif
     const uint32_t off = static_cast<uint16_t>(entry - 0x100u);
     worst = off > worst ? off : worst;
   }
   return worst <= kNothing - 1u - 0x100u;
-#endif
 }
 
 // Converts a run of ASCII and a run of multi-byte characters at a time
@@ -221,17 +215,14 @@ inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOu
       if (runs.ascii == 0) break;
       continue;
     }
-    unsigned j = 0;
-    while (j < runs.chars) {
-      const unsigned n = runs.chars - j < 8 ? runs.chars - j : 8;
-      if (!TwoByteChars8<Masks, Blocks>(in, n, o)) break;
-      j += n;
-      in += n * Blocks::kSize;
-      o += 2 * n;
+    if (TwoByteChars<Masks, Blocks>(in, runs.chars, o)) {
+      in += runs.chars * Blocks::kSize;
+      o += 2 * runs.chars;
+      continue;
     }
     // A single-byte character among them, or one the table does not
     // know: one by one, up to the first unknown.
-    for (; j < runs.chars; ++j) {
+    for (unsigned j = 0; j < runs.chars; ++j) {
       const uint16_t entry = Blocks::Entry(in);
       if (static_cast<uint16_t>(entry - 1u) >= kNothing - 1u) {
         inOut = in;
