@@ -134,8 +134,8 @@ struct EucJpBlocks {
 // A block step reads up to 4 bytes past the block (and the AVX2 steps,
 // which take eight characters at a time, up to 7 characters and 4 bytes)
 // and writes up to 7 characters' two bytes past what the block gives.
-constexpr size_t kBlockInput = cp932_blocks::kBlock + 7 * 3 + 4;
-constexpr size_t kBlockRoom = cp932_blocks::kBlock + 7 * 2;
+constexpr size_t kBlockInput = cp932_blocks::kBlock + 15 * 3 + 4;
+constexpr size_t kBlockRoom = cp932_blocks::kBlock + 15 * 2;
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 // Writes the eight entries `e`; false unless the first `n` of them are
@@ -163,7 +163,16 @@ inline __attribute__((always_inline)) bool TwoByteChars(const unsigned char* p, 
 #if defined(DOVI_HAVE_AVX2_PATH) && defined(__BYTE_ORDER__) && \
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if constexpr (std::is_same<Masks, cp932_blocks::Avx2Masks>::value) {
-    for (unsigned j = 0; j < n; j += 8) {
+    // The first sixteen whether or not there are so many: a loop that
+    // ends after one group or after two would be mispredicted at nearly
+    // every run.
+    const unsigned k0 = n < 8 ? n : 8;
+    const unsigned k1 = n - k0 < 8 ? n - k0 : 8;
+    const bool good0 = PutTwoByte8(Blocks::Entries8Avx2(p, k0), k0, q);
+    const bool good1 =
+        PutTwoByte8(Blocks::Entries8Avx2(p + 8 * Blocks::kSize, k1), k1, q + 16);
+    if (!(good0 & good1)) return false;
+    for (unsigned j = 16; j < n; j += 8) {
       const unsigned k = n - j < 8 ? n - j : 8;
       if (!PutTwoByte8(Blocks::Entries8Avx2(p + j * Blocks::kSize, k), k, q + 2 * j)) {
         return false;
