@@ -93,13 +93,11 @@ struct Sse2Masks {
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 struct Avx2Masks {
-  static inline __attribute__((target("avx2"))) uint64_t Bits(__m256i lo,
-                                                                             __m256i hi) {
+  static inline __attribute__((target("avx2"))) uint64_t Bits(__m256i lo, __m256i hi) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
   }
-  static inline __attribute__((target("avx2"))) Utf8Bits Utf8(
-      const unsigned char* at) {
+  static inline __attribute__((target("avx2"))) Utf8Bits Utf8(const unsigned char* at) {
     const __m256i f0 = _mm256_set1_epi8(static_cast<char>(0xF0));
     const __m256i e0 = _mm256_set1_epi8(static_cast<char>(0xE0));
     const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
@@ -110,8 +108,7 @@ struct Avx2Masks {
                  _mm256_cmpeq_epi8(_mm256_and_si256(b, f0), e0)),
             Bits(_mm256_cmpgt_epi8(c0, a), _mm256_cmpgt_epi8(c0, b))};
   }
-  static inline __attribute__((target("avx2"))) EucBits Euc(
-      const unsigned char* at) {
+  static inline __attribute__((target("avx2"))) EucBits Euc(const unsigned char* at) {
     const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x100 - 0xA1));
     const __m256i top = _mm256_set1_epi8(0x5D);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));

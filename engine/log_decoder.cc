@@ -74,8 +74,7 @@ __attribute__((target("avx2"))) inline __m128i Gather(const std::atomic<uint16_t
   const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)),
                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   index = _mm256_and_si256(index, used);
-  const __m256i got =
-      _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2);
+  const __m256i got = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2);
   const __m256i low = _mm256_and_si256(got, _mm256_set1_epi32(0xFFFF));
   // Packed within each half, then the halves' first quarters together.
   const __m256i packed = _mm256_packus_epi32(low, low);
@@ -94,13 +93,13 @@ struct Utf8Blocks {
 #if defined(DOVI_HAVE_AVX2_PATH)
   // The entries of the eight characters from `p`, gathered, of which the
   // first `n` are used; reads 28 bytes from `p`.
-  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p, unsigned n) {
+  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p,
+                                                                     unsigned n) {
     // Characters 0 to 3 in the low half, 4 to 7 in the high half, each
     // one's three bytes in a 32-bit lane.
-    const __m256i bytes =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(
-                                    reinterpret_cast<const __m128i*>(p))),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                             1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i w = _mm256_shuffle_epi8(bytes, spread);
@@ -121,7 +120,8 @@ struct EucJpBlocks {
   }
 #if defined(DOVI_HAVE_AVX2_PATH)
   // As for UTF-8; reads 16 bytes from `p`.
-  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p, unsigned n) {
+  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p,
+                                                                     unsigned n) {
     const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     const __m256i low7 = _mm256_set1_epi32(0x7F);
     const __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, low7), 7),
@@ -147,8 +147,7 @@ __attribute__((target("avx2"))) inline bool PutTwoByte8(__m128i e, unsigned n, c
   const __m128i off = _mm_or_si128(_mm_subs_epu16(_mm_set1_epi16(0x100), e),
                                    _mm_subs_epu16(e, _mm_set1_epi16(static_cast<short>(0xFFFD))));
   const unsigned bad =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(off, _mm_setzero_si128()))) ^
-      0xFFFFu;
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(off, _mm_setzero_si128()))) ^ 0xFFFFu;
   return (bad & ((1u << (2 * n)) - 1)) == 0;
 }
 #endif
@@ -169,8 +168,7 @@ inline __attribute__((always_inline)) bool TwoByteChars(const unsigned char* p, 
     const unsigned k0 = n < 8 ? n : 8;
     const unsigned k1 = n - k0 < 8 ? n - k0 : 8;
     const bool good0 = PutTwoByte8(Blocks::Entries8Avx2(p, k0), k0, q);
-    const bool good1 =
-        PutTwoByte8(Blocks::Entries8Avx2(p + 8 * Blocks::kSize, k1), k1, q + 16);
+    const bool good1 = PutTwoByte8(Blocks::Entries8Avx2(p + 8 * Blocks::kSize, k1), k1, q + 16);
     if (!(good0 & good1)) return false;
     for (unsigned j = 16; j < n; j += 8) {
       const unsigned k = n - j < 8 ? n - j : 8;
@@ -265,8 +263,8 @@ void BaselineBlockSteps(const unsigned char*& in, const unsigned char* end, char
 #if defined(DOVI_HAVE_AVX2_PATH)
 template <class Blocks>
 __attribute__((target("avx2"), flatten)) void Avx2BlockSteps(const unsigned char*& in,
-                                                     const unsigned char* end, char*& o,
-                                                     char* outEnd) {
+                                                             const unsigned char* end, char*& o,
+                                                             char* outEnd) {
   BlockSteps<cp932_blocks::Avx2Masks, Blocks>(in, end, o, outEnd);
 }
 #endif
