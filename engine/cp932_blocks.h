@@ -127,6 +127,7 @@ struct Avx2Masks {
 struct BlockRuns {
   unsigned ascii;
   unsigned chars;
+  unsigned bytes;  // the characters' bytes: the next run's start comes without a division
 };
 
 inline unsigned FirstOr64(uint64_t x) {
@@ -137,22 +138,22 @@ inline unsigned FirstOr64(uint64_t x) {
 // and surrogates pass here; the table rejects them.
 inline BlockRuns Utf8Runs(const Utf8Bits& b) {
   const unsigned ascii = FirstOr64(b.high);
-  if (ascii >= 64) return {64, 0};
+  if (ascii >= 64) return {64, 0, 0};
   const uint64_t lead = b.lead3 >> ascii, cont = b.cont >> ascii;
   const uint64_t whole = lead & (cont >> 1) & (cont >> 2);
   // The characters' starts are every third byte; the one at bit 63 is
   // never whole.
   const unsigned first = FirstOr64(~whole & 0x9249249249249249ull);
-  return {ascii, first / 3};
+  return {ascii, first / 3, first};
 }
 
 // EUC-JP: pairs of bytes A1 to FE.
 inline BlockRuns EucRuns(const EucBits& b) {
   const unsigned ascii = FirstOr64(b.high);
-  if (ascii >= 64) return {64, 0};
+  if (ascii >= 64) return {64, 0, 0};
   const uint64_t r = b.inRange >> ascii;
   const unsigned first = FirstOr64(~(r & (r >> 1)) & 0x5555555555555555ull);
-  return {ascii, first / 2};
+  return {ascii, first / 2, first};
 }
 
 }  // namespace cp932_blocks

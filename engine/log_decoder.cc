@@ -223,7 +223,7 @@ inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOu
       continue;
     }
     if (TwoByteChars<Masks, Blocks>(in, runs.chars, o)) {
-      in += runs.chars * Blocks::kSize;
+      in += runs.bytes;
       o += 2 * runs.chars;
       continue;
     }

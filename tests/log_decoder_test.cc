@@ -389,7 +389,7 @@ TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
          i += 3) {
       ++n;
     }
-    return cp932_blocks::BlockRuns{a, n};
+    return cp932_blocks::BlockRuns{a, n, 3 * n};
   };
   auto walkEuc = [](const unsigned char* b) {
     auto in = [](unsigned char c) { return c >= 0xA1 && c <= 0xFE; };
@@ -397,7 +397,7 @@ TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
     while (a < 64 && b[a] < 0x80) ++a;
     unsigned n = 0;
     for (unsigned i = a; i + 1 < 64 && in(b[i]) && in(b[i + 1]); i += 2) ++n;
-    return cp932_blocks::BlockRuns{a, n};
+    return cp932_blocks::BlockRuns{a, n, 2 * n};
   };
   unsigned char block[64];
   for (int round = 0; round < 20000; ++round) {
@@ -437,10 +437,12 @@ TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
     const cp932_blocks::BlockRuns wu = walkUtf8(block);
     EXPECT_EQ(wu.ascii, ru.ascii);
     EXPECT_EQ(wu.chars, ru.chars);
+    EXPECT_EQ(wu.bytes, ru.bytes);
     const cp932_blocks::BlockRuns re = cp932_blocks::EucRuns(e);
     const cp932_blocks::BlockRuns we = walkEuc(block);
     EXPECT_EQ(we.ascii, re.ascii);
     EXPECT_EQ(we.chars, re.chars);
+    EXPECT_EQ(we.bytes, re.bytes);
     if (HasFailure()) {
       ADD_FAILURE() << "block " << Hex(std::string(reinterpret_cast<char*>(block), 64));
       break;
