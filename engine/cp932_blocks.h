@@ -139,8 +139,9 @@ inline unsigned FirstOr64(uint64_t x) {
 inline BlockRuns Utf8Runs(const Utf8Bits& b) {
   const unsigned ascii = FirstOr64(b.high);
   if (ascii >= 64) return {64, 0, 0};
-  const uint64_t lead = b.lead3 >> ascii, cont = b.cont >> ascii;
-  const uint64_t whole = lead & (cont >> 1) & (cont >> 2);
+  // Where a whole sequence starts, found before the ASCII is counted, so
+  // that the next block's start waits for one shift more only.
+  const uint64_t whole = (b.lead3 & (b.cont >> 1) & (b.cont >> 2)) >> ascii;
   // The characters' starts are every third byte; the one at bit 63 is
   // never whole.
   const unsigned first = FirstOr64(~whole & 0x9249249249249249ull);
@@ -151,8 +152,8 @@ inline BlockRuns Utf8Runs(const Utf8Bits& b) {
 inline BlockRuns EucRuns(const EucBits& b) {
   const unsigned ascii = FirstOr64(b.high);
   if (ascii >= 64) return {64, 0, 0};
-  const uint64_t r = b.inRange >> ascii;
-  const unsigned first = FirstOr64(~(r & (r >> 1)) & 0x5555555555555555ull);
+  const uint64_t whole = (b.inRange & (b.inRange >> 1)) >> ascii;
+  const unsigned first = FirstOr64(~whole & 0x5555555555555555ull);
   return {ascii, first / 2, first};
 }
 
