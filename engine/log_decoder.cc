@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <type_traits>
+
+#include "engine/cp932_blocks.h"
 
 namespace {
 
@@ -18,17 +21,20 @@ constexpr uint16_t kNothing = 0xFFFE;  // the library drops it
 // Filled as characters are met, by whichever decoder meets them first.
 // Every decoder asks the same library and stores the same value, so a
 // race only asks twice.
-// UTF-8: two-byte sequences by code point, three-byte ones by their bits
-// (ThreeByteIndex), so that the fast path need not put the code point
-// together; overlong forms and surrogates have entries that are never
-// asked, and so go the plain way, which rejects them.
+// UTF-8: two-byte and three-byte sequences by code point, so that the
+// characters a text uses share cache lines as far as they can (kanji
+// close in use are mostly close in code); the three-byte sequences'
+// overlong forms and surrogates have entries that are never asked, and so
+// go the plain way, which rejects them.
 std::atomic<uint16_t> g_utf8TwoTable[0x800];
-std::atomic<uint16_t> g_utf8ThreeTable[1u << 18];
+// Each of the two tables the block steps read has one entry more, never
+// used, since the AVX2 steps read four bytes for an entry.
+std::atomic<uint16_t> g_utf8ThreeTable[(1u << 16) + 1];
 // EUC-JP: the JIS X 0208 plane (two bytes A1-FE) and the JIS X 0212
 // plane (8F and two bytes A1-FE), each by the low seven bits of its two
 // bytes (EucIndex), and the half-width forms (8E and one byte A1-FE) by
 // the low seven bits of theirs. Entries of other bytes are never asked.
-std::atomic<uint16_t> g_euc0208Table[1u << 14];
+std::atomic<uint16_t> g_euc0208Table[(1u << 14) + 1];
 std::atomic<uint16_t> g_euc0212Table[1u << 14];
 std::atomic<uint16_t> g_eucKanaTable[1u << 7];
 
@@ -46,22 +52,222 @@ inline uint32_t Load32(const unsigned char* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// A three-byte sequence's table index from its bytes as Load32 gives
-// them: the second and third bytes' six bits, then the lead's four.
-inline uint32_t ThreeByteIndex(uint32_t w) { return ((w >> 8) & 0x3F3Fu) | ((w & 0x0Fu) << 14); }
-
-// Copies 16 bytes and says how many of them, from the first, are ASCII.
-inline size_t CopyAscii16(const unsigned char* in, char* out) {
-  uint64_t a, b;
-  std::memcpy(&a, in, 8);
-  std::memcpy(&b, in + 8, 8);
-  std::memcpy(out, in, 16);
-  const uint64_t high = 0x8080808080808080ull;
-  if ((a & high) != 0) return static_cast<size_t>(__builtin_ctzll(a & high)) / 8;
-  if ((b & high) != 0) return 8 + static_cast<size_t>(__builtin_ctzll(b & high)) / 8;
-  return 16;
+// A three-byte sequence's table index, its code point, from its bytes as
+// Load32 gives them.
+inline uint32_t ThreeByteIndex(uint32_t w) {
+  return ((w & 0x0Fu) << 12) | ((w >> 2) & 0xFC0u) | ((w >> 16) & 0x3Fu);
 }
 
+#if defined(DOVI_HAVE_AVX2_PATH)
+// The entries at the eight indices, in order. Each is read as the low
+// half of four bytes, which the entry after it, or the one spare at the
+// table's end, completes. The entries are 16-bit aligned, so the processor
+// reads each whole, as an atomic load does; and a value being stored by
+// another decoder meanwhile is read as 0 or as the one value every
+// decoder stores there.
+__attribute__((target("avx2"))) inline __m128i Gather(const std::atomic<uint16_t>* table,
+                                                      __m256i index, unsigned n) {
+  static_assert(sizeof(std::atomic<uint16_t>) == 2, "the entries are read as 16-bit values");
+  // Past the first `n` the bytes are no characters of the run: their
+  // lanes read the first entry, which is at hand, not one that would
+  // have to be fetched.
+  const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)),
+                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  index = _mm256_and_si256(index, used);
+  const __m256i got = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2);
+  const __m256i low = _mm256_and_si256(got, _mm256_set1_epi32(0xFFFF));
+  // Packed within each half, then the halves' first quarters together.
+  const __m256i packed = _mm256_packus_epi32(low, low);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+#endif
+
+// The block steps of one encoding: the size of the multi-byte characters
+// they take, and the table entry of one.
+struct Utf8Blocks {
+  static constexpr bool kUtf8 = true;
+  static constexpr size_t kSize = 3;
+  static inline __attribute__((always_inline)) uint16_t Entry(const unsigned char* p) {
+    return Load(g_utf8ThreeTable[ThreeByteIndex(Load32(p))]);
+  }
+#if defined(DOVI_HAVE_AVX2_PATH)
+  // The entries of the eight characters from `p`, gathered, of which the
+  // first `n` are used; reads 28 bytes from `p`.
+  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p,
+                                                                     unsigned n) {
+    // Characters 0 to 3 in the low half, 4 to 7 in the high half, each
+    // one's three bytes in a 32-bit lane.
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i w = _mm256_shuffle_epi8(bytes, spread);
+    const __m256i index = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 12),
+                        _mm256_and_si256(_mm256_srli_epi32(w, 2), _mm256_set1_epi32(0xFC0))),
+        _mm256_and_si256(_mm256_srli_epi32(w, 16), _mm256_set1_epi32(0x3F)));
+    return Gather(g_utf8ThreeTable, index, n);
+  }
+#endif
+};
+
+struct EucJpBlocks {
+  static constexpr bool kUtf8 = false;
+  static constexpr size_t kSize = 2;
+  static inline __attribute__((always_inline)) uint16_t Entry(const unsigned char* p) {
+    return Load(g_euc0208Table[EucIndex(p[0], p[1])]);
+  }
+#if defined(DOVI_HAVE_AVX2_PATH)
+  // As for UTF-8; reads 16 bytes from `p`.
+  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p,
+                                                                     unsigned n) {
+    const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m256i low7 = _mm256_set1_epi32(0x7F);
+    const __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, low7), 7),
+                                          _mm256_and_si256(_mm256_srli_epi32(w, 8), low7));
+    return Gather(g_euc0208Table, index, n);
+  }
+#endif
+};
+
+// A block step reads up to 4 bytes past the block (and the AVX2 steps,
+// which take eight characters at a time, up to 7 characters and 4 bytes)
+// and writes up to 7 characters' two bytes past what the block gives.
+constexpr size_t kBlockInput = cp932_blocks::kBlock + 15 * 3 + 4;
+constexpr size_t kBlockRoom = cp932_blocks::kBlock + 15 * 2;
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+// Writes the eight entries `e`; false unless the first `n` of them are
+// two-byte characters that the table knows.
+__attribute__((target("avx2"))) inline bool PutTwoByte8(__m128i e, unsigned n, char* q) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q), e);
+  // Below 100 (a single byte, or not asked) or above FFFD (a mark or
+  // nothing) leaves something after the saturated subtraction.
+  const __m128i off = _mm_or_si128(_mm_subs_epu16(_mm_set1_epi16(0x100), e),
+                                   _mm_subs_epu16(e, _mm_set1_epi16(static_cast<short>(0xFFFD))));
+  const unsigned bad =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(off, _mm_setzero_si128()))) ^ 0xFFFFu;
+  return (bad & ((1u << (2 * n)) - 1)) == 0;
+}
+#endif
+
+// Writes the two bytes of each of the `n` characters from `p`; false,
+// with what was written to be written again, unless all of them are
+// two-byte characters that the table knows. With AVX2 eight at a time,
+// their entries gathered; else one by one, with no test on the way.
+template <class Masks, class Blocks>
+inline __attribute__((always_inline)) bool TwoByteChars(const unsigned char* p, unsigned n,
+                                                        char* q) {
+#if defined(DOVI_HAVE_AVX2_PATH) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if constexpr (std::is_same<Masks, cp932_blocks::Avx2Masks>::value) {
+    // The first sixteen whether or not there are so many: a loop that
+    // ends after one group or after two would be mispredicted at nearly
+    // every run.
+    const unsigned k0 = n < 8 ? n : 8;
+    const unsigned k1 = n - k0 < 8 ? n - k0 : 8;
+    const bool good0 = PutTwoByte8(Blocks::Entries8Avx2(p, k0), k0, q);
+    const bool good1 = PutTwoByte8(Blocks::Entries8Avx2(p + 8 * Blocks::kSize, k1), k1, q + 16);
+    if (!(good0 & good1)) return false;
+    for (unsigned j = 16; j < n; j += 8) {
+      const unsigned k = n - j < 8 ? n - j : 8;
+      if (!PutTwoByte8(Blocks::Entries8Avx2(p + j * Blocks::kSize, k), k, q + 2 * j)) {
+        return false;
+      }
+    }
+    return true;
+  }
+#endif
+  uint32_t worst = 0;
+  for (unsigned j = 0; j < n; ++j) {
+    const uint16_t entry = Blocks::Entry(p + j * Blocks::kSize);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(q + 2 * j, &entry, 2);
+#else
+    q[2 * j] = static_cast<char>(entry & 0xFF);
+    q[2 * j + 1] = static_cast<char>(entry >> 8);
+#endif
+    const uint32_t off = static_cast<uint16_t>(entry - 0x100u);
+    worst = off > worst ? off : worst;
+  }
+  return worst <= kNothing - 1u - 0x100u;
+}
+
+// Converts a run of ASCII and a run of multi-byte characters at a time
+// while there is input and room for a whole block, and stops at the
+// first character that the block steps do not take or the table does
+// not know.
+template <class Masks, class Blocks>
+inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOut,
+                                                      const unsigned char* end, char*& out,
+                                                      char* outEnd) {
+  // In locals: the stores through `o` could otherwise change them.
+  const unsigned char* in = inOut;
+  char* o = out;
+  while (static_cast<size_t>(end - in) >= kBlockInput &&
+         static_cast<size_t>(outEnd - o) >= kBlockRoom) {
+    // The mask functions are called here, not through a helper, so that
+    // the AVX2 ones are inlined into the AVX2 caller.
+    cp932_blocks::BlockRuns runs;
+    if constexpr (Blocks::kUtf8) {
+      runs = cp932_blocks::Utf8Runs(Masks::Utf8(in));
+    } else {
+      runs = cp932_blocks::EucRuns(Masks::Euc(in));
+    }
+    std::memcpy(o, in, cp932_blocks::kBlock);
+    in += runs.ascii;
+    o += runs.ascii;
+    if (runs.chars == 0) {
+      if (runs.ascii == 0) break;
+      continue;
+    }
+    if (TwoByteChars<Masks, Blocks>(in, runs.chars, o)) {
+      in += runs.bytes;
+      o += 2 * runs.chars;
+      continue;
+    }
+    // A single-byte character among them, or one the table does not
+    // know: one by one, up to the first unknown.
+    for (unsigned j = 0; j < runs.chars; ++j) {
+      const uint16_t entry = Blocks::Entry(in);
+      if (static_cast<uint16_t>(entry - 1u) >= kNothing - 1u) {
+        inOut = in;
+        out = o;
+        return;
+      }
+      o[0] = static_cast<char>(entry & 0xFF);
+      o[1] = static_cast<char>(entry >> 8);
+      o += entry > 0xFF ? 2 : 1;
+      in += Blocks::kSize;
+    }
+  }
+  inOut = in;
+  out = o;
+}
+
+#if defined(__SSE2__)
+using BaselineMasks = cp932_blocks::Sse2Masks;
+#else
+using BaselineMasks = cp932_blocks::PortableMasks;
+#endif
+
+bool g_baselineBlocksOnly = false;
+
+template <class Blocks>
+void BaselineBlockSteps(const unsigned char*& in, const unsigned char* end, char*& o,
+                        char* outEnd) {
+  BlockSteps<BaselineMasks, Blocks>(in, end, o, outEnd);
+}
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+template <class Blocks>
+__attribute__((target("avx2"), flatten)) void Avx2BlockSteps(const unsigned char*& in,
+                                                             const unsigned char* end, char*& o,
+                                                             char* outEnd) {
+  BlockSteps<cp932_blocks::Avx2Masks, Blocks>(in, end, o, outEnd);
+}
+#endif
 }  // namespace
 
 Cp932Converter::~Cp932Converter() {
@@ -117,8 +323,9 @@ void Cp932Converter::Put(uint16_t entry, char*& o, uint64_t at) {
 size_t Cp932Converter::Convert(const unsigned char** in, const unsigned char* end, bool final,
                                char* out, char* outEnd, uint64_t offset) {
   if (failed_) return 0;
-  return encoding_ == LogEncoding::kUtf8 ? ConvertUtf8(in, end, final, out, outEnd, offset)
-                                         : ConvertEucJp(in, end, final, out, outEnd, offset);
+  return encoding_ == LogEncoding::kUtf8
+             ? Run<Utf8Blocks, &Cp932Converter::Utf8Unit>(in, end, final, out, outEnd, offset)
+             : Run<EucJpBlocks, &Cp932Converter::EucJpUnit>(in, end, final, out, outEnd, offset);
 }
 
 Cp932Converter::Step Cp932Converter::Utf8Unit(const unsigned char* in, const unsigned char* end,
@@ -191,56 +398,6 @@ Cp932Converter::Step Cp932Converter::Utf8Unit(const unsigned char* in, const uns
   return {in, o};
 }
 
-size_t Cp932Converter::ConvertUtf8(const unsigned char** inOut, const unsigned char* end,
-                                   bool final, char* out, char* outEnd, uint64_t offset) {
-  const unsigned char* const start = *inOut;
-  const unsigned char* in = start;
-  char* o = out;
-  for (;;) {
-    // The fast steps: a run of ASCII, 16 bytes at a time, or a well-formed
-    // three-byte sequence whose character the table knows. Each reads at
-    // most 16 bytes and writes no more than it takes, so the room is
-    // checked once for all of them, against `stop`.
-    const size_t room = static_cast<size_t>(outEnd - o);
-    const size_t left = static_cast<size_t>(end - in);
-    if ((left < room ? left : room) < 16) break;
-    const unsigned char* const stop = in + (left < room ? left : room) - 16;
-    while (in <= stop) {
-      const uint32_t w = Load32(in);
-      if ((w & 0xC0C0F0u) == 0x8080E0u) {
-        const uint16_t entry = Load(g_utf8ThreeTable[ThreeByteIndex(w)]);
-        if (static_cast<uint16_t>(entry - 1u) < kNothing - 1u) {
-          o[0] = static_cast<char>(entry & 0xFF);
-          o[1] = static_cast<char>(entry >> 8);
-          o += 1 + (entry > 0xFF);
-          in += 3;
-          continue;
-        }
-      } else if ((w & 0x80u) == 0) {
-        const size_t n = CopyAscii16(in, o);
-        in += n;
-        o += n;
-        continue;
-      }
-      break;
-    }
-    if (in > stop) continue;
-    // One sequence the plain way; it may write more than it reads.
-    const Step step = Utf8Unit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
-    if (step.in == in) break;
-    in = step.in;
-    o = step.out;
-  }
-  while (in < end && outEnd - o >= 2 && !failed_) {
-    const Step step = Utf8Unit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
-    if (step.in == in) break;
-    in = step.in;
-    o = step.out;
-  }
-  *inOut = in;
-  return static_cast<size_t>(o - out);
-}
-
 Cp932Converter::Step Cp932Converter::EucJpUnit(const unsigned char* in, const unsigned char* end,
                                                bool final, char* o, uint64_t at) {
   const Step stay{in, o};
@@ -290,45 +447,37 @@ Cp932Converter::Step Cp932Converter::EucJpUnit(const unsigned char* in, const un
   return {in, o};
 }
 
-size_t Cp932Converter::ConvertEucJp(const unsigned char** inOut, const unsigned char* end,
-                                    bool final, char* out, char* outEnd, uint64_t offset) {
+template <class Blocks, Cp932Converter::Unit unit>
+size_t Cp932Converter::Run(const unsigned char** inOut, const unsigned char* end, bool final,
+                           char* out, char* outEnd, uint64_t offset) {
   const unsigned char* const start = *inOut;
   const unsigned char* in = start;
   char* o = out;
+  const bool avx2 = DecodeBlocksUseAvx2();
   for (;;) {
-    // As for UTF-8: runs of ASCII, and two bytes above 7F whose character
-    // the JIS X 0208 table knows (no other bytes' entries are ever asked).
-    const size_t room = static_cast<size_t>(outEnd - o);
-    const size_t left = static_cast<size_t>(end - in);
-    if ((left < room ? left : room) < 16) break;
-    const unsigned char* const stop = in + (left < room ? left : room) - 16;
-    while (in <= stop) {
-      const unsigned b0 = in[0], b1 = in[1];
-      if ((b0 & b1 & 0x80u) != 0) {
-        const uint16_t entry = Load(g_euc0208Table[EucIndex(b0, b1)]);
-        if (static_cast<uint16_t>(entry - 1u) < kNothing - 1u) {
-          o[0] = static_cast<char>(entry & 0xFF);
-          o[1] = static_cast<char>(entry >> 8);
-          o += 1 + (entry > 0xFF);
-          in += 2;
-          continue;
-        }
-      } else if (b0 < 0x80) {
-        const size_t n = CopyAscii16(in, o);
-        in += n;
-        o += n;
-        continue;
-      }
+#if defined(DOVI_HAVE_AVX2_PATH)
+    if (avx2) {
+      Avx2BlockSteps<Blocks>(in, end, o, outEnd);
+    } else {
+      BaselineBlockSteps<Blocks>(in, end, o, outEnd);
+    }
+#else
+    (void)avx2;
+    BaselineBlockSteps<Blocks>(in, end, o, outEnd);
+#endif
+    if (static_cast<size_t>(end - in) < kBlockInput ||
+        static_cast<size_t>(outEnd - o) < kBlockRoom) {
       break;
     }
-    if (in > stop) continue;
-    const Step step = EucJpUnit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
+    // One sequence the plain way; it may write more than it reads.
+    const Step step = (this->*unit)(in, end, final, o, offset + static_cast<uint64_t>(in - start));
     if (step.in == in) break;
     in = step.in;
     o = step.out;
   }
+  // The last bytes, too few for a block, and the cut sequence at the end.
   while (in < end && outEnd - o >= 2 && !failed_) {
-    const Step step = EucJpUnit(in, end, final, o, offset + static_cast<uint64_t>(in - start));
+    const Step step = (this->*unit)(in, end, final, o, offset + static_cast<uint64_t>(in - start));
     if (step.in == in) break;
     in = step.in;
     o = step.out;
@@ -336,6 +485,16 @@ size_t Cp932Converter::ConvertEucJp(const unsigned char** inOut, const unsigned 
   *inOut = in;
   return static_cast<size_t>(o - out);
 }
+
+bool DecodeBlocksUseAvx2() {
+#if defined(DOVI_HAVE_AVX2_PATH)
+  return !g_baselineBlocksOnly && HasAvx2();
+#else
+  return false;
+#endif
+}
+
+void UseBaselineDecodeBlocksOnly(bool on) { g_baselineBlocksOnly = on; }
 
 bool ConvertToCp932(LogEncoding encoding, const char* text, size_t size, std::string* out,
                     ReplacementCount* replaced, uint64_t offset) {

@@ -57,10 +57,6 @@ class Cp932Converter {
   bool failed() const { return failed_; }
 
  private:
-  size_t ConvertUtf8(const unsigned char** in, const unsigned char* end, bool final, char* out,
-                     char* outEnd, uint64_t offset);
-  size_t ConvertEucJp(const unsigned char** in, const unsigned char* end, bool final, char* out,
-                      char* outEnd, uint64_t offset);
   // One sequence the plain way, at raw offset `at`: where the input and
   // the output go on after it. Both stay where they were when the
   // sequence is cut by `end` and more may come, or the library failed.
@@ -73,6 +69,13 @@ class Cp932Converter {
                 uint64_t at);
   Step EucJpUnit(const unsigned char* in, const unsigned char* end, bool final, char* o,
                  uint64_t at);
+  using Unit = Step (Cp932Converter::*)(const unsigned char* in, const unsigned char* end,
+                                        bool final, char* o, uint64_t at);
+  // Convert for one encoding: its block steps (`Blocks`, in the source)
+  // where they can go, its plain step `unit` wherever they cannot.
+  template <class Blocks, Unit unit>
+  size_t Run(const unsigned char** in, const unsigned char* end, bool final, char* out,
+             char* outEnd, uint64_t offset);
   // Writes the CP932 form `entry` (a table entry) of the sequence at raw
   // offset `at`.
   void Put(uint16_t entry, char*& o, uint64_t at);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cp932_blocks.h"
 #include "engine/log_encoding.h"
 #include "engine/report_encoding.h"
 #include "tests/engine_fixture.h"
@@ -230,6 +231,221 @@ TEST(Cp932Conversion, MarksForWhatCannotBeConverted) {
       int64_t modelMarks;
       EXPECT_EQ(Hex(out), Hex(reference::ModelToCp932(c.encoding, raw, &modelMarks)));
       EXPECT_EQ(c.marks, modelMarks);
+    }
+  }
+}
+
+// The block steps take ASCII and one kind of multi-byte character 64
+// bytes at a time and leave everything else to the plain steps: whatever
+// stands where in a block, and wherever the input or the room ends, the
+// text converts as the model converts it, with the same marks.
+struct BlockPath {
+  const char* name;
+  bool baseline;
+};
+
+std::vector<BlockPath> BlockPaths() {
+  std::vector<BlockPath> paths = {{"baseline block steps", true}};
+  UseBaselineDecodeBlocksOnly(false);
+  if (DecodeBlocksUseAvx2()) paths.push_back({"AVX2 block steps", false});
+  return paths;
+}
+
+void ExpectModelConversion(LogEncoding encoding, const std::string& raw) {
+  int64_t marks = 0;
+  uint64_t first = 0;
+  const std::string expected = reference::ModelToCp932(encoding, raw, &marks, &first);
+  std::string out;
+  ReplacementCount replaced;
+  ASSERT_TRUE(ConvertToCp932(encoding, raw.data(), raw.size(), &out, &replaced));
+  EXPECT_EQ(Hex(expected), Hex(out)) << "from " << Hex(raw);
+  EXPECT_EQ(marks, replaced.count);
+  if (marks > 0) {
+    EXPECT_EQ(first, replaced.first);
+  }
+}
+
+struct BlockText {
+  LogEncoding encoding;
+  std::string run;  // what the block steps take: kana, kanji, ASCII
+  std::vector<std::pair<const char*, std::string>> odd;  // what they leave
+};
+
+std::vector<BlockText> BlockTexts() {
+  return {
+      {LogEncoding::kUtf8,
+       "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B\xE3\x81\xAA\xE3\x82\xAB\xE3\x83\x8A"
+       "12\r\n\xE3\x80\x81\xE4\xBA\x9C\xE3\x80\x82OK "
+       "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B\xE3\x81\xAA\xE3\x82\xAB\xE3\x83\x8A\xE6\xBC\xA2",
+       {{"a stray continuation byte", "\x80"},
+        {"FF", "\xFF"},
+        {"a two-byte character CP932 holds", "\xCE\xB1"},
+        {"a two-byte character CP932 lacks", "\xC3\xA9"},
+        {"an emoji", "\xF0\x9F\x98\x80"},
+        {"a cut three-byte sequence", "\xE3\x81"},
+        {"a lead alone", "\xE6"},
+        {"an overlong form", "\xE0\x80\xAF"},
+        {"a surrogate", "\xED\xA0\x80"},
+        {"a kanji CP932 lacks", "\xE4\xB8\x82"},
+        {"half-width katakana", "\xEF\xBD\xB1\xEF\xBE\x9F"},
+        {"a NUL", std::string(1, '\0')},
+        {"a mark the library gives", "\xE3\x80\x93"}}},
+      {LogEncoding::kEucJp,
+       "\xB4\xC1\xBB\xFA\xA4\xAB\xA4\xCA\xA5\xAB\xA5\xCA"
+       "12\r\n\xA1\xA2\xB0\xA1\xA1\xA3OK "
+       "\xB4\xC1\xBB\xFA\xA4\xAB\xA4\xCA\xA5\xAB\xA5\xCA\xB4\xC1",
+       {{"80", "\x80"},
+        {"FF", "\xFF"},
+        {"A1 to FE alone before ASCII", "\xA4"},
+        {"half-width katakana", "\x8E\xB1"},
+        {"8E alone", "\x8E"},
+        {"a JIS X 0212 kanji", "\x8F\xB0\xA1"},
+        {"a JIS X 0212 kanji CP932 lacks", "\x8F\xA2\xAF"},
+        {"an unassigned code", "\xA9\xA1"},
+        {"a NUL", std::string(1, '\0')}}},
+  };
+}
+
+TEST(Cp932Conversion, BlockStepsAgreeWithTheModelAtEveryPlaceInABlock) {
+  for (const BlockPath& path : BlockPaths()) {
+    SCOPED_TRACE(path.name);
+    UseBaselineDecodeBlocksOnly(path.baseline);
+    for (const BlockText& t : BlockTexts()) {
+      SCOPED_TRACE(t.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
+      const std::string runs = t.run + t.run + t.run + t.run;
+      for (const auto& odd : t.odd) {
+        SCOPED_TRACE(odd.first);
+        // The ASCII in front moves the odd bytes, and every character of
+        // the runs, through every place of a block and across its end.
+        for (size_t pad = 0; pad <= 130; ++pad) {
+          SCOPED_TRACE("after " + std::to_string(pad) + " bytes of ASCII");
+          ASSERT_NO_FATAL_FAILURE(ExpectModelConversion(
+              t.encoding, std::string(pad, 'x') + t.run + odd.second + runs + odd.second + t.run));
+          if (HasFailure()) break;
+        }
+      }
+    }
+  }
+  UseBaselineDecodeBlocksOnly(false);
+}
+
+TEST(Cp932Conversion, BlockStepsAgreeWithTheModelWhereverTheInputOrTheRoomEnds) {
+  for (const BlockPath& path : BlockPaths()) {
+    SCOPED_TRACE(path.name);
+    UseBaselineDecodeBlocksOnly(path.baseline);
+    for (const BlockText& t : BlockTexts()) {
+      SCOPED_TRACE(t.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
+      std::string text = t.run + t.odd[2].second + t.run + t.run + t.odd[0].second + t.run;
+      // The input cut at every place: a cut character at the end is a
+      // mark of its own.
+      for (size_t size = 0; size <= text.size(); ++size) {
+        SCOPED_TRACE("the first " + std::to_string(size) + " bytes");
+        ASSERT_NO_FATAL_FAILURE(ExpectModelConversion(t.encoding, text.substr(0, size)));
+        if (HasFailure()) break;
+      }
+      // The room for the output at every size: each call stops where it
+      // is used up, and the next goes on there.
+      text = text + text + text;
+      std::string whole;
+      ReplacementCount wholeMarks;
+      ASSERT_TRUE(ConvertToCp932(t.encoding, text.data(), text.size(), &whole, &wholeMarks));
+      for (size_t room = 2; room <= 200; ++room) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        Cp932Converter converter(t.encoding);
+        const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
+        const unsigned char* const begin = in;
+        const unsigned char* const end = in + text.size();
+        std::string got;
+        std::vector<char> buffer(room);
+        while (in < end) {
+          const size_t n = converter.Convert(&in, end, true, buffer.data(), buffer.data() + room,
+                                             static_cast<uint64_t>(in - begin));
+          ASSERT_GT(n, 0u);
+          got.append(buffer.data(), n);
+        }
+        EXPECT_EQ(Hex(whole), Hex(got));
+        EXPECT_EQ(wholeMarks.count, converter.replaced().count);
+        EXPECT_EQ(wholeMarks.first, converter.replaced().first);
+        if (HasFailure()) break;
+      }
+    }
+  }
+  UseBaselineDecodeBlocksOnly(false);
+}
+
+// The vector masks are the byte loop's, and the runs read from them are
+// what a walk over the bytes finds.
+TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
+  std::mt19937 rng(64);
+  const unsigned char alphabet[] = {0x00, 0x0A, 'a',  0x7F, 0x80, 0x8E, 0x8F,
+                                    0x9F, 0xA0, 0xA1, 0xB0, 0xBF, 0xC0, 0xC2,
+                                    0xDF, 0xE0, 0xE3, 0xEF, 0xF0, 0xFE, 0xFF};
+  auto walkUtf8 = [](const unsigned char* b) {
+    unsigned a = 0;
+    while (a < 64 && b[a] < 0x80) ++a;
+    unsigned n = 0;
+    for (unsigned i = a; i + 2 < 64 && (b[i] & 0xF0) == 0xE0 && (b[i + 1] & 0xC0) == 0x80 &&
+                         (b[i + 2] & 0xC0) == 0x80;
+         i += 3) {
+      ++n;
+    }
+    return cp932_blocks::BlockRuns{a, n, 3 * n};
+  };
+  auto walkEuc = [](const unsigned char* b) {
+    auto in = [](unsigned char c) { return c >= 0xA1 && c <= 0xFE; };
+    unsigned a = 0;
+    while (a < 64 && b[a] < 0x80) ++a;
+    unsigned n = 0;
+    for (unsigned i = a; i + 1 < 64 && in(b[i]) && in(b[i + 1]); i += 2) ++n;
+    return cp932_blocks::BlockRuns{a, n, 2 * n};
+  };
+  unsigned char block[64];
+  for (int round = 0; round < 20000; ++round) {
+    // Mostly one kind of text, so that long runs occur.
+    const bool utf8Like = round % 2 == 0;
+    for (size_t i = 0; i < 64; ++i) {
+      block[i] = alphabet[rng() % sizeof alphabet];
+      if (rng() % 3 != 0) {
+        static const unsigned char kUtf8[] = {0xE6, 0xBC, 0xA2};
+        block[i] = utf8Like ? kUtf8[i % 3] : static_cast<unsigned char>(0xA1 + rng() % 94);
+      }
+      if (rng() % 8 == 0) block[i] = 'a';
+    }
+    const cp932_blocks::Utf8Bits u = cp932_blocks::PortableMasks::Utf8(block);
+    const cp932_blocks::EucBits e = cp932_blocks::PortableMasks::Euc(block);
+#if defined(__SSE2__)
+    const cp932_blocks::Utf8Bits us = cp932_blocks::Sse2Masks::Utf8(block);
+    EXPECT_EQ(u.high, us.high);
+    EXPECT_EQ(u.lead3, us.lead3);
+    EXPECT_EQ(u.cont, us.cont);
+    const cp932_blocks::EucBits es = cp932_blocks::Sse2Masks::Euc(block);
+    EXPECT_EQ(e.high, es.high);
+    EXPECT_EQ(e.inRange, es.inRange);
+#endif
+#if defined(DOVI_HAVE_AVX2_PATH)
+    if (HasAvx2()) {
+      const cp932_blocks::Utf8Bits ua = cp932_blocks::Avx2Masks::Utf8(block);
+      EXPECT_EQ(u.high, ua.high);
+      EXPECT_EQ(u.lead3, ua.lead3);
+      EXPECT_EQ(u.cont, ua.cont);
+      const cp932_blocks::EucBits ea = cp932_blocks::Avx2Masks::Euc(block);
+      EXPECT_EQ(e.high, ea.high);
+      EXPECT_EQ(e.inRange, ea.inRange);
+    }
+#endif
+    const cp932_blocks::BlockRuns ru = cp932_blocks::Utf8Runs(u);
+    const cp932_blocks::BlockRuns wu = walkUtf8(block);
+    EXPECT_EQ(wu.ascii, ru.ascii);
+    EXPECT_EQ(wu.chars, ru.chars);
+    EXPECT_EQ(wu.bytes, ru.bytes);
+    const cp932_blocks::BlockRuns re = cp932_blocks::EucRuns(e);
+    const cp932_blocks::BlockRuns we = walkEuc(block);
+    EXPECT_EQ(we.ascii, re.ascii);
+    EXPECT_EQ(we.chars, re.chars);
+    EXPECT_EQ(we.bytes, re.bytes);
+    if (HasFailure()) {
+      ADD_FAILURE() << "block " << Hex(std::string(reinterpret_cast<char*>(block), 64));
+      break;
     }
   }
 }
