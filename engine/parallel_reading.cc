@@ -670,6 +670,9 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
   for (std::unique_ptr<Part>& part : batch.parts) {
     if (part) parts.push_back(std::move(part));
   }
+  // A log read in one stream has no parts, and a thread costs more than
+  // it saves at the start of every small run.
+  if (parts.empty()) return r;
   try {
     m_freeingParts.thread = std::thread([freed = std::move(parts)]() mutable { freed.clear(); });
   } catch (const std::system_error&) {
