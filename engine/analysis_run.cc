@@ -210,6 +210,8 @@ class CLogAnalyzer::TableSink {
   // message's counts where the engine keeps them.
   void Finish() {
     LookUpPending();
+    if (dropPending_) e_.NoteDroppedPoster(droppedId_, 1);
+    dropPending_ = false;
     LeaveCounts();
   }
   int current() const { return current_; }
@@ -220,7 +222,13 @@ class CLogAnalyzer::TableSink {
     if (!pending_) return;
     pending_ = false;
     current_ = e_.FindOrAddHeaderPoster(pendingId_, pendingHandle_);
-    if (current_ < 0) e_.NoteDroppedPoster(pendingId_, 1);
+    if (current_ >= 0) return;
+    // The set of dropped IDs takes each one a message later still, in the
+    // same order: its slot, fetched when the header came, has had that
+    // much longer to arrive.
+    if (dropPending_) e_.NoteDroppedPoster(droppedId_, 1);
+    std::memcpy(droppedId_, pendingId_, sizeof droppedId_);
+    dropPending_ = true;
   }
   void LeaveCounts() {
     e_.m_msgLines = Saturate32(lines_);
@@ -234,6 +242,8 @@ class CLogAnalyzer::TableSink {
   bool pending_ = false;
   char pendingId_[9] = {};  // NUL-terminated, as the table's searches take it
   char pendingHandle_[17];
+  bool dropPending_ = false;
+  char droppedId_[9];
 };
 
 void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
