@@ -376,6 +376,52 @@ class MainWindowTest : public QObject {
     for (const auto& m : modal.messages) QCOMPARE(m.text, QStringLiteral("解析が終了しました"));
   }
 
+  // The window has no control for the log's encoding: a log saved in
+  // UTF-8 gives the report of the same log in CP932, and a CP932 log reads
+  // as it always did.
+  void executeReadsAUtf8LogAsItsCp932Twin() {
+    TempProfile profile;
+    ModalRecorder modal;
+    // はなこ, 日本 and たろう in each encoding.
+    const QByteArray hanako[2] = {"\x82\xCD\x82\xC8\x82\xB1",
+                                  "\xE3\x81\xAF\xE3\x81\xAA\xE3\x81\x93"};
+    const QByteArray nihon[2] = {"\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"};
+    const QByteArray taro[2] = {"\x82\xBD\x82\xEB\x82\xA4", "\xE3\x81\x9F\xE3\x82\x8D\xE3\x81\x86"};
+    QString logs[2], reports[2];
+    for (int e = 0; e < 2; ++e) {
+      QByteArray text = "00001/00000 AAA00001  " + hanako[e] +
+                        "       96/03/01 08:00\n  subject\n\n" + nihon[e] + nihon[e] + "\n\n" +
+                        "001  [96/03/01 09:00]  BBB00002( 12) " + taro[e] + ":" + nihon[e] + "\n" +
+                        nihon[e] + "\n";
+      logs[e] =
+          profile.dir() + (e == 0 ? QStringLiteral("/cp932.log") : QStringLiteral("/utf8.log"));
+      reports[e] = profile.dir() + (e == 0 ? QStringLiteral("/a.txt") : QStringLiteral("/b.txt"));
+      QFile file(logs[e]);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    }
+    RunMainWindow([&](QWidget* dlg) {
+      for (int e = 0; e < 2; ++e) {
+        Item<QLineEdit>(dlg, IDC_INPUT_PATH)->clear();
+        Item<QLineEdit>(dlg, IDC_OUTPUT_PATH)->clear();
+        Type(dlg, IDC_INPUT_PATH, logs[e]);
+        Type(dlg, IDC_OUTPUT_PATH, reports[e]);
+        Click(dlg, IDC_EXECUTE);
+      }
+    });
+    QCOMPARE(modal.messages.size(), size_t(2));
+    for (const auto& m : modal.messages) QCOMPARE(m.text, QStringLiteral("解析が終了しました"));
+    QByteArray fromCp932 = ReadFile(reports[0]);
+    QByteArray fromUtf8 = ReadFile(reports[1]);
+    // The reports differ in the version line's path alone, and the
+    // handles are CP932 in both.
+    const int end0 = fromCp932.indexOf("\r\n"), end1 = fromUtf8.indexOf("\r\n");
+    QVERIFY(end0 > 0 && end1 > 0);
+    QVERIFY(fromCp932.mid(end0).contains(hanako[0]));
+    QVERIFY(fromCp932.mid(end0).contains(taro[0]));
+    QCOMPARE(fromUtf8.mid(end1), fromCp932.mid(end0));
+  }
+
   void executeWithUnopenableInput() {
     TempProfile profile;
     ModalRecorder modal;
