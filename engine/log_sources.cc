@@ -41,6 +41,26 @@ long DescriptorSource::Read(char* out, size_t size) {
   }
 }
 
+namespace {
+
+// Gives a decompressor the next piece of `upstream` in `in` once it has
+// used up the last, or marks the upstream ended; false on a read error.
+template <class Byte, size_t N, class Next, class Avail>
+bool TakeInput(ByteSource* upstream, Byte (&in)[N], Next*& next, Avail& avail, bool& ended) {
+  if (avail != 0 || ended) return true;
+  const long got = upstream->Read(reinterpret_cast<char*>(in), N);
+  if (got < 0) return false;
+  if (got == 0) {
+    ended = true;
+  } else {
+    next = in;
+    avail = static_cast<Avail>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
 struct GzipSource::State {
   ByteSource* upstream;
   z_stream z{};
@@ -69,16 +89,7 @@ long GzipSource::Read(char* out, size_t size) {
   s.z.next_out = reinterpret_cast<Bytef*>(out);
   s.z.avail_out = static_cast<uInt>(size < UINT32_MAX ? size : UINT32_MAX);
   while (s.z.avail_out > 0) {
-    if (s.z.avail_in == 0 && !s.upstreamEnded) {
-      long got = s.upstream->Read(reinterpret_cast<char*>(s.in), sizeof s.in);
-      if (got < 0) return -1;
-      if (got == 0) {
-        s.upstreamEnded = true;
-      } else {
-        s.z.next_in = s.in;
-        s.z.avail_in = static_cast<uInt>(got);
-      }
-    }
+    if (!TakeInput(s.upstream, s.in, s.z.next_in, s.z.avail_in, s.upstreamEnded)) return -1;
     if (s.z.avail_in == 0 && s.upstreamEnded) {
       // Data that stops inside a member is cut off; an empty file holds
       // no member at all and is no gzip file either.
@@ -124,16 +135,7 @@ long XzSource::Read(char* out, size_t size) {
   s.z.next_out = reinterpret_cast<uint8_t*>(out);
   s.z.avail_out = size;
   while (s.z.avail_out > 0) {
-    if (s.z.avail_in == 0 && !s.upstreamEnded) {
-      long got = s.upstream->Read(reinterpret_cast<char*>(s.in), sizeof s.in);
-      if (got < 0) return -1;
-      if (got == 0) {
-        s.upstreamEnded = true;
-      } else {
-        s.z.next_in = s.in;
-        s.z.avail_in = static_cast<size_t>(got);
-      }
-    }
+    if (!TakeInput(s.upstream, s.in, s.z.next_in, s.z.avail_in, s.upstreamEnded)) return -1;
     // With concatenated streams the decoder knows the end only when told
     // that no more input comes; cut-off data then gives an error.
     lzma_ret r = lzma_code(&s.z, s.upstreamEnded ? LZMA_FINISH : LZMA_RUN);
