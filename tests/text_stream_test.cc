@@ -20,6 +20,28 @@ std::vector<std::string> ModelChunks(const std::string& raw, int size) {
   return reference::ModelChunks(raw, static_cast<size_t>(size - 1));
 }
 
+// Random text of at least `length` bytes: CR LF pairs, runs of up to 199
+// bytes, single bytes of `alphabet`, and with `digitLines` pieces that
+// begin with a digit and are long enough to be headers.
+template <size_t N>
+std::string RandomText(std::mt19937& rng, const char (&alphabet)[N], size_t length,
+                       bool digitLines) {
+  std::string raw;
+  const unsigned kinds = digitLines ? 5 : 4;
+  while (raw.size() < length) {
+    const unsigned kind = rng() % kinds;
+    if (kind == 0)
+      raw += "\r\n";
+    else if (kind == 1)
+      raw += std::string(rng() % 200, 'L');
+    else if (digitLines && kind == 2)
+      raw += "1" + std::string(30 + rng() % 60, 'D');
+    else
+      raw += alphabet[rng() % N];
+  }
+  return raw;
+}
+
 std::vector<std::string> StreamChunks(const std::string& path, int size) {
   TextInputStream in;
   EXPECT_TRUE(in.Open(path.c_str()));
@@ -42,17 +64,8 @@ TEST(TextInputStream, MatchesTheTextViewAcrossRefills) {
   for (int round = 0; round < 40; ++round) {
     // Long enough to cross the stream's 64 KiB buffer several times, with
     // line ends of every kind landing on the refill boundaries.
-    std::string raw;
     size_t length = 150000 + rng() % 70000;
-    while (raw.size() < length) {
-      int kind = static_cast<int>(rng() % 4);
-      if (kind == 0)
-        raw += "\r\n";
-      else if (kind == 1)
-        raw += std::string(rng() % 200, 'L');
-      else
-        raw += alphabet[rng() % sizeof alphabet];
-    }
+    std::string raw = RandomText(rng, alphabet, length, false);
     if (round % 5 == 4) raw.insert(rng() % raw.size(), 1, '\x1A');
     std::string path = dir.Write("f" + std::to_string(round), raw);
     for (int size : {81, 200, 2}) {
@@ -72,17 +85,8 @@ TEST(TextInputStream, SkipChunkPassesOverOneChunk) {
   const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', 'x'};
   TempDir dir;
   for (int round = 0; round < 10; ++round) {
-    std::string raw;
     size_t length = 140000 + rng() % 10000;
-    while (raw.size() < length) {
-      int kind = static_cast<int>(rng() % 4);
-      if (kind == 0)
-        raw += "\r\n";
-      else if (kind == 1)
-        raw += std::string(rng() % 200, 'L');
-      else
-        raw += alphabet[rng() % sizeof alphabet];
-    }
+    std::string raw = RandomText(rng, alphabet, length, false);
     std::string path = dir.Write("f" + std::to_string(round), raw);
     for (int size : {81, 2}) {
       SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
@@ -109,19 +113,8 @@ TEST(BodySkipper, FollowsTheModel) {
   const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', '4', '7', 'x'};
   TempDir dir;
   for (int round = 0; round < 10; ++round) {
-    std::string raw;
     size_t length = 140000 + rng() % 10000;
-    while (raw.size() < length) {
-      int kind = static_cast<int>(rng() % 5);
-      if (kind == 0)
-        raw += "\r\n";
-      else if (kind == 1)
-        raw += std::string(rng() % 200, 'L');
-      else if (kind == 2)
-        raw += "1" + std::string(30 + rng() % 60, 'D');
-      else
-        raw += alphabet[rng() % sizeof alphabet];
-    }
+    std::string raw = RandomText(rng, alphabet, length, true);
     std::string path = dir.Write("f" + std::to_string(round), raw);
     for (bool baseline : {false, true}) {
       SCOPED_TRACE("round " + std::to_string(round) + (baseline ? " baseline" : " fastest"));
