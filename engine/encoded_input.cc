@@ -61,7 +61,10 @@ InputStreams* MakeStreams(std::unique_ptr<InputStreams>& streams) {
 }  // namespace
 
 bool LookAtLogStart(const char* path, struct stat* status, bool* utf8) {
-  // Never blocks on a FIFO, which only its turn may open and read.
+  // A FIFO is opened only in its turn: an opening here would let its
+  // writer start, and a closing leave it without a reader. Nor does the
+  // opening wait for a writer should the file become one meanwhile.
+  if (stat(path, status) != 0 || !S_ISREG(status->st_mode)) return false;
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   bool looked = fstat(fd, status) == 0 && S_ISREG(status->st_mode) &&

@@ -838,9 +838,14 @@ bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
   // The rest is read from the part's own file: m_inFile may have moved on
   // to a later log.
   const LogEncoding readAs = LogReadAs(part.log);
-  if (readAs == LogEncoding::kCp932)
-    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
   LogDecoder& decoder = rest ? part.restDecoder : part.decoder;
+  if (readAs == LogEncoding::kCp932) {
+    // The marks of every part's decoder are booked, and a part of a later
+    // batch may have been that of a converted log: its decoder starts
+    // anew, never read.
+    if (decoder.replaced().count > 0) decoder.Attach(&text, LogEncoding::kUtf8);
+    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
+  }
   if (!decoder.OpenPart(rest ? part.file : m_inFile, part.begin, part.end, readAs)) return false;
   // A tally that read no chunk stopped at the part's start: where the
   // table was full before the batch (which only a log before it in another
