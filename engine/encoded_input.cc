@@ -45,11 +45,9 @@ bool StartsAsUtf8At(const ReadAt& readAt, bool* utf8) {
 
 // The same without moving the stream.
 bool FileStartsAsUtf8(const TextInputStream& file, bool* utf8) {
-  return StartsAsUtf8At(
-      [&file](char* out, size_t size, uint64_t offset) {
-        return file.ReadRawAt(out, size, offset);
-      },
-      utf8);
+  return StartsAsUtf8At([&file](char* out, size_t size,
+                                uint64_t offset) { return file.ReadRawAt(out, size, offset); },
+                        utf8);
 }
 
 InputStreams* MakeStreams(std::unique_ptr<InputStreams>& streams) {

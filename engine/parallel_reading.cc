@@ -621,8 +621,8 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
           static_cast<size_t>(lookedEnd - lookedFrom),
           [&looks, names, lookedFrom](size_t i) {
             EarlyLook& look = looks[i];
-            look.made = LookAtLogStart(names[lookedFrom + static_cast<int>(i)], &look.status,
-                                       &look.utf8);
+            look.made =
+                LookAtLogStart(names[lookedFrom + static_cast<int>(i)], &look.status, &look.utf8);
           },
           batch.threads);
     }
