@@ -1,6 +1,11 @@
 // Where the engine's inputs meet their encodings: the log's text opened as
 // CP932 whatever it was saved in, and a previous report read in the
 // encoding its content shows.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <new>
 
@@ -10,16 +15,17 @@
 
 namespace {
 
-// Reads the start of a regular file for `auto`, without moving the
-// stream: false on a read error.
-bool FileStartsAsUtf8(const TextInputStream& file, bool* utf8) {
+// Reads the start of a regular file for `auto` through `readAt`, which
+// reads like pread: false on a read error.
+template <class ReadAt>
+bool StartsAsUtf8At(const ReadAt& readAt, bool* utf8) {
   Utf8Check check;
   char piece[64 * 1024];
   uint64_t at = 0;
   bool ends = false;
   while (at < kDetectBytes && !check.settled()) {
     const uint64_t left = kDetectBytes - at;
-    const long got = file.ReadRawAt(piece, left < sizeof piece ? left : sizeof piece, at);
+    const long got = readAt(piece, left < sizeof piece ? left : sizeof piece, at);
     if (got < 0) return false;
     size_t n = static_cast<size_t>(got);
     // The log ends at its first 1A.
@@ -37,6 +43,13 @@ bool FileStartsAsUtf8(const TextInputStream& file, bool* utf8) {
   return true;
 }
 
+// The same without moving the stream.
+bool FileStartsAsUtf8(const TextInputStream& file, bool* utf8) {
+  return StartsAsUtf8At([&file](char* out, size_t size,
+                                uint64_t offset) { return file.ReadRawAt(out, size, offset); },
+                        utf8);
+}
+
 InputStreams* MakeStreams(std::unique_ptr<InputStreams>& streams) {
   // Not value-initialised: the streams' buffers stay untouched until used.
   if (!streams) streams.reset(new (std::nothrow) InputStreams);
@@ -44,6 +57,27 @@ InputStreams* MakeStreams(std::unique_ptr<InputStreams>& streams) {
 }
 
 }  // namespace
+
+bool LookAtLogStart(const char* path, struct stat* status, bool* utf8) {
+  // A FIFO is opened only in its turn: an opening here would let its
+  // writer start, and a closing leave it without a reader. Nor does the
+  // opening wait for a writer should the file become one meanwhile.
+  if (stat(path, status) != 0 || !S_ISREG(status->st_mode)) return false;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool looked = fstat(fd, status) == 0 && S_ISREG(status->st_mode) &&
+                StartsAsUtf8At(
+                    [fd](char* out, size_t size, uint64_t offset) {
+                      for (;;) {
+                        const ssize_t got = pread(fd, out, size, static_cast<off_t>(offset));
+                        if (got < 0 && errno == EINTR) continue;
+                        return static_cast<long>(got);
+                      }
+                    },
+                    utf8);
+  close(fd);
+  return looked;
+}
 
 size_t FindSafeCutConverted(LogEncoding encoding, const char* raw, size_t size, char* scratch,
                             size_t scratchSize) {
@@ -78,7 +112,7 @@ size_t FindSafeCutConverted(LogEncoding encoding, const char* raw, size_t size, 
   return at + 1;
 }
 
-bool CLogAnalyzer::OpenLogText(int log) {
+bool CLogAnalyzer::OpenLogText(int log, const bool* startsAsUtf8) {
   m_logText = &m_inFile;
   if (m_logEncoding == LogEncoding::kCp932) return true;
   // Each log shows its own encoding: the logs of a month may have been
@@ -89,7 +123,11 @@ bool CLogAnalyzer::OpenLogText(int log) {
   if (m_logEncoding == LogEncoding::kAuto) {
     bool utf8;
     if (m_inFile.RegularFileSize(&size)) {
-      if (!FileStartsAsUtf8(m_inFile, &utf8)) return false;
+      if (startsAsUtf8 != nullptr) {
+        utf8 = *startsAsUtf8;
+      } else if (!FileStartsAsUtf8(m_inFile, &utf8)) {
+        return false;
+      }
     } else {
       // A pipe or a decompressed stream cannot be read twice: its start
       // is kept, looked at, and read from the copy.

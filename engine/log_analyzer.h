@@ -289,8 +289,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Settles the encoding of the run's log `log`, open in m_inFile (a file
   // or a byte source), and opens its text for reading in one stream:
   // m_inFile itself, or a stream that converts it. False when the log's
-  // start cannot be read.
-  bool OpenLogText(int log);
+  // start cannot be read. `startsAsUtf8`, when given, is what `auto`'s
+  // look at this regular file found ahead of its turn (LookAtLogStart).
+  bool OpenLogText(int log, const bool* startsAsUtf8 = nullptr);
   // Reads the text of the log `log` to its end in one stream.
   void ReadLogInOneStream(int log, int* current);
   // Opens the part's stream on its bytes of m_inFile, converted as the
@@ -356,6 +357,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 // True when the file of `in` no longer has the size or modification
 // time it had at `opened`: it was written while it was read.
 bool ChangedSince(const TextInputStream& in, const struct stat& opened);
+
+// `auto`'s look at the start of the regular file at `path`, the same as
+// OpenLogText makes, for a look made ahead of the log's turn: false when
+// the file cannot be opened or read or is no regular file, which leaves
+// the look to its turn. `status` receives the file's status, to tell
+// that the file opened in its turn is still the one looked at.
+bool LookAtLogStart(const char* path, struct stat* status, bool* utf8);
 
 // The version text of the report's first line.
 extern const char kDoviVersion[];

@@ -43,19 +43,27 @@ void Utf8Check::Feed(const char* data, size_t size) {
   }
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   const unsigned char* end = p + size;
-  while (p < end && valid_) {
-    const unsigned char b = *p++;
-    if (need_ > 0) {
-      if (b < low_ || b > high_) {
-        valid_ = false;
+  // The state in locals: stores through the text's bytes could otherwise
+  // change the members for all the compiler knows.
+  bool valid = valid_;
+  bool multiByte = multiByte_;
+  int need = need_;
+  unsigned char low = low_, high = high_;
+  while (p < end && valid) {
+    const unsigned char b = *p;
+    if (need > 0) {
+      ++p;
+      if (b < low || b > high) {
+        valid = false;
         break;
       }
-      --need_;
-      low_ = 0x80;
-      high_ = 0xBF;
+      --need;
+      low = 0x80;
+      high = 0xBF;
       continue;
     }
     if (b < 0x80) {
+      ++p;
       // Runs of ASCII, eight bytes at a time.
       while (end - p >= 8) {
         uint64_t word;
@@ -65,24 +73,42 @@ void Utf8Check::Feed(const char* data, size_t size) {
       }
       continue;
     }
+    multiByte = true;
+    // A whole sequence of two or three bytes whose bytes after the lead
+    // may be any of 80 to BF (most kana and kanji), at once.
+    if (end - p >= 3 && (p[1] & 0xC0) == 0x80) {
+      if (b >= 0xC2 && b <= 0xDF) {
+        p += 2;
+        continue;
+      }
+      if (b >= 0xE1 && b <= 0xEF && b != 0xED && (p[2] & 0xC0) == 0x80) {
+        p += 3;
+        continue;
+      }
+    }
+    ++p;
     // The lead byte fixes the length and the range of the byte after it
     // (the well-formed sequences of the Unicode standard). An invalid one
     // counts too: the text then is no UTF-8 anyway.
-    multiByte_ = true;
     if (b >= 0xC2 && b <= 0xDF) {
-      need_ = 1;
+      need = 1;
     } else if (b >= 0xE0 && b <= 0xEF) {
-      need_ = 2;
-      if (b == 0xE0) low_ = 0xA0;
-      if (b == 0xED) high_ = 0x9F;
+      need = 2;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
     } else if (b >= 0xF0 && b <= 0xF4) {
-      need_ = 3;
-      if (b == 0xF0) low_ = 0x90;
-      if (b == 0xF4) high_ = 0x8F;
+      need = 3;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
     } else {
-      valid_ = false;
+      valid = false;
     }
   }
+  valid_ = valid;
+  multiByte_ = multiByte;
+  need_ = need;
+  low_ = low;
+  high_ = high;
 }
 
 void Utf8Check::Finish(bool textEnds) {

@@ -57,6 +57,8 @@ const int kMaxParts = 8;
 const uint64_t kDefaultMinPartBytes = 4u << 20;
 // How far from its planned place the cut between two parts is searched.
 const size_t kCutWindow = 16 * 1024;
+// How many logs `auto` looks at side by side, ahead of their turn.
+const int kLookAhead = 4 * kMaxParts;
 
 // A message's body count as EndMessage books it: saturated, then one less.
 int64_t Booked(int64_t count) { return BookedCount(Saturate32(count)); }
@@ -539,6 +541,14 @@ void RunOnThreads(size_t n, const Job& job, size_t threads) {
   SideBySide<Job> jobs(n, threads, job);
 }
 
+// True when two looks at a file's status show the same file, not
+// written or changed in between.
+bool SameFileUnchanged(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 }  // namespace
 
 size_t FindSafeCut(const char* raw, size_t size) {
@@ -588,7 +598,34 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
     batch.capacity = static_cast<size_t>(4 * threads);
   batch.minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
 
+  // `auto` looks at the start of every log before its parts are planned,
+  // which for a month of logs on one thread costs as much as reading them
+  // all on several: the looks are made side by side, for a window of logs
+  // at a time. A look made ahead is the one its turn would make, the same
+  // rule on the same bytes, and is used only when the file opened in its
+  // turn is the one looked at, unchanged; else its turn looks again.
+  struct EarlyLook {
+    bool made;
+    bool utf8;
+    struct stat status;
+  };
+  EarlyLook looks[kLookAhead];
+  int lookedFrom = first, lookedEnd = first;
+  const bool lookAhead = m_logEncoding == LogEncoding::kAuto && threads >= 2 && end - first >= 2;
+
   for (int log = first; log < end; ++log) {
+    if (lookAhead && log >= lookedEnd) {
+      lookedFrom = log;
+      lookedEnd = end - log < kLookAhead ? end : log + kLookAhead;
+      RunOnThreads(
+          static_cast<size_t>(lookedEnd - lookedFrom),
+          [&looks, names, lookedFrom](size_t i) {
+            EarlyLook& look = looks[i];
+            look.made =
+                LookAtLogStart(names[lookedFrom + static_cast<int>(i)], &look.status, &look.utf8);
+          },
+          batch.threads);
+    }
     if (!m_inFile.Open(names[log])) return kOpenFailed;
     uint64_t device, inode;
     if (m_inFile.FileIdentity(&device, &inode)) RememberLogFile(device, inode);
@@ -598,7 +635,12 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
     // written while it was read; a pipe or a FIFO has none to compare.
     struct stat opened;
     const bool checkChange = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
-    if (!OpenLogText(log)) return kReadFailed;
+    const bool* lookedAhead = nullptr;
+    if (checkChange && log >= lookedFrom && log < lookedEnd) {
+      const EarlyLook& look = looks[log - lookedFrom];
+      if (look.made && SameFileUnchanged(look.status, opened)) lookedAhead = &look.utf8;
+    }
+    if (!OpenLogText(log, lookedAhead)) return kReadFailed;
     const LogEncoding readAs = LogReadAs(log);
 
     // Where the log's parts begin: near equal shares, each moved on to a
@@ -796,9 +838,14 @@ bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
   // The rest is read from the part's own file: m_inFile may have moved on
   // to a later log.
   const LogEncoding readAs = LogReadAs(part.log);
-  if (readAs == LogEncoding::kCp932)
-    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
   LogDecoder& decoder = rest ? part.restDecoder : part.decoder;
+  if (readAs == LogEncoding::kCp932) {
+    // The marks of every part's decoder are booked, and a part of a later
+    // batch may have been that of a converted log: its decoder starts
+    // anew, never read.
+    if (decoder.replaced().count > 0) decoder.Attach(&text, LogEncoding::kUtf8);
+    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
+  }
   if (!decoder.OpenPart(rest ? part.file : m_inFile, part.begin, part.end, readAs)) return false;
   // A tally that read no chunk stopped at the part's start: where the
   // table was full before the batch (which only a log before it in another

@@ -714,6 +714,96 @@ TEST(EncodingRules, AutoTakesUtf8ByItsStart) {
   }
 }
 
+// The rule of `auto` by code points, as the Unicode standard defines
+// well-formed UTF-8: a sequence decodes to a scalar value of its length's
+// range; a sequence cut where the look ends is well formed when some
+// continuation completes it.
+bool Utf8ByCodePoints(const std::string& text, bool textEnds) {
+  const auto wellFormed = [](const unsigned char* s, size_t n) {
+    const size_t length = s[0] < 0xC0 ? 0 : s[0] < 0xE0 ? 2 : s[0] < 0xF0 ? 3 : s[0] < 0xF8 ? 4 : 0;
+    if (length == 0 || n != length) return false;
+    uint32_t cp = s[0] & (0x7F >> length);
+    for (size_t i = 1; i < n; ++i) {
+      if ((s[i] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (s[i] & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    return cp >= least[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+  };
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  bool high = false;
+  for (size_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    high = true;
+    const size_t length = s[i] < 0xE0 ? 2 : s[i] < 0xF0 ? 3 : 4;
+    if (i + length <= n) {
+      if (!wellFormed(s + i, length)) return false;
+      i += length;
+      continue;
+    }
+    if (textEnds) return false;
+    // Cut by the end of the look: any completion that is well formed will do.
+    const unsigned char tails[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF};
+    bool completes = false;
+    for (unsigned c = 0; c < 6 * 6 * 6 && !completes; ++c) {
+      unsigned char seq[4];
+      std::memcpy(seq, s + i, n - i);
+      for (size_t k = n - i, code = c; k < length; ++k, code /= 6) seq[k] = tails[code % 6];
+      completes = wellFormed(seq, length);
+    }
+    return completes;
+  }
+  return high;
+}
+
+TEST(EncodingRules, AutoAgreesWithTheCodePointsOnEveryShortSequence) {
+  // Every lead byte with three bytes after it from the edges of the
+  // continuation ranges and a few others, inside text, at the text's end
+  // and at the end of the look, fed whole and in two pieces cut anywhere.
+  const unsigned char after[] = {0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xE3};
+  int disagreements = 0;
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    for (unsigned char b2 : after) {
+      for (unsigned char b3 : after) {
+        for (unsigned char b4 : after) {
+          for (const char* tail : {"", "cd\r\n"}) {
+            const std::string text = std::string("ab") + static_cast<char>(lead) +
+                                     static_cast<char>(b2) + static_cast<char>(b3) +
+                                     static_cast<char>(b4) + tail;
+            for (size_t cutAt = 1; cutAt <= text.size(); ++cutAt) {
+              const std::string look = text.substr(0, cutAt);
+              for (bool textEnds : {false, true}) {
+                const bool expected = Utf8ByCodePoints(look, textEnds);
+                Utf8Check whole;
+                whole.Feed(look.data(), look.size());
+                whole.Finish(textEnds);
+                bool wrong = whole.ReadAsUtf8() != expected;
+                for (size_t piece = 1; piece < look.size() && !wrong; ++piece) {
+                  Utf8Check pieces;
+                  pieces.Feed(look.data(), piece);
+                  pieces.Feed(look.data() + piece, look.size() - piece);
+                  pieces.Finish(textEnds);
+                  wrong = pieces.ReadAsUtf8() != expected;
+                }
+                if (wrong && ++disagreements <= 5) {
+                  ADD_FAILURE() << "lead " << std::hex << lead << " then " << +b2 << " " << +b3
+                                << " " << +b4 << ", " << std::dec << cutAt << " bytes looked at"
+                                << (textEnds ? ", the text ends" : "");
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(0, disagreements);
+}
+
 TEST(EncodingRules, AReportTellsItsEncodingByItsHeaderLine) {
   struct Case {
     const char* name;

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/log_sources.h"
@@ -515,6 +518,143 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
         EXPECT_EQ(readAs[i], got.engine->LogReadAs(static_cast<int>(i))) << "day " << i;
     }
   }
+}
+
+// `text` made exactly `at` bytes long with ASCII body lines, so that what
+// follows begins at byte `at`.
+std::string PaddedTo(std::string text, size_t at) {
+  EXPECT_LT(text.size() + 1, at) << "fixture too long";
+  while (text.size() + 81 < at) text += std::string(79, 'a') + "\n";
+  text += std::string(at - text.size() - 1, 'b') + "\n";
+  return text;
+}
+
+// Under auto the starts of many plain logs are looked at ahead of their
+// turn, side by side; each log must still be read as its own turn alone
+// would read it, which the run on one thread (one stream, each log looked
+// at in its turn) shows. More logs than one look-ahead takes, a compressed
+// one that splits the plain ones, and large logs read in parts whose first
+// MiB, which alone decides, runs across the parts' boundaries.
+TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
+  std::mt19937 rng(1515);
+  const auto japanese = [&rng](size_t size) { return JapaneseLog(rng, size, 40); };
+  std::string ascii;
+  for (int i = 0; i < 20; ++i)
+    ascii += NumberedHeader(i, "ASC0000" + std::to_string(i % 10), "plain", false) + "subject\n\n" +
+             "ascii only\n";
+  const LogEncoding kCp932 = LogEncoding::kCp932, kUtf8 = LogEncoding::kUtf8;
+  struct Form {
+    const char* name;
+    std::string bytes;
+    LogEncoding readAs;
+  };
+  const Form small[] = {
+      {"CP932", japanese(3000), kCp932},
+      {"UTF-8", ToUtf8(japanese(3000)), kUtf8},
+      {"a byte-order mark, then ASCII", kBom + ascii, kUtf8},
+      {"ASCII only", ascii, kCp932},
+      {"UTF-8 up to a 1A, CP932 after it", ToUtf8(japanese(2000)) + "\x1A" + japanese(500), kUtf8},
+      {"ASCII up to a 1A, UTF-8 after it", ascii + "\x1A" + ToUtf8(japanese(500)), kCp932},
+      {"empty", "", kCp932},
+      {"UTF-8 with an emoji", ToUtf8(japanese(2000)) + "emoji \xF0\x9F\x98\x80\n", kUtf8},
+  };
+  const Form large[] = {
+      {"ASCII for the first MiB, UTF-8 after it",
+       PaddedTo(ascii, kDetectBytes) + ToUtf8(japanese(300000)), kCp932},
+      {"UTF-8 past the first MiB, a CP932 character after it",
+       ToUtf8(japanese(kDetectBytes + 50000)) + Sjis("あ\n") + ToUtf8(japanese(100000)), kUtf8},
+      {"a UTF-8 sequence cut by the end of the first MiB",
+       PaddedTo(ToUtf8(japanese(500000)), kDetectBytes - 1) + "\xE6\xBC\xA2\n" +
+           ToUtf8(japanese(200000)),
+       kUtf8},
+      {"UTF-8 whose first MiB ends in a CP932 character",
+       PaddedTo(ToUtf8(japanese(500000)), kDetectBytes - 2) + Sjis("あ\n") +
+           ToUtf8(japanese(200000)),
+       kCp932},
+  };
+  TempDir dir;
+  std::vector<std::string> paths;
+  std::vector<const Form*> forms;
+  const auto add = [&](const Form& f) {
+    forms.push_back(&f);
+    const std::string name = "day" + std::to_string(paths.size());
+    // One compressed log among them: the plain logs around it are read as
+    // two runs of plain logs.
+    paths.push_back(paths.size() == 21 ? dir.Write(name + ".log.gz", Gzip(f.bytes))
+                                       : dir.Write(name + ".log", f.bytes));
+  };
+  for (int round = 0; round < 6; ++round) {
+    for (const Form& f : small) add(f);
+    if (round == 0 || round == 2) {
+      add(large[round]);
+      add(large[round + 1]);
+    }
+  }
+  ASSERT_GT(paths.size(), 40u);
+  Reading alone;
+  alone.encoding = LogEncoding::kAuto;
+  const Outcome want = RunLogs(dir, paths, alone);
+  ASSERT_EQ(1, want.result);
+  ASSERT_GT(want.engine->LogReplacements().count, 0);
+  for (size_t i = 0; i < paths.size(); ++i)
+    EXPECT_EQ(forms[i]->readAs, want.engine->LogReadAs(static_cast<int>(i))) << forms[i]->name;
+  const Reading readings[] = {{2, LogEncoding::kAuto},
+                              {3, LogEncoding::kAuto},
+                              {8, LogEncoding::kAuto},
+                              {3, LogEncoding::kAuto, 20}};
+  for (const Reading& how : readings) {
+    SCOPED_TRACE(std::to_string(how.threads) + " threads" +
+                 (how.maxPosters > 0 ? ", small table" : ""));
+    const Outcome got = RunLogs(dir, paths, how);
+    if (how.maxPosters > 0) {
+      Reading small = alone;
+      small.maxPosters = how.maxPosters;
+      const Outcome wantSmall = RunLogs(dir, paths, small);
+      EXPECT_EQ(wantSmall.report, got.report);
+      EXPECT_EQ(wantSmall.engine->LogReplacements().count, got.engine->LogReplacements().count);
+    } else {
+      ExpectSameReport(want, got);
+      EXPECT_EQ(want.report, got.report);
+      EXPECT_EQ(want.engine->LogReplacements().count, got.engine->LogReplacements().count);
+      EXPECT_EQ(want.engine->LogReplacements().first, got.engine->LogReplacements().first);
+      EXPECT_EQ(want.engine->FirstReplacedLog(), got.engine->FirstReplacedLog());
+      EXPECT_EQ(want.engine->LogReadAs(), got.engine->LogReadAs());
+    }
+    ASSERT_EQ(want.messages.size(), got.messages.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+      EXPECT_EQ(forms[i]->readAs, got.engine->LogReadAs(static_cast<int>(i)))
+          << "day " << i << ": " << forms[i]->name;
+  }
+}
+
+// A FIFO among plain logs is opened only in its turn, as before: no look
+// ahead of it lets its writer start and then leaves it without a reader.
+TEST(EncodedLogs, AutoOpensAFifoAmongSeveralLogsInItsTurnOnly) {
+  std::mt19937 rng(1516);
+  const std::string utf8 = ToUtf8(JapaneseLog(rng, 200000, 30));
+  TempDir dir;
+  const std::string fifo = dir.File("day1.fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::vector<std::string> files = {dir.Write("day0.log", utf8), dir.Write("day1.log", utf8),
+                                          dir.Write("day2.log", JapaneseLog(rng, 5000, 30))};
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (size_t at = 0; at < utf8.size(); at += 4096) {
+      const size_t n = std::min<size_t>(4096, utf8.size() - at);
+      ASSERT_EQ(static_cast<ssize_t>(n), write(fd, utf8.data() + at, n));
+    }
+    close(fd);
+  });
+  Reading how;
+  how.threads = 3;
+  how.encoding = LogEncoding::kAuto;
+  const Outcome got = RunLogs(dir, {files[0], fifo, files[2]}, how);
+  writer.join();
+  how.threads = 1;
+  const Outcome want = RunLogs(dir, files, how);
+  ExpectSameReport(want, got);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(want.engine->LogReadAs(i), got.engine->LogReadAs(i));
 }
 
 TEST(EncodedLogs, MarksAcrossSeveralLogsNameTheLogOfTheFirst) {
