@@ -21,18 +21,6 @@ namespace {
 
 const std::string kMark = "\x81\xAC";
 
-std::string ToUtf8(const std::string& cp932) {
-  std::string out;
-  EXPECT_TRUE(reference::Iconv("CP932", "UTF-8", cp932, &out)) << "fixture not convertible";
-  return out;
-}
-
-std::string ToEucJp(const std::string& cp932) {
-  std::string out;
-  EXPECT_TRUE(reference::Iconv("CP932", "EUC-JP", cp932, &out)) << "fixture not convertible";
-  return out;
-}
-
 struct RunResult {
   int result = -1;
   std::string report;

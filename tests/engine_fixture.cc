@@ -48,19 +48,32 @@ std::string ReadFileBytes(const std::string& path) {
   return s.str();
 }
 
-std::string Sjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  std::string out(utf8.size() * 2 + 1, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
+namespace {
+
+// The fixture `text` from one encoding to another, whole.
+std::string Convert(const char* to, const char* from, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "no conversion from " << from << " to " << to;
+    return std::string();
+  }
+  std::string out(text.size() * 3 + 1, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
   char* o = &out[0];
   size_t outLeft = out.size();
   if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1))
-    ADD_FAILURE() << "no CP932 for " << utf8;
+    ADD_FAILURE() << "no " << to << " for " << text;
   iconv_close(cd);
   out.resize(out.size() - outLeft);
   return out;
 }
+
+}  // namespace
+
+std::string Sjis(const std::string& utf8) { return Convert("CP932", "UTF-8", utf8); }
+std::string ToUtf8(const std::string& cp932) { return Convert("UTF-8", "CP932", cp932); }
+std::string ToEucJp(const std::string& cp932) { return Convert("EUC-JP", "CP932", cp932); }
 
 std::string NumberedHeader(int number, const std::string& id, const std::string& handle,
                            bool andTwo) {

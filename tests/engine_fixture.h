@@ -43,6 +43,10 @@ std::string ReadFileBytes(const std::string& path);
 // forum saves them.
 std::string Sjis(const std::string& utf8);
 
+// A CP932 fixture as the same log saved in UTF-8 or in EUC-JP.
+std::string ToUtf8(const std::string& cp932);
+std::string ToEucJp(const std::string& cp932);
+
 // A numbered header: message numbers, ID (8 bytes), handle field padded to
 // 16 bytes, and a date; with `andTwo` the two lines that belong to it.
 std::string NumberedHeader(int number, const std::string& id, const std::string& handle,

@@ -387,18 +387,6 @@ TEST(StandardInput, IsReadAsALogNamedDash) {
   close(keep);
 }
 
-std::string ToUtf8(const std::string& cp932) {
-  std::string out;
-  EXPECT_TRUE(reference::Iconv("CP932", "UTF-8", cp932, &out)) << "fixture not convertible";
-  return out;
-}
-
-std::string ToEucJp(const std::string& cp932) {
-  std::string out;
-  EXPECT_TRUE(reference::Iconv("CP932", "EUC-JP", cp932, &out)) << "fixture not convertible";
-  return out;
-}
-
 const std::string kBom = "\xEF\xBB\xBF";
 
 // A day's log in CP932 with Japanese handles and text: both layouts,
