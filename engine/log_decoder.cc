@@ -62,7 +62,7 @@ inline uint32_t EucIndex(unsigned first, unsigned second) {
   return ((first & 0x7Fu) << 7) | (second & 0x7Fu);
 }
 
-uint16_t Load(std::atomic<uint16_t>& slot) { return slot.load(std::memory_order_relaxed); }
+uint16_t Load(const std::atomic<uint16_t>& slot) { return slot.load(std::memory_order_relaxed); }
 
 inline bool InEucRange(unsigned b) { return b - 0xA1u < 94u; }
 
@@ -227,10 +227,49 @@ inline __attribute__((always_inline)) bool TwoByteChars(const unsigned char* p, 
   return worst <= kNothing - 1u - 0x100u;
 }
 
-// Converts a run of ASCII and a run of multi-byte characters at a time
-// while there is input and room for a whole block, and stops at the
-// first character that the block steps do not take or the table does
-// not know.
+// Converts a run of ASCII and a run of multi-byte characters, where there
+// is input and room for a whole block; false at the first character that
+// the block steps do not take or the table does not know.
+template <class Masks, class Blocks>
+inline __attribute__((always_inline)) bool BlockStep(const unsigned char*& in, char*& o) {
+  // The mask functions are called here, not through a helper, so that
+  // the AVX2 ones are inlined into the AVX2 caller.
+  cp932_blocks::BlockRuns runs;
+  if constexpr (Blocks::kUtf8) {
+    runs = cp932_blocks::Utf8Runs(Masks::Utf8(in));
+  } else {
+    runs = cp932_blocks::EucRuns(Masks::Euc(in));
+  }
+  Masks::Copy(in, o);
+  in += runs.ascii;
+  o += runs.ascii;
+  if (runs.chars == 0) return runs.ascii != 0;
+  if (TwoByteChars<Masks, Blocks>(in, runs.chars, o)) {
+    in += runs.bytes;
+    o += 2 * runs.chars;
+    return true;
+  }
+  // A single-byte character among them, or one the table does not
+  // know: one by one, up to the first unknown.
+  for (unsigned j = 0; j < runs.chars; ++j) {
+    const uint16_t entry = Blocks::Entry(in);
+    if (static_cast<uint16_t>(entry - 1u) >= kNothing - 1u) return false;
+    o[0] = static_cast<char>(entry & 0xFF);
+    o[1] = static_cast<char>(entry >> 8);
+    o += entry > 0xFF ? 2 : 1;
+    in += Blocks::kSize;
+  }
+  return true;
+}
+
+inline bool BlockRoom(const unsigned char* in, const unsigned char* end, const char* o,
+                      const char* outEnd) {
+  return static_cast<size_t>(end - in) >= kBlockInput &&
+         static_cast<size_t>(outEnd - o) >= kBlockRoom;
+}
+
+// Block steps while there is input and room for a whole block, up to the
+// first character that they do not take or the table does not know.
 template <class Masks, class Blocks>
 inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOut,
                                                       const unsigned char* end, char*& out,
@@ -238,42 +277,7 @@ inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOu
   // In locals: the stores through `o` could otherwise change them.
   const unsigned char* in = inOut;
   char* o = out;
-  while (static_cast<size_t>(end - in) >= kBlockInput &&
-         static_cast<size_t>(outEnd - o) >= kBlockRoom) {
-    // The mask functions are called here, not through a helper, so that
-    // the AVX2 ones are inlined into the AVX2 caller.
-    cp932_blocks::BlockRuns runs;
-    if constexpr (Blocks::kUtf8) {
-      runs = cp932_blocks::Utf8Runs(Masks::Utf8(in));
-    } else {
-      runs = cp932_blocks::EucRuns(Masks::Euc(in));
-    }
-    Masks::Copy(in, o);
-    in += runs.ascii;
-    o += runs.ascii;
-    if (runs.chars == 0) {
-      if (runs.ascii == 0) break;
-      continue;
-    }
-    if (TwoByteChars<Masks, Blocks>(in, runs.chars, o)) {
-      in += runs.bytes;
-      o += 2 * runs.chars;
-      continue;
-    }
-    // A single-byte character among them, or one the table does not
-    // know: one by one, up to the first unknown.
-    for (unsigned j = 0; j < runs.chars; ++j) {
-      const uint16_t entry = Blocks::Entry(in);
-      if (static_cast<uint16_t>(entry - 1u) >= kNothing - 1u) {
-        inOut = in;
-        out = o;
-        return;
-      }
-      o[0] = static_cast<char>(entry & 0xFF);
-      o[1] = static_cast<char>(entry >> 8);
-      o += entry > 0xFF ? 2 : 1;
-      in += Blocks::kSize;
-    }
+  while (BlockRoom(in, end, o, outEnd) && BlockStep<Masks, Blocks>(in, o)) {
   }
   inOut = in;
   out = o;
