@@ -79,8 +79,8 @@ inline uint32_t ThreeByteIndex(uint32_t w) {
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
-// From 32 - n on: 0 in the first n lanes, all ones past them, for runs
-// of up to 32 characters.
+// Read from `lanes + 32 - n`, eight lanes at a time: 0 in the first n
+// lanes, all ones past them, for runs of up to 32 characters.
 struct LanesFrom {
   int32_t lanes[64];
   constexpr LanesFrom() : lanes() {
@@ -90,8 +90,9 @@ struct LanesFrom {
 alignas(64) constexpr LanesFrom kLanesFrom;
 
 // The entries at the eight indices, in order, of which those whose lane
-// in `past` is 0 are a run's characters; the others read the table's spare entry
-// (`spare` is its index), which is at hand and passes the check. Each
+// in `past` is 0 are a run's characters; the others read the table's
+// spare entry (`spare` is its index), which is at hand and passes the
+// check. Each
 // entry is read as the low half of four bytes, which the entry after it,
 // or the second spare, completes. The entries are 16-bit aligned, so the
 // processor reads each whole, as an atomic load does; and a value being
