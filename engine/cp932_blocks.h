@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/byte_masks.h"
 
@@ -32,6 +33,9 @@ struct EucBits {
 // The byte loop: the form for builds without SSE2, and what the vector
 // forms are tested against.
 struct PortableMasks {
+  // The block copied to `to`, for the ASCII it begins with; called just
+  // after the masks, so that the vector forms copy from the loads made.
+  static void Copy(const unsigned char* at, char* to) { std::memcpy(to, at, kBlock); }
   static Utf8Bits Utf8(const unsigned char* at) {
     Utf8Bits b = {0, 0, 0};
     for (size_t i = 0; i < kBlock; ++i) {
@@ -55,6 +59,12 @@ struct PortableMasks {
 
 #if defined(__SSE2__)
 struct Sse2Masks {
+  static inline __attribute__((always_inline)) void Copy(const unsigned char* at, char* to) {
+    for (int k = 0; k < 4; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k)));
+    }
+  }
   static inline __attribute__((always_inline)) uint64_t Bits(__m128i x0, __m128i x1, __m128i x2,
                                                              __m128i x3) {
     auto bits = [](__m128i x) {
@@ -93,6 +103,12 @@ struct Sse2Masks {
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 struct Avx2Masks {
+  static inline __attribute__((target("avx2"))) void Copy(const unsigned char* at, char* to) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)));
+  }
   static inline __attribute__((target("avx2"))) uint64_t Bits(__m256i lo, __m256i hi) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;

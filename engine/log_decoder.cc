@@ -1,6 +1,7 @@
 #include "engine/log_decoder.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -27,14 +28,33 @@ constexpr uint16_t kNothing = 0xFFFE;  // the library drops it
 // overlong forms and surrogates have entries that are never asked, and so
 // go the plain way, which rejects them.
 std::atomic<uint16_t> g_utf8TwoTable[0x800];
-// Each of the two tables the block steps read has one entry more, never
-// used, since the AVX2 steps read four bytes for an entry.
-std::atomic<uint16_t> g_utf8ThreeTable[(1u << 16) + 1];
+// Each of the two tables the block steps read has two entries more, past
+// every index a sequence gives: the AVX2 steps read four bytes for an
+// entry, and their lanes past a run read the first of the two, which
+// holds a two-byte character's entry (any: it is never written out), so
+// that the whole group is checked at once. Every converter stores it
+// before it converts, the same value, so the tables stay in zeroed memory.
+constexpr uint32_t kUtf8Spare = 1u << 16;
+constexpr uint32_t kEucSpare = 1u << 14;
+constexpr uint16_t kSpareEntry = 0x4081;  // 81 40, a two-byte character
+struct Utf8ThreeTable {
+  std::atomic<uint16_t> entries[kUtf8Spare];
+  std::atomic<uint16_t> spare[2];
+  std::atomic<uint16_t>& operator[](uint32_t i) { return entries[i]; }
+};
+struct Euc0208Table {
+  std::atomic<uint16_t> entries[kEucSpare];
+  std::atomic<uint16_t> spare[2];
+  std::atomic<uint16_t>& operator[](uint32_t i) { return entries[i]; }
+};
+static_assert(offsetof(Utf8ThreeTable, spare) == 2 * kUtf8Spare, "the spare entries follow");
+static_assert(offsetof(Euc0208Table, spare) == 2 * kEucSpare, "the spare entries follow");
+Utf8ThreeTable g_utf8ThreeTable;
 // EUC-JP: the JIS X 0208 plane (two bytes A1-FE) and the JIS X 0212
 // plane (8F and two bytes A1-FE), each by the low seven bits of its two
 // bytes (EucIndex), and the half-width forms (8E and one byte A1-FE) by
 // the low seven bits of theirs. Entries of other bytes are never asked.
-std::atomic<uint16_t> g_euc0208Table[(1u << 14) + 1];
+Euc0208Table g_euc0208Table;
 std::atomic<uint16_t> g_euc0212Table[1u << 14];
 std::atomic<uint16_t> g_eucKanaTable[1u << 7];
 
@@ -42,7 +62,7 @@ inline uint32_t EucIndex(unsigned first, unsigned second) {
   return ((first & 0x7Fu) << 7) | (second & 0x7Fu);
 }
 
-uint16_t Load(std::atomic<uint16_t>& slot) { return slot.load(std::memory_order_relaxed); }
+uint16_t Load(const std::atomic<uint16_t>& slot) { return slot.load(std::memory_order_relaxed); }
 
 inline bool InEucRange(unsigned b) { return b - 0xA1u < 94u; }
 
@@ -59,26 +79,38 @@ inline uint32_t ThreeByteIndex(uint32_t w) {
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
-// The entries at the eight indices, in order. Each is read as the low
-// half of four bytes, which the entry after it, or the one spare at the
-// table's end, completes. The entries are 16-bit aligned, so the processor
-// reads each whole, as an atomic load does; and a value being stored by
-// another decoder meanwhile is read as 0 or as the one value every
-// decoder stores there.
+// Read from `lanes + 32 - n`, eight lanes at a time: 0 in the first n
+// lanes, all ones past them, for runs of up to 32 characters.
+struct LanesFrom {
+  int32_t lanes[64];
+  constexpr LanesFrom() : lanes() {
+    for (int i = 32; i < 64; ++i) lanes[i] = -1;
+  }
+};
+alignas(64) constexpr LanesFrom kLanesFrom;
+
+// The entries at the eight indices, in order, of which those whose lane
+// in `past` is 0 are a run's characters; the others read the table's
+// spare entry (`spare` is its index), which is at hand and passes the
+// check. Each
+// entry is read as the low half of four bytes, which the entry after it,
+// or the second spare, completes. The entries are 16-bit aligned, so the
+// processor reads each whole, as an atomic load does; and a value being
+// stored by another decoder meanwhile is read as 0 or as the one value
+// every decoder stores there.
 __attribute__((target("avx2"))) inline __m128i Gather(const std::atomic<uint16_t>* table,
-                                                      __m256i index, unsigned n) {
+                                                      __m256i index, const int32_t* past,
+                                                      uint32_t spare) {
   static_assert(sizeof(std::atomic<uint16_t>) == 2, "the entries are read as 16-bit values");
-  // Past the first `n` the bytes are no characters of the run: their
-  // lanes read the first entry, which is at hand, not one that would
-  // have to be fetched.
-  const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)),
-                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  index = _mm256_and_si256(index, used);
+  index = _mm256_blendv_epi8(index, _mm256_set1_epi32(static_cast<int>(spare)),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past)));
   const __m256i got = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2);
-  const __m256i low = _mm256_and_si256(got, _mm256_set1_epi32(0xFFFF));
-  // Packed within each half, then the halves' first quarters together.
-  const __m256i packed = _mm256_packus_epi32(low, low);
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+  // The low halves together within each 128-bit half, then the halves'
+  // first quarters together.
+  const __m256i low = _mm256_shuffle_epi8(
+      got, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8,
+                            9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(low, 0x08));
 }
 #endif
 
@@ -91,10 +123,10 @@ struct Utf8Blocks {
     return Load(g_utf8ThreeTable[ThreeByteIndex(Load32(p))]);
   }
 #if defined(DOVI_HAVE_AVX2_PATH)
-  // The entries of the eight characters from `p`, gathered, of which the
-  // first `n` are used; reads 28 bytes from `p`.
+  // The entries of the eight characters from `p`, gathered, of which
+  // those whose lane in `past` is 0 are used; reads 28 bytes from `p`.
   static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p,
-                                                                     unsigned n) {
+                                                                     const int32_t* past) {
     // Characters 0 to 3 in the low half, 4 to 7 in the high half, each
     // one's three bytes in a 32-bit lane.
     const __m256i bytes = _mm256_inserti128_si256(
@@ -103,11 +135,14 @@ struct Utf8Blocks {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                             1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i w = _mm256_shuffle_epi8(bytes, spread);
-    const __m256i index = _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x0F)), 12),
-                        _mm256_and_si256(_mm256_srli_epi32(w, 2), _mm256_set1_epi32(0xFC0))),
-        _mm256_and_si256(_mm256_srli_epi32(w, 16), _mm256_set1_epi32(0x3F)));
-    return Gather(g_utf8ThreeTable, index, n);
+    // The code point: the lead's four bits and the others' six, put
+    // together by two multiply-adds: 64 times the lead's plus the second's
+    // in one 16-bit half and the third's in the other, then 64 times the
+    // first half plus the second.
+    const __m256i bits = _mm256_and_si256(w, _mm256_set1_epi32(0x003F3F0F));
+    const __m256i pairs = _mm256_maddubs_epi16(bits, _mm256_set1_epi32(0x00010140));
+    const __m256i index = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010040));
+    return Gather(g_utf8ThreeTable.entries, index, past, kUtf8Spare);
   }
 #endif
 };
@@ -121,12 +156,12 @@ struct EucJpBlocks {
 #if defined(DOVI_HAVE_AVX2_PATH)
   // As for UTF-8; reads 16 bytes from `p`.
   static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p,
-                                                                     unsigned n) {
-    const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    const __m256i low7 = _mm256_set1_epi32(0x7F);
-    const __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, low7), 7),
-                                          _mm256_and_si256(_mm256_srli_epi32(w, 8), low7));
-    return Gather(g_euc0208Table, index, n);
+                                                                     const int32_t* past) {
+    // 128 times the first byte's low seven bits plus the second's.
+    const __m128i bits =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(0x7F7F));
+    const __m256i index = _mm256_cvtepu16_epi32(_mm_maddubs_epi16(_mm_set1_epi16(0x0180), bits));
+    return Gather(g_euc0208Table.entries, index, past, kEucSpare);
   }
 #endif
 };
@@ -138,17 +173,19 @@ constexpr size_t kBlockInput = cp932_blocks::kBlock + 15 * 3 + 4;
 constexpr size_t kBlockRoom = cp932_blocks::kBlock + 15 * 2;
 
 #if defined(DOVI_HAVE_AVX2_PATH)
-// Writes the eight entries `e`; false unless the first `n` of them are
-// two-byte characters that the table knows.
-__attribute__((target("avx2"))) inline bool PutTwoByte8(__m128i e, unsigned n, char* q) {
+// Writes the eight entries `e` and returns what is left of each after
+// taking off the range of two-byte characters that the table knows: all
+// zero when they all are.
+__attribute__((target("avx2"))) inline __m128i PutTwoByte8(__m128i e, char* q) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(q), e);
-  // Below 100 (a single byte, or not asked) or above FFFD (a mark or
-  // nothing) leaves something after the saturated subtraction.
-  const __m128i off = _mm_or_si128(_mm_subs_epu16(_mm_set1_epi16(0x100), e),
-                                   _mm_subs_epu16(e, _mm_set1_epi16(static_cast<short>(0xFFFD))));
-  const unsigned bad =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(off, _mm_setzero_si128()))) ^ 0xFFFFu;
-  return (bad & ((1u << (2 * n)) - 1)) == 0;
+  // 100 to FFFD moved to 0 to FEFD; below 100 (a single byte, or not
+  // asked) and above FFFD (a mark or nothing) go past it.
+  const __m128i off = _mm_sub_epi16(e, _mm_set1_epi16(0x100));
+  return _mm_subs_epu16(off, _mm_set1_epi16(static_cast<short>(0xFFFD - 0x100)));
+}
+
+__attribute__((target("avx2"))) inline bool AllZero(__m128i x) {
+  return _mm_testz_si128(x, x) != 0;
 }
 #endif
 
@@ -165,18 +202,15 @@ inline __attribute__((always_inline)) bool TwoByteChars(const unsigned char* p, 
     // The first sixteen whether or not there are so many: a loop that
     // ends after one group or after two would be mispredicted at nearly
     // every run.
-    const unsigned k0 = n < 8 ? n : 8;
-    const unsigned k1 = n - k0 < 8 ? n - k0 : 8;
-    const bool good0 = PutTwoByte8(Blocks::Entries8Avx2(p, k0), k0, q);
-    const bool good1 = PutTwoByte8(Blocks::Entries8Avx2(p + 8 * Blocks::kSize, k1), k1, q + 16);
-    if (!(good0 & good1)) return false;
+    const int32_t* past = kLanesFrom.lanes + 32 - n;
+    __m128i bad = PutTwoByte8(Blocks::Entries8Avx2(p, past), q);
+    bad = _mm_or_si128(bad,
+                       PutTwoByte8(Blocks::Entries8Avx2(p + 8 * Blocks::kSize, past + 8), q + 16));
     for (unsigned j = 16; j < n; j += 8) {
-      const unsigned k = n - j < 8 ? n - j : 8;
-      if (!PutTwoByte8(Blocks::Entries8Avx2(p + j * Blocks::kSize, k), k, q + 2 * j)) {
-        return false;
-      }
+      bad = _mm_or_si128(
+          bad, PutTwoByte8(Blocks::Entries8Avx2(p + j * Blocks::kSize, past + j), q + 2 * j));
     }
-    return true;
+    return AllZero(bad);
   }
 #endif
   uint32_t worst = 0;
@@ -194,10 +228,49 @@ inline __attribute__((always_inline)) bool TwoByteChars(const unsigned char* p, 
   return worst <= kNothing - 1u - 0x100u;
 }
 
-// Converts a run of ASCII and a run of multi-byte characters at a time
-// while there is input and room for a whole block, and stops at the
-// first character that the block steps do not take or the table does
-// not know.
+// Converts a run of ASCII and a run of multi-byte characters, where there
+// is input and room for a whole block; false at the first character that
+// the block steps do not take or the table does not know.
+template <class Masks, class Blocks>
+inline __attribute__((always_inline)) bool BlockStep(const unsigned char*& in, char*& o) {
+  // The mask functions are called here, not through a helper, so that
+  // the AVX2 ones are inlined into the AVX2 caller.
+  cp932_blocks::BlockRuns runs;
+  if constexpr (Blocks::kUtf8) {
+    runs = cp932_blocks::Utf8Runs(Masks::Utf8(in));
+  } else {
+    runs = cp932_blocks::EucRuns(Masks::Euc(in));
+  }
+  Masks::Copy(in, o);
+  in += runs.ascii;
+  o += runs.ascii;
+  if (runs.chars == 0) return runs.ascii != 0;
+  if (TwoByteChars<Masks, Blocks>(in, runs.chars, o)) {
+    in += runs.bytes;
+    o += 2 * runs.chars;
+    return true;
+  }
+  // A single-byte character among them, or one the table does not
+  // know: one by one, up to the first unknown.
+  for (unsigned j = 0; j < runs.chars; ++j) {
+    const uint16_t entry = Blocks::Entry(in);
+    if (static_cast<uint16_t>(entry - 1u) >= kNothing - 1u) return false;
+    o[0] = static_cast<char>(entry & 0xFF);
+    o[1] = static_cast<char>(entry >> 8);
+    o += entry > 0xFF ? 2 : 1;
+    in += Blocks::kSize;
+  }
+  return true;
+}
+
+inline bool BlockRoom(const unsigned char* in, const unsigned char* end, const char* o,
+                      const char* outEnd) {
+  return static_cast<size_t>(end - in) >= kBlockInput &&
+         static_cast<size_t>(outEnd - o) >= kBlockRoom;
+}
+
+// Block steps while there is input and room for a whole block, up to the
+// first character that they do not take or the table does not know.
 template <class Masks, class Blocks>
 inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOut,
                                                       const unsigned char* end, char*& out,
@@ -205,42 +278,7 @@ inline __attribute__((always_inline)) void BlockSteps(const unsigned char*& inOu
   // In locals: the stores through `o` could otherwise change them.
   const unsigned char* in = inOut;
   char* o = out;
-  while (static_cast<size_t>(end - in) >= kBlockInput &&
-         static_cast<size_t>(outEnd - o) >= kBlockRoom) {
-    // The mask functions are called here, not through a helper, so that
-    // the AVX2 ones are inlined into the AVX2 caller.
-    cp932_blocks::BlockRuns runs;
-    if constexpr (Blocks::kUtf8) {
-      runs = cp932_blocks::Utf8Runs(Masks::Utf8(in));
-    } else {
-      runs = cp932_blocks::EucRuns(Masks::Euc(in));
-    }
-    std::memcpy(o, in, cp932_blocks::kBlock);
-    in += runs.ascii;
-    o += runs.ascii;
-    if (runs.chars == 0) {
-      if (runs.ascii == 0) break;
-      continue;
-    }
-    if (TwoByteChars<Masks, Blocks>(in, runs.chars, o)) {
-      in += runs.bytes;
-      o += 2 * runs.chars;
-      continue;
-    }
-    // A single-byte character among them, or one the table does not
-    // know: one by one, up to the first unknown.
-    for (unsigned j = 0; j < runs.chars; ++j) {
-      const uint16_t entry = Blocks::Entry(in);
-      if (static_cast<uint16_t>(entry - 1u) >= kNothing - 1u) {
-        inOut = in;
-        out = o;
-        return;
-      }
-      o[0] = static_cast<char>(entry & 0xFF);
-      o[1] = static_cast<char>(entry >> 8);
-      o += entry > 0xFF ? 2 : 1;
-      in += Blocks::kSize;
-    }
+  while (BlockRoom(in, end, o, outEnd) && BlockStep<Masks, Blocks>(in, o)) {
   }
   inOut = in;
   out = o;
@@ -269,6 +307,12 @@ __attribute__((target("avx2"), flatten)) void Avx2BlockSteps(const unsigned char
 }
 #endif
 }  // namespace
+
+Cp932Converter::Cp932Converter(LogEncoding encoding) : encoding_(encoding) {
+  std::atomic<uint16_t>& spare =
+      encoding == LogEncoding::kUtf8 ? g_utf8ThreeTable.spare[0] : g_euc0208Table.spare[0];
+  spare.store(kSpareEntry, std::memory_order_relaxed);
+}
 
 Cp932Converter::~Cp932Converter() {
   if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv_close(iconv_);

@@ -38,7 +38,7 @@ constexpr char kGetaMark[] = "\x81\xAC";
 class Cp932Converter {
  public:
   // `encoding` is kUtf8 or kEucJp.
-  explicit Cp932Converter(LogEncoding encoding) : encoding_(encoding) {}
+  explicit Cp932Converter(LogEncoding encoding);
   ~Cp932Converter();
   Cp932Converter(const Cp932Converter&) = delete;
   Cp932Converter& operator=(const Cp932Converter&) = delete;

@@ -373,6 +373,48 @@ TEST(Cp932Conversion, BlockStepsAgreeWithTheModelWhereverTheInputOrTheRoomEnds) 
   UseBaselineDecodeBlocksOnly(false);
 }
 
+// A run of every length the block steps take, in groups of eight lanes of
+// which the last are no characters of the run, ended by whatever can end
+// it; and the lowest and highest table index, whose entries are never
+// asked (an overlong form, and U+FFFF).
+TEST(Cp932Conversion, BlockStepsTakeRunsOfEveryLength) {
+  struct Kind {
+    LogEncoding encoding;
+    std::vector<std::string> chars;  // the run is made of these, in turn
+    std::vector<std::string> ends;
+  };
+  const Kind kinds[] = {
+      {LogEncoding::kUtf8,
+       {"\xE3\x81\x8B", "\xE6\xBC\xA2", "\xE3\x83\x8A", "\xE5\xAD\x97", "\xEF\xBC\x9A"},
+       {"x", "\n", "\xEF\xBD\xB1", "\xE4\xB8\x82", "\xE0\x80\x80", "\xEF\xBF\xBF", "\xCE\xB1",
+        "\xE3\x81", "\x80", "\xF0\x9F\x98\x80"}},
+      {LogEncoding::kEucJp,
+       {"\xA4\xAB", "\xB4\xC1", "\xA5\xCA", "\xBB\xFA", "\xA1\xA7"},
+       {"x", "\n", "\x8E\xB1", "\xA9\xA1", "\xFE\xFE", "\xA1\xA1", "\x8F\xB0\xA1", "\xA4", "\x80"}},
+  };
+  for (const BlockPath& path : BlockPaths()) {
+    SCOPED_TRACE(path.name);
+    UseBaselineDecodeBlocksOnly(path.baseline);
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(kind.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
+      for (size_t n = 1; n <= 34; ++n) {
+        std::string run;
+        for (size_t i = 0; i < n; ++i) run += kind.chars[(n + i) % kind.chars.size()];
+        for (const std::string& end : kind.ends) {
+          SCOPED_TRACE(std::to_string(n) + " characters before " + Hex(end));
+          for (size_t pad = 0; pad < 3; ++pad) {
+            ASSERT_NO_FATAL_FAILURE(ExpectModelConversion(
+                kind.encoding,
+                std::string(pad, 'y') + run + end + run + end + run + end + std::string(130, 'z')));
+          }
+          if (HasFailure()) break;
+        }
+      }
+    }
+  }
+  UseBaselineDecodeBlocksOnly(false);
+}
+
 // The vector masks are the byte loop's, and the runs read from them are
 // what a walk over the bytes finds.
 TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
