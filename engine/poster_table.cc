@@ -43,6 +43,53 @@ bool HoldsKey(const PosterRecord& r, uint64_t key) {
 // comparisons.
 const int kRadixFrom = 8192;
 
+// Fetches a record, which may lie across two cache lines.
+inline void PrefetchRecord(const PosterRecord* r) {
+  const char* p = reinterpret_cast<const char*>(r);
+  __builtin_prefetch(p, 1);
+  __builtin_prefetch(p + sizeof(PosterRecord) - 1, 1);
+}
+
+// Puts in slot i the record of slot from(i), for every i below n, by
+// following each cycle of that permutation with one record in hand,
+// marking slots done (from(j) = j) as it goes. A large table is far
+// larger than the caches: the records a cycle takes next are fetched a
+// few steps ahead along it.
+template <class From>
+void FollowCycles(PosterRecord* posters, int n, From from) {
+  const int kAhead = 8;
+  for (int i = 0; i < n; ++i) {
+    if (from(static_cast<uint32_t>(i)) == static_cast<uint32_t>(i)) continue;
+    const PosterRecord held = posters[i];
+    const uint32_t start = static_cast<uint32_t>(i);
+    uint32_t j = start;
+    // `ahead` runs kAhead steps in front of j along the cycle, until the
+    // cycle closes.
+    uint32_t ahead = start;
+    bool aheadClosed = false;
+    for (int a = 0; a < kAhead && !aheadClosed; ++a) {
+      ahead = from(ahead);
+      aheadClosed = ahead == start;
+      if (!aheadClosed) PrefetchRecord(&posters[ahead]);
+    }
+    for (;;) {
+      const uint32_t k = from(j);
+      from(j) = j;
+      if (k == start) {
+        posters[j] = held;
+        break;
+      }
+      if (!aheadClosed) {
+        ahead = from(ahead);
+        aheadClosed = ahead == start;
+        if (!aheadClosed) PrefetchRecord(&posters[ahead]);
+      }
+      posters[j] = posters[k];
+      j = k;
+    }
+  }
+}
+
 }  // namespace
 
 // Sorts by key, descending, keeping the order of equal keys: stable
@@ -177,40 +224,18 @@ void CLogAnalyzer::SortPosters() {
   } else {
     RadixSortRanking(entries, entries + m_maxPosters, static_cast<size_t>(n));
   }
-  // Slot i takes the record from slot entries[i].from: follow each cycle
-  // of that permutation with one record in hand, marking slots done.
-  // A large table is far larger than the caches: the records a cycle
-  // takes next are fetched a few steps ahead along it.
-  const int kAhead = 8;
-  for (int i = 0; i < n; ++i) {
-    if (entries[i].from == static_cast<uint32_t>(i)) continue;
-    const PosterRecord held = m_posters[i];
-    const uint32_t start = static_cast<uint32_t>(i);
-    uint32_t j = start;
-    // `ahead` runs kAhead steps in front of j along the cycle, until the
-    // cycle closes.
-    uint32_t ahead = start;
-    bool aheadClosed = false;
-    for (int a = 0; a < kAhead && !aheadClosed; ++a) {
-      ahead = entries[ahead].from;
-      aheadClosed = ahead == start;
-      if (!aheadClosed) __builtin_prefetch(&m_posters[ahead]);
-    }
-    for (;;) {
-      const uint32_t k = entries[j].from;
-      entries[j].from = j;
-      if (k == start) {
-        m_posters[j] = held;
-        break;
-      }
-      if (!aheadClosed) {
-        ahead = entries[ahead].from;
-        aheadClosed = ahead == start;
-        if (!aheadClosed) __builtin_prefetch(&m_posters[ahead]);
-      }
-      m_posters[j] = m_posters[k];
-      j = k;
-    }
+  // Slot i takes the record from slot entries[i].from. A large table's
+  // cycles are followed through a copy of the sources alone, four bytes a
+  // slot: each step waits for the one before, and that copy stays in the
+  // caches where the entries would not.
+  HeapArray<uint32_t> from = n > kRadixFrom
+                                 ? AllocateUninitialized<uint32_t>(static_cast<size_t>(n))
+                                 : HeapArray<uint32_t>();
+  if (from) {
+    for (int i = 0; i < n; ++i) from[i] = entries[i].from;
+    FollowCycles(m_posters, n, [&from](uint32_t j) -> uint32_t& { return from[j]; });
+  } else {
+    FollowCycles(m_posters, n, [entries](uint32_t j) -> uint32_t& { return entries[j].from; });
   }
 }
 
