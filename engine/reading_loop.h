@@ -5,11 +5,14 @@
 // applies the text-mode rules (CR LF as LF, 1A as the end) and offers a
 // window on its buffer. ScanChunks cuts that text into chunks of at most
 // 80 bytes, as fgets would; the body-line skipper (body_skipper.h) counts
-// plain body lines straight in the window, and every chunk that MayBeHeader
-// (header_layout.h) lets through is copied out and recognised by
-// RecognizeHeaderChunk. A header goes to the sink's Header, everything
-// else to its Body; the sink books them (the poster table in
-// analysis_run.cc, a part's tally in parallel_reading.cc).
+// plain body lines straight in the window, and hands every chunk that
+// MayBeHeader (header_layout.h) lets through to HeadersInPlace below,
+// which recognises it where it lies (RecognizeHeaderChunkWith,
+// header_chunk.h); the few chunks the skipper cannot cut, as near a NUL,
+// are read through the chunk buffer and recognised there. A header goes
+// to the sink's Header, everything else to its Body; the sink books them
+// (the poster table in analysis_run.cc, a part's tally in
+// parallel_reading.cc).
 #ifndef DOVI_ENGINE_READING_LOOP_H
 #define DOVI_ENGINE_READING_LOOP_H
 
@@ -53,19 +56,12 @@ struct HeadersInPlace {
   inline __attribute__((always_inline)) int operator()(const char* chunk, size_t text, bool crlf,
                                                        const char* limit, int64_t& lines,
                                                        int64_t& bytes) {
-    // The chunk buffer as TextInputStream::TakeChunk fills it.
-    const size_t kCopy = 96;
-    const char* source = chunk;
-    bool crAtEnd = crlf;
-    if (static_cast<size_t>(limit - chunk) >= kCopy) {
-      std::memcpy(line, chunk, kCopy);
-    } else {
-      std::memcpy(line, chunk, text);
-      source = line;
-      crAtEnd = false;
-    }
-    if (crlf) line[text - 1] = '\n';
-    line[text] = '\0';
+    // The chunk buffer as TextInputStream::TakeChunk fills it; where the
+    // copy took the bytes after the chunk too, they are read in the window.
+    const bool whole =
+        CopyChunk(line, kChunkBufferSize, chunk, static_cast<size_t>(limit - chunk), text, crlf);
+    const char* source = whole ? chunk : line;
+    const bool crAtEnd = whole && crlf;
     char id[9];
     char handle[17];
     const HeaderLayout kind = RecognizeHeaderChunkWith<typename M::Text>(

@@ -136,18 +136,30 @@ class TextInputStream {
   char buffer_[kBufferSize];
 };
 
-inline void TextInputStream::TakeChunk(char* out, size_t capacity, const ChunkExtent& chunk) {
+// Copies a chunk of `produced` text bytes that lies at `from`, where
+// `available` bytes may be read, into `out`, which has room for
+// `capacity`: its CR LF, where `crlf`, read as LF, and a NUL after it.
+// True where the copy took a fixed 96 bytes, so that `out` holds the
+// bytes after the chunk too, as they are at `from`.
+inline bool CopyChunk(char* out, size_t capacity, const char* from, size_t available,
+                      size_t produced, bool crlf) {
   // A copy of fixed length is a few vector moves, where the library's copy
   // of any length is a call; it needs that many valid bytes and room.
   const size_t kShortCopy = 96;
-  if (chunk.produced < kShortCopy && capacity >= kShortCopy && end_ - pos_ >= kShortCopy) {
-    std::memcpy(out, buffer_ + pos_, kShortCopy);
+  const bool whole = produced < kShortCopy && capacity >= kShortCopy && available >= kShortCopy;
+  if (whole) {
+    std::memcpy(out, from, kShortCopy);
   } else {
-    std::memcpy(out, buffer_ + pos_, chunk.produced);
+    std::memcpy(out, from, produced);
   }
   // The CR of a CR LF, at produced - 1, reads as the LF.
-  if (chunk.crlf) out[chunk.produced - 1] = '\n';
-  out[chunk.produced] = '\0';
+  if (crlf) out[produced - 1] = '\n';
+  out[produced] = '\0';
+  return whole;
+}
+
+inline void TextInputStream::TakeChunk(char* out, size_t capacity, const ChunkExtent& chunk) {
+  CopyChunk(out, capacity, buffer_ + pos_, end_ - pos_, chunk.produced, chunk.crlf);
   pos_ += chunk.consumed;
 }
 
