@@ -38,22 +38,10 @@ while getopts n:d:s:p:r:b:c:k opt; do
   esac
 done
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVI_BUILD_GUI=OFF \
-    -DDOVI_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target dovi-cli dovi-bench-log dovi-bench-run >/dev/null
-
-cli=$build/dovi-cli
-gen=$build/bench/dovi-bench-log
-run=$build/bench/dovi-bench-run
-
-tmp=$(mktemp -d)
-if [ "$keep" = 1 ]; then
-  echo "keeping $tmp"
-else
-  trap 'rm -rf "$tmp"' EXIT
-fi
+. "$(dirname "$0")/common.sh"
+cli=
+bench_build "$build" "$(nproc)"
+bench_tmp "$keep"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

@@ -29,22 +29,10 @@ while getopts s:r:l:b:k opt; do
   esac
 done
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVI_BUILD_GUI=OFF \
-    -DDOVI_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target dovi-cli dovi-bench-log dovi-bench-run >/dev/null
-
-cli=$build/dovi-cli
-gen=$build/bench/dovi-bench-log
-run=$build/bench/dovi-bench-run
-
-tmp=$(mktemp -d)
-if [ "$keep" = 1 ]; then
-  echo "keeping $tmp"
-else
-  trap 'rm -rf "$tmp"' EXIT
-fi
+. "$(dirname "$0")/common.sh"
+cli=
+bench_build "$build" "$(nproc)"
+bench_tmp "$keep"
 log=$tmp/forum.log
 utf8=$tmp/forum-utf8.log
 

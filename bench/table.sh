@@ -52,17 +52,10 @@ for name in $(echo "$only" | tr ',' ' '); do
 done
 [ -n "$logs" ] || { echo "table.sh: no log left to run" >&2; exit 2; }
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVI_BUILD_GUI=OFF \
-    -DDOVI_BUILD_TESTS=OFF >/dev/null
-fi
+. "$(dirname "$0")/common.sh"
 jobs=$(nproc)
 [ "$jobs" -le 4 ] || jobs=4
-cmake --build "$build" -j"$jobs" --target dovi-cli dovi-bench-log dovi-bench-run >/dev/null
-
-[ -n "$cli" ] || cli=$build/dovi-cli
-gen=$build/bench/dovi-bench-log
-run=$build/bench/dovi-bench-run
+bench_build "$build" "$jobs"
 for c in "$cli" $other; do
   [ -x "$c" ] || { echo "table.sh: $c is no program" >&2; exit 2; }
 done
