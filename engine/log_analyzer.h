@@ -219,9 +219,11 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // The message open at the end of the log `log` is booked there.
   void EndOfLog(int log, int* current);
   int RunBatch(struct PartBatch& batch, int* current);
-  // EndOfLog for the log that `part` ends; false when that log, a plain
-  // file, changed while it was read.
-  bool EndPartsLog(const struct Part& part, int* current);
+  // After `part` is booked: EndOfLog for its log where the part ended it
+  // (`endedEarly`, a 1A: the batch then passes over the log's later parts)
+  // or was its last; false when that log, a plain file, changed while it
+  // was read.
+  bool EndPartsLog(const struct Part& part, bool endedEarly, struct PartBatch& batch, int* current);
   int ReadRests(struct PartBatch& batch, size_t k);
   void BookTally(const struct PartTally& tally, int* current);
   void BookRest(const struct SlotTally& rest, int* current);

@@ -723,7 +723,10 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
   return r;
 }
 
-bool CLogAnalyzer::EndPartsLog(const Part& part, int* current) {
+bool CLogAnalyzer::EndPartsLog(const Part& part, bool endedEarly, PartBatch& batch, int* current) {
+  if (!endedEarly && !part.lastOfLog) return true;
+  // A log that ended early has no more to read in this batch.
+  if (endedEarly) batch.endedLog = part.log;
   EndOfLog(part.log, current);
   return !part.checkChange || !ChangedSince(part.file, part.opened);
 }
@@ -742,12 +745,7 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
       // shrank while it was read: no count of it can be trusted.
       if (part.stream.Failed() || part.stream.EndedShortOfPart()) return kReadFailed;
       m_logReplaced.Add(part.decoder.replaced());
-      if (part.stream.EndedEarly()) {
-        if (!EndPartsLog(part, current)) return kReadFailed;
-        batch.endedLog = part.log;
-      } else if (part.lastOfLog) {
-        if (!EndPartsLog(part, current)) return kReadFailed;
-      }
+      if (!EndPartsLog(part, part.stream.EndedEarly(), batch, current)) return kReadFailed;
     }
     batch.Clear();
     return kReadDone;
@@ -817,12 +815,7 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
       m_logReplaced.Add(part.decoder.replaced());
       ended = part.stream.EndedEarly();
     }
-    if (ended) {
-      if (!EndPartsLog(part, current)) return kReadFailed;
-      batch.endedLog = part.log;
-    } else if (part.lastOfLog) {
-      if (!EndPartsLog(part, current)) return kReadFailed;
-    }
+    if (!EndPartsLog(part, ended, batch, current)) return kReadFailed;
   }
   batch.Clear();
   return kReadDone;
