@@ -90,6 +90,18 @@ void WithStandardInput(const std::string& path, const Run& run) {
   close(keep);
 }
 
+// RunLogs, with the log at `standardInput` (none where negative) read as
+// "-" from standard input.
+Outcome RunLogsWithInput(const TempDir& dir, std::vector<std::string> paths, const Reading& how,
+                         int standardInput) {
+  if (standardInput < 0) return RunLogs(dir, paths, how);
+  const std::string saved = paths[static_cast<size_t>(standardInput)];
+  paths[static_cast<size_t>(standardInput)] = "-";
+  Outcome got;
+  WithStandardInput(saved, [&] { got = RunLogs(dir, paths, how); });
+  return got;
+}
+
 // The report of one log, in one stream.
 Outcome RunOne(const TempDir& dir, const std::string& log) {
   const std::string path = dir.Write("one.log", log);
@@ -491,14 +503,7 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
       }
       Reading how = base;
       how.encoding = c.encoding;
-      Outcome got;
-      if (c.standardInput >= 0) {
-        const std::string saved = paths[static_cast<size_t>(c.standardInput)];
-        paths[static_cast<size_t>(c.standardInput)] = "-";
-        WithStandardInput(saved, [&] { got = RunLogs(dir, paths, how); });
-      } else {
-        got = RunLogs(dir, paths, how);
-      }
+      const Outcome got = RunLogsWithInput(dir, paths, how, c.standardInput);
       ExpectSameReport(want, got);
       EXPECT_EQ(0, got.engine->LogReplacements().count);
       EXPECT_EQ(-1, got.engine->FirstReplacedLog());
@@ -716,14 +721,7 @@ TEST(EncodedLogs, MarksAcrossSeveralLogsNameTheLogOfTheFirst) {
         Reading how;
         how.threads = threads;
         how.encoding = e;
-        Outcome got;
-        if (c.standardInput >= 0) {
-          const std::string saved = paths[static_cast<size_t>(c.standardInput)];
-          paths[static_cast<size_t>(c.standardInput)] = "-";
-          WithStandardInput(saved, [&] { got = RunLogs(dir, paths, how); });
-        } else {
-          got = RunLogs(dir, paths, how);
-        }
+        const Outcome got = RunLogsWithInput(dir, paths, how, c.standardInput);
         ASSERT_EQ(1, got.result);
         EXPECT_EQ(c.marks, got.engine->LogReplacements().count);
         EXPECT_EQ(c.firstLog, got.engine->FirstReplacedLog());
