@@ -455,24 +455,22 @@ TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
     }
     const cp932_blocks::Utf8Bits u = cp932_blocks::PortableMasks::Utf8(block);
     const cp932_blocks::EucBits e = cp932_blocks::PortableMasks::Euc(block);
+    // Each processor's masks against the byte loop's.
+    auto expectSame = [&](const cp932_blocks::Utf8Bits& uv, const cp932_blocks::EucBits& ev,
+                          const char* masks) {
+      SCOPED_TRACE(masks);
+      EXPECT_EQ(u.high, uv.high);
+      EXPECT_EQ(u.lead3, uv.lead3);
+      EXPECT_EQ(u.cont, uv.cont);
+      EXPECT_EQ(e.high, ev.high);
+      EXPECT_EQ(e.inRange, ev.inRange);
+    };
 #if defined(__SSE2__)
-    const cp932_blocks::Utf8Bits us = cp932_blocks::Sse2Masks::Utf8(block);
-    EXPECT_EQ(u.high, us.high);
-    EXPECT_EQ(u.lead3, us.lead3);
-    EXPECT_EQ(u.cont, us.cont);
-    const cp932_blocks::EucBits es = cp932_blocks::Sse2Masks::Euc(block);
-    EXPECT_EQ(e.high, es.high);
-    EXPECT_EQ(e.inRange, es.inRange);
+    expectSame(cp932_blocks::Sse2Masks::Utf8(block), cp932_blocks::Sse2Masks::Euc(block), "SSE2");
 #endif
 #if defined(DOVI_HAVE_AVX2_PATH)
     if (HasAvx2()) {
-      const cp932_blocks::Utf8Bits ua = cp932_blocks::Avx2Masks::Utf8(block);
-      EXPECT_EQ(u.high, ua.high);
-      EXPECT_EQ(u.lead3, ua.lead3);
-      EXPECT_EQ(u.cont, ua.cont);
-      const cp932_blocks::EucBits ea = cp932_blocks::Avx2Masks::Euc(block);
-      EXPECT_EQ(e.high, ea.high);
-      EXPECT_EQ(e.inRange, ea.inRange);
+      expectSame(cp932_blocks::Avx2Masks::Utf8(block), cp932_blocks::Avx2Masks::Euc(block), "AVX2");
     }
 #endif
     const cp932_blocks::BlockRuns ru = cp932_blocks::Utf8Runs(u);
