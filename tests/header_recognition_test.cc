@@ -179,10 +179,11 @@ TEST(NumberedHeader, IdIsTakenWholeBlanksIncluded) {
 TEST(FastRecognition, AgreesWithTheReadableParser) {
   std::mt19937 rng(20261220);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-  const std::string alphabet[] = {
-      "R",    "E",    "r",    "e",   ":",  "^",        "#",        "/",
-      "\x81", "\x46", "\x5E", " ",   "\n", "0",        "7",        "9",
-      "x",    "\x82", "RE:",  "re^", "#1", "\x81\x46", "\x81\x5E", std::string(1, '\0')};
+  const std::string alphabet[] = {"R", "E", "r", "e", ":", "^", "#", "/", "\x81", "\x46", "\x5E",
+                                  " ", "\n", "0", "7", "9", "x", "\x82", "RE:", "re^", "#1",
+                                  "\x81\x46", "\x81\x5E", std::string(1, '\0'),
+                                  // Chains of title prefixes, digits after "^" and "#" among them.
+                                  "RE^", "#123", "12", "RE:RE:"};
   auto engine = MakeEngine();
   int headers[2] = {0, 0};
   for (int round = 0; round < 200000; ++round) {
