@@ -156,9 +156,10 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
 }
 
 // Books each message into the poster table as its header comes. The open
-// message's counts are kept here while the stream is read, in 64 bits:
-// none is negative, so one saturation at the end of the message gives
-// what one at every addition would. A header's ID is looked up when its
+// message's counts are kept here while the stream is read, in 64 bits,
+// and so are the totals: none is negative, so one saturation at the end
+// of the message, or of the stream, gives what one at every addition
+// would. A header's ID is looked up when its
 // message ends, at the next header or the end of the stream: the lookups
 // still come in log order, and the index entry, fetched meanwhile, is
 // then in the caches.
@@ -184,7 +185,11 @@ class CLogAnalyzer::TableSink {
     tally.Header(layout, length);
     LookUpPending();
     if (current_ != -1) {
-      e_.BookCounts(current_, 1, BookedCount(Saturate32(bytes_)), BookedCount(Saturate32(lines_)));
+      const int32_t bytes = BookedFrom64(bytes_), lines = BookedFrom64(lines_);
+      e_.BookPoster(current_, 1, bytes, lines);
+      ++totalTimes_;
+      totalBytes_ += bytes;
+      totalLines_ += lines;
     }
     bytes_ = 0;
     lines_ = 0;
@@ -233,12 +238,23 @@ class CLogAnalyzer::TableSink {
   void LeaveCounts() {
     e_.m_msgLines = Saturate32(lines_);
     e_.m_msgBytes = Saturate32(bytes_);
+    e_.m_totalTimes = Saturate32(e_.m_totalTimes + totalTimes_);
+    e_.m_totalBytes = Saturate32(e_.m_totalBytes + totalBytes_);
+    e_.m_totalLines = Saturate32(e_.m_totalLines + totalLines_);
+    totalTimes_ = totalBytes_ = totalLines_ = 0;
+  }
+  // BookedCount(Saturate32(count)) for a count that is never negative.
+  static int32_t BookedFrom64(int64_t count) {
+    const int64_t less = count - 1 < 0 ? 0 : count - 1;
+    return static_cast<int32_t>(less < INT32_MAX - 1 ? less : INT32_MAX - 1);
   }
 
   CLogAnalyzer& e_;
   int current_;
   bool sawHeader_;
   int64_t lines_, bytes_;
+  // What the messages booked here add to the engine's totals.
+  int64_t totalTimes_ = 0, totalBytes_ = 0, totalLines_ = 0;
   bool pending_ = false;
   char pendingId_[9] = {};  // NUL-terminated, as the table's searches take it
   char pendingHandle_[17];

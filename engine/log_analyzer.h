@@ -240,13 +240,17 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Adds counts (none negative) to a poster and to the totals, each
   // staying at the 32-bit limit rather than pass it.
   void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {
+    BookPoster(index, times, bytes, lines);
+    m_totalTimes = AddCount(m_totalTimes, times);
+    m_totalBytes = AddCount(m_totalBytes, bytes);
+    m_totalLines = AddCount(m_totalLines, lines);
+  }
+  // BookCounts without the totals, for a caller that adds those up itself.
+  void BookPoster(int index, int32_t times, int32_t bytes, int32_t lines) {
     PosterRecord& p = m_posters[index];
     p.times = AddCount(p.times, times);
     p.bytes = AddCount(p.bytes, bytes);
     p.lines = AddCount(p.lines, lines);
-    m_totalTimes = AddCount(m_totalTimes, times);
-    m_totalBytes = AddCount(m_totalBytes, bytes);
-    m_totalLines = AddCount(m_totalLines, lines);
   }
   // Makes the index cover every 8-byte ID in the table, for the reading;
   // m_indexWholeTable says so until the table changes by other means.

@@ -242,6 +242,42 @@ TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
   }
 }
 
+// Counts that reach the 32-bit limit stay there, in a poster's record and
+// in the totals, as in the plain loop, which saturates at every addition:
+// both engines start with a poster and totals just under the limit.
+TEST_P(ReadingLoopScan, CountsStopAtTheLimitAsInThePlainLoop) {
+  auto nearTheLimit = [](CLogAnalyzer& e) {
+    e.m_settings = NoColumns();
+    e.m_posterCount = 1;
+    PosterRecord& p = e.m_posters[0];
+    std::memset(&p, 0, sizeof p);
+    std::memcpy(p.id, kId.data(), 8);
+    p.times = INT32_MAX - 1;
+    p.bytes = INT32_MAX - 150;
+    p.lines = INT32_MAX - 4;
+    e.m_totalTimes = INT32_MAX - 2;
+    e.m_totalBytes = INT32_MAX - 300;
+    e.m_totalLines = INT32_MAX - 6;
+  };
+  std::string log;
+  for (int i = 0; i < 3; ++i) {
+    log += NumberedHeader(i + 1, kId, "tanuki") + std::string(99, 'b') + "\n" + "two\n";
+    log += HpHeader("KTN00002", "kitsune/title", i + 1) + "x\n";
+  }
+  TempDir dir;
+  const std::string path = dir.Write("forum.log", log);
+  auto reference = MakeEngine();
+  nearTheLimit(*reference);
+  ASSERT_TRUE(reference::PlainReadingLoop(*reference, path));
+  auto fast = MakeEngine();
+  nearTheLimit(*fast);
+  ASSERT_EQ(1, fast->Run(path.c_str(), dir.File("report.txt").c_str(), nullptr));
+  EXPECT_EQ(INT32_MAX, fast->m_totalTimes);
+  EXPECT_EQ(INT32_MAX, fast->m_totalBytes);
+  EXPECT_EQ(INT32_MAX, fast->m_totalLines);
+  ExpectSameTable(*reference, *fast);
+}
+
 // The failures of a run: which message, which result, what happens to the
 // output file.
 class RunFailures : public ::testing::Test {
