@@ -3,8 +3,9 @@
 // random and nasty on purpose: both header layouts and near misses, IDs
 // with blanks, handles cut inside a double-byte character, lines around
 // the 80-byte chunk, every line end and none, NUL and 1A bytes, lines
-// longer than any buffer, more IDs than the poster table holds, and now
-// and then a log large enough to be read in parts.
+// longer than any buffer, more IDs than the poster table holds, now and
+// then a log large enough to be read in parts, and logs in UTF-8 or
+// EUC-JP.
 //
 //   dovi-diff-case case SEED INDEX DIR
 //       writes DIR/log, DIR/log2 (sometimes), DIR/args-a, DIR/args-b,
@@ -16,6 +17,8 @@
 //
 // Everything depends only on SEED and INDEX (and SALT), so a case that
 // differs can be written again from its numbers.
+#include <iconv.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -900,6 +903,71 @@ void DamageOnce(Rng& r, std::string& report) {
   report = Join(lines);
 }
 
+// --- Other encodings -----------------------------------------------------------
+
+// The log's text in UTF-8 or EUC-JP: each CP932 character that the
+// library converts, as it converts it; every other byte as it stands,
+// which the reading then takes for an invalid sequence (or, by chance, a
+// valid one). The library is asked once per character.
+class Encoder {
+ public:
+  explicit Encoder(bool euc) : cd_(iconv_open(euc ? "EUC-JP-MS" : "UTF-8", "CP932")) {}
+  ~Encoder() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::string Encode(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char b = static_cast<unsigned char>(text[i]);
+      const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+      if (b < 0x80) {
+        out += static_cast<char>(b);
+        ++i;
+        continue;
+      }
+      if (lead && i + 1 < text.size()) {
+        const std::string& two = Of(b << 8 | static_cast<unsigned char>(text[i + 1]), text, i, 2);
+        if (!two.empty()) {
+          out += two;
+          i += 2;
+          continue;
+        }
+      }
+      const std::string& one = Of(b, text, i, 1);
+      out += one.empty() ? std::string(1, static_cast<char>(b)) : one;
+      ++i;
+    }
+    return out;
+  }
+
+ private:
+  // The conversion of the `n` bytes at `at`, whose code is `code`; empty
+  // where the library does not convert them.
+  const std::string& Of(unsigned code, const std::string& text, size_t at, size_t n) {
+    if (!asked_[code]) {
+      asked_[code] = true;
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      char* in = const_cast<char*>(text.data() + at);
+      size_t inLeft = n;
+      char buf[16];
+      char* o = buf;
+      size_t outLeft = sizeof buf;
+      if (iconv(cd_, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
+        done_[code].assign(buf, static_cast<size_t>(o - buf));
+    }
+    return done_[code];
+  }
+
+  iconv_t cd_;
+  std::vector<bool> asked_ = std::vector<bool>(65536);
+  std::vector<std::string> done_ = std::vector<std::string>(65536);
+};
+
 // --- Files ---------------------------------------------------------------------
 
 bool WriteFile(const std::string& path, const std::string& data) {
@@ -1054,6 +1122,34 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
     std::snprintf(plan + n, sizeof plan - static_cast<size_t>(n),
                   "cpus_a=%u\ncpus_b=%u\ncpus_c=%u\n", r.Between(2, 8), r.Between(2, 8),
                   r.Between(2, 8));
+  }
+  // One case in seven has its logs in UTF-8 or EUC-JP, read with
+  // --encoding, and now and then writes its reports in UTF-8, which the
+  // later runs then read back. Drawn last, so that the other cases stay
+  // as they were.
+  if (r.Chance(15)) {
+    const bool euc = r.Chance(30);
+    Encoder encoder(euc);
+    if (!encoder.ok()) return 1;
+    log = encoder.Encode(log);
+    if (!log2.empty()) log2 = encoder.Encode(log2);
+    static const char* const kUtf8Reads[] = {"utf-8", "utf-8", "auto", "cp932"};
+    static const char* const kEucReads[] = {"euc-jp", "euc-jp", "auto"};
+    for (std::vector<std::string>* args : {&argsA, &argsB, &argsC}) {
+      const std::string how = euc ? kEucReads[r.Below(3)] : kUtf8Reads[r.Below(4)];
+      std::vector<std::string> front;
+      if (r.Chance(15)) {
+        front.push_back("--encoding=" + how);
+      } else {
+        front.push_back("--encoding");
+        front.push_back(how);
+      }
+      if (r.Chance(40)) {
+        front.push_back("--output-encoding");
+        front.push_back("utf-8");
+      }
+      args->insert(args->begin(), front.begin(), front.end());
+    }
   }
   bool ok = WriteFile(dir + "/log", log) && WriteFile(dir + "/args-a", ArgsText(argsA)) &&
             WriteFile(dir + "/args-b", ArgsText(argsB)) &&
