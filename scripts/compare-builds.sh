@@ -17,7 +17,8 @@
 #   c  the log comparing with OLD's report of run b, which has comparison
 #      columns of its own; sometimes read through a pipe.
 # About one case in seven has its logs in UTF-8 or EUC-JP, read with
-# --encoding, and sometimes UTF-8 reports, read back by runs b and c.
+# --encoding, and sometimes UTF-8 reports, read back by runs b and c; some
+# have aliases, exclusions, another table size, or several logs.
 # One case in 100 has a log of 9 to 34 MiB, read in parts, with nasty bytes
 # where the parts may begin, and a copy of it a few bytes shorter; both are
 # also run on 2 to 8 processors (runs p2 to p8, q2 to q8), since the number

@@ -4,12 +4,14 @@
 // with blanks, handles cut inside a double-byte character, lines around
 // the 80-byte chunk, every line end and none, NUL and 1A bytes, lines
 // longer than any buffer, more IDs than the poster table holds, now and
-// then a log large enough to be read in parts, and logs in UTF-8 or
-// EUC-JP.
+// then a log large enough to be read in parts, logs in UTF-8 or EUC-JP,
+// aliases and exclusions, other table sizes and several logs read as one.
 //
 //   dovi-diff-case case SEED INDEX DIR
 //       writes DIR/log, DIR/log2 (sometimes), DIR/args-a, DIR/args-b,
-//       DIR/args-c (one argument per line, INPUT and OUTPUT not included),
+//       DIR/args-c (one argument per line, INPUT and OUTPUT not included;
+//       further logs to read before INPUT may end them), DIR/aliases
+//       (sometimes),
 //       DIR/junk (sometimes) and DIR/plan (shell assignments saying which
 //       previous report each run compares with, see compare-builds.sh)
 //   dovi-diff-case damage SEED INDEX SALT REPORT OUT
@@ -968,6 +970,65 @@ class Encoder {
   std::vector<std::string> done_ = std::vector<std::string>(65536);
 };
 
+// --- Aliases ---------------------------------------------------------------------
+
+// An ID as an aliases file writes it: quoted whole, its quotes doubled, or
+// now and then bare with its blanks on the right left off.
+std::string AliasWord(Rng& r, const std::string& id) {
+  const size_t used = id.find_last_not_of(' ') + 1;
+  const std::string shortened = id.substr(0, used == 0 ? id.size() : used);
+  if (r.Chance(30) && shortened.find_first_of(" \t#=\"") == std::string::npos) return shortened;
+  std::string w = "\"";
+  for (char c : r.Chance(50) ? id : shortened)
+    w += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return w + "\"";
+}
+
+// Rules that merge and exclude some of the posters, with comments and odd
+// spacing, and now and then a rule that is wrong: an ID merged twice, a
+// circle, an ID of 9 bytes, a line without "=", which stop the run.
+std::string AliasesText(Rng& r, const std::vector<Poster>& posters) {
+  std::vector<const Poster*> usable;
+  for (const Poster& p : posters) {
+    if (p.id.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) usable.push_back(&p);
+  }
+  if (usable.size() < 2) return std::string();
+  std::string text = r.Chance(50) ? "# aliases\n" : "";
+  std::vector<bool> used(usable.size());
+  auto pick = [&]() -> const Poster* {
+    for (int tries = 0; tries < 8; ++tries) {
+      const uint32_t k = r.Below(static_cast<uint32_t>(usable.size()));
+      if (!used[k]) {
+        used[k] = true;
+        return usable[k];
+      }
+    }
+    return nullptr;
+  };
+  for (uint32_t n = r.Spread(1, 30); n > 0; --n) {
+    const Poster* stay = pick();
+    if (stay == nullptr) break;
+    if (r.Chance(15)) {
+      text += "exclude " + AliasWord(r, stay->id) + (r.Chance(30) ? "  # gone\n" : "\n");
+      continue;
+    }
+    std::string line = AliasWord(r, stay->id) + (r.Chance(50) ? " = " : "=");
+    if (r.Chance(20)) line += AliasWord(r, stay->id) + " ";
+    for (uint32_t k = r.Between(1, 4); k > 0; --k) {
+      const Poster* merged = pick();
+      if (merged != nullptr) line += AliasWord(r, merged->id) + (r.Chance(20) ? "\t" : " ");
+    }
+    text += line + (r.Chance(10) ? "\r\n" : "\n");
+    if (r.Chance(10)) text += "\n";
+  }
+  if (r.Chance(5)) {
+    static const char* const kWrong[] = {"A = B\nC = B\n", "X1 = X2\nX2 = X1\n", "LONGID123 = Z\n",
+                                         "JUSTONE\n",      "exclude\n",          "\"OPEN = Q\n"};
+    text += kWrong[r.Below(6)];
+  }
+  return text;
+}
+
 // --- Files ---------------------------------------------------------------------
 
 bool WriteFile(const std::string& path, const std::string& data) {
@@ -1127,7 +1188,8 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
   // --encoding, and now and then writes its reports in UTF-8, which the
   // later runs then read back. Drawn last, so that the other cases stay
   // as they were.
-  if (r.Chance(15)) {
+  const bool encoded = r.Chance(15);
+  if (encoded) {
     const bool euc = r.Chance(30);
     Encoder encoder(euc);
     if (!encoder.ok()) return 1;
@@ -1151,10 +1213,41 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
       args->insert(args->begin(), front.begin(), front.end());
     }
   }
+  // Now and then aliases and exclusions, a smaller or larger table, and
+  // several logs read as one; drawn last as well.
+  std::string aliases;
+  if (!encoded && r.Chance(12)) aliases = AliasesText(r, posters);
+  const bool several = r.Chance(8);
+  for (std::vector<std::string>* args : {&argsA, &argsB, &argsC}) {
+    std::vector<std::string> front;
+    if (!aliases.empty() && r.Chance(80)) {
+      front.push_back("--aliases");
+      front.push_back("aliases");
+    }
+    if (!encoded && r.Chance(4)) {
+      const Poster& p = posters[r.Below(static_cast<uint32_t>(posters.size()))];
+      if (p.id.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) {
+        front.push_back("--exclude");
+        front.push_back(r.Chance(50) ? p.id : p.id.substr(0, p.id.find_last_not_of(' ') + 1));
+      }
+    }
+    if (r.Chance(4)) {
+      static const char* const kSizes[] = {"1", "2", "50", "1024", "1026", "3000", "200000"};
+      front.push_back("--max-posters");
+      front.push_back(kSizes[r.Below(7)]);
+    }
+    args->insert(args->begin(), front.begin(), front.end());
+    // The case's input comes after these: two or three logs in all.
+    if (several && args != &argsB) {
+      args->push_back(!log2.empty() && r.Chance(60) ? "log2" : "log");
+      if (r.Chance(20)) args->push_back("log");
+    }
+  }
   bool ok = WriteFile(dir + "/log", log) && WriteFile(dir + "/args-a", ArgsText(argsA)) &&
             WriteFile(dir + "/args-b", ArgsText(argsB)) &&
             WriteFile(dir + "/args-c", ArgsText(argsC)) && WriteFile(dir + "/plan", plan);
   if (ok && !log2.empty()) ok = WriteFile(dir + "/log2", log2);
+  if (ok && !aliases.empty()) ok = WriteFile(dir + "/aliases", aliases);
   if (ok && !junk.empty()) ok = WriteFile(dir + "/junk", junk);
   if (ok && junk.empty() &&
       (!strcmp(prevA, "junk") || !strcmp(prevB, "junk") || !strcmp(prevC, "junk")))
