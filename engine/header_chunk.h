@@ -18,6 +18,9 @@
 #include "engine/header_layout.h"
 #include "engine/log_analyzer.h"
 
+// How many bytes from a chunk's start the recognition reads.
+constexpr size_t kRecognitionSpan = 96;
+
 namespace header_chunk {
 
 // How many bytes of a chunk the masks cover from where they start.
@@ -98,24 +101,25 @@ inline __attribute__((always_inline)) void TakeHandle16(const char* from, size_t
 }  // namespace header_chunk
 
 // RecognizeHeaderChunk (reading_loop.h) with the masks of `Text`, one of
-// the TextBytes classes above. `line` must be a chunk buffer of
-// kChunkBufferSize bytes; its bytes past the counted length are never
-// taken into account. The masks, the ID and the handle are read from
-// `source`, which holds the chunk's bytes as `line` does and has 96 bytes
-// to read, except that where `crAtEnd` its last byte is the CR of a CR LF
-// that `line` reads as LF: the chunk where it lies in the stream's window,
-// whose loads need not wait for the copy into `line` to be written.
+// the TextBytes classes above, for the chunk of counted length `length` at
+// `source`, which has 96 bytes to read (a chunk buffer, or the chunk where
+// it lies in the stream's window); its bytes past the counted length are
+// never taken into account. Where `crAtEnd`, its last byte is the CR of a
+// CR LF, which the chunk's text has as LF.
 template <class Text>
 inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
-    const char* line, size_t length, int hpTitleFirst, char* id, char* handle, const char* source,
-    bool crAtEnd) {
+    size_t length, int hpTitleFirst, char* id, char* handle, const char* source, bool crAtEnd) {
   using header_chunk::kSpan;
   using header_chunk::TakeHandle16;
   // The masks are loaded from byte 32 on, as a copy stores its vectors,
   // so that each load is served by one store.
   constexpr size_t kMasksFrom = 32;
   constexpr size_t kSkipped = HpLayout::kText - kMasksFrom;
-  static_assert(kMasksFrom + kSpan <= kChunkBufferSize, "the masks read within the buffer");
+  static_assert(kMasksFrom + kSpan <= kRecognitionSpan, "the masks read within the span");
+  static_assert(kRecognitionSpan <= kChunkBufferSize, "a chunk buffer holds the span");
+  // The fixed bytes lie before the least length of either layout, so
+  // before any CR at the end.
+  const char* const line = source;
   if (line[NumberedLayout::kSlash] == '/') {
     // Only the numbered layout has a slash here; the HP layout has its "["
     // there.
@@ -139,7 +143,7 @@ inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
   } bytes{masks};
   const size_t end = length - HpLayout::kText;
   const uint64_t valid = (uint64_t{1} << end) - 1;
-  const size_t p = SkipTitlePrefixes(line, length);
+  const size_t p = SkipTitlePrefixes(source, length);
   const size_t t = p - HpLayout::kText;
 
   const uint64_t lead = bytes.Eq('\x81') & valid;

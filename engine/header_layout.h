@@ -85,11 +85,14 @@ inline bool HasHpFixedBytes(const char* chunk, size_t length) {
 
 // Skips the title prefixes at the start of an HP header's text: "RE:",
 // "re:", "RE^n", "re^n" and "#n", each with the byte after it, in any
-// chain. Returns where the text proper begins, at most `length`.
+// chain. Returns where the text proper begins, at most `length`. Reads
+// nothing from `length` on, so the chunk may lie in the stream's window
+// as well as in a chunk buffer, where its NUL would end every test.
 inline size_t SkipTitlePrefixes(const char* line, size_t length) {
   size_t p = HpLayout::kText;
   for (;;) {
-    if ((line[p] == 'R' && line[p + 1] == 'E') || (line[p] == 'r' && line[p + 1] == 'e')) {
+    if (p + 2 < length &&
+        ((line[p] == 'R' && line[p + 1] == 'E') || (line[p] == 'r' && line[p + 1] == 'e'))) {
       if (line[p + 2] == ':') {
         p += 3;
       } else if (line[p + 2] == '^') {

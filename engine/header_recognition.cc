@@ -116,15 +116,14 @@ int CLogAnalyzer::HandleAfterSlash(const char* text, char* handle) {
 
 HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
                                   char* handle) {
-  return RecognizeHeaderChunkWith<header_chunk::TextBytesBaseline>(line, length, hpTitleFirst, id,
-                                                                   handle, line, false);
+  return RecognizeHeaderChunkWith<header_chunk::TextBytesBaseline>(length, hpTitleFirst, id, handle,
+                                                                   line, false);
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 __attribute__((target("avx2"), flatten)) HeaderLayout RecognizeHeaderChunkAvx2(
-    const char* line, size_t length, int hpTitleFirst, char* id, char* handle, const char* source,
-    bool crAtEnd) {
-  return RecognizeHeaderChunkWith<header_chunk::TextBytesAvx2>(line, length, hpTitleFirst, id,
-                                                               handle, source, crAtEnd);
+    size_t length, int hpTitleFirst, char* id, char* handle, const char* source, bool crAtEnd) {
+  return RecognizeHeaderChunkWith<header_chunk::TextBytesAvx2>(length, hpTitleFirst, id, handle,
+                                                               source, crAtEnd);
 }
 #endif

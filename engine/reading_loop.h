@@ -35,10 +35,10 @@ HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFi
                                   char* handle);
 #if defined(DOVI_HAVE_AVX2_PATH)
 // The same with the AVX2 masks the reading loop uses on processors that
-// have them, reading the bytes from `source` as RecognizeHeaderChunkWith
-// (header_chunk.h) does; call only where HasAvx2().
-HeaderLayout RecognizeHeaderChunkAvx2(const char* line, size_t length, int hpTitleFirst, char* id,
-                                      char* handle, const char* source, bool crAtEnd);
+// have them, for the chunk at `source` as RecognizeHeaderChunkWith
+// (header_chunk.h) takes it; call only where HasAvx2().
+HeaderLayout RecognizeHeaderChunkAvx2(size_t length, int hpTitleFirst, char* id, char* handle,
+                                      const char* source, bool crAtEnd);
 #endif
 
 namespace reading_loop {
@@ -56,16 +56,17 @@ struct HeadersInPlace {
   inline __attribute__((always_inline)) int operator()(const char* chunk, size_t text, bool crlf,
                                                        const char* limit, int64_t& lines,
                                                        int64_t& bytes) {
-    // The chunk buffer as TextInputStream::TakeChunk fills it; where the
-    // copy took the bytes after the chunk too, they are read in the window.
-    const bool whole =
-        CopyChunk(line, kChunkBufferSize, chunk, static_cast<size_t>(limit - chunk), text, crlf);
-    const char* source = whole ? chunk : line;
-    const bool crAtEnd = whole && crlf;
+    // Read where it lies, where the window has the bytes the recognition
+    // reads; else from the chunk buffer, as TextInputStream::TakeChunk
+    // fills it.
+    const bool inWindow = static_cast<size_t>(limit - chunk) >= kRecognitionSpan;
+    if (!inWindow) {
+      CopyChunk(line, kChunkBufferSize, chunk, static_cast<size_t>(limit - chunk), text, crlf);
+    }
     char id[9];
     char handle[17];
     const HeaderLayout kind = RecognizeHeaderChunkWith<typename M::Text>(
-        line, text, hpTitleFirst, id, handle, source, crAtEnd);
+        text, hpTitleFirst, id, handle, inWindow ? chunk : line, inWindow && crlf);
     if (kind == kNotHeader) {
       ++lines;
       bytes += static_cast<int64_t>(text);
@@ -109,8 +110,8 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
     }
     if (got == 0) return true;
     HeaderLayout kind = MayBeHeader(line, length)
-                            ? RecognizeHeaderChunkWith<typename M::Text>(line, length, hpTitleFirst,
-                                                                         id, handle, line, false)
+                            ? RecognizeHeaderChunkWith<typename M::Text>(length, hpTitleFirst, id,
+                                                                         handle, line, false)
                             : kNotHeader;
     if (kind == kNotHeader) {
       sink.Body(1, static_cast<int64_t>(length));

@@ -237,17 +237,17 @@ TEST(FastRecognition, AgreesWithTheReadableParser) {
         window[counted] = '\n';
       }
       std::memset(handle, 'Z', sizeof handle);
-      check(RecognizeHeaderChunkWith<header_chunk::TextBytesBaseline>(line, counted, hpTitleFirst,
-                                                                      id, handle, window, crlf),
+      check(RecognizeHeaderChunkWith<header_chunk::TextBytesBaseline>(counted, hpTitleFirst, id,
+                                                                      handle, window, crlf),
             id, handle, "baseline, in the window");
 #if defined(DOVI_HAVE_AVX2_PATH)
       if (HasAvx2()) {
         std::memset(handle, 'Z', sizeof handle);
-        check(RecognizeHeaderChunkAvx2(line, counted, hpTitleFirst, id, handle, line, false), id,
-              handle, "AVX2");
+        check(RecognizeHeaderChunkAvx2(counted, hpTitleFirst, id, handle, line, false), id, handle,
+              "AVX2");
         std::memset(handle, 'Z', sizeof handle);
-        check(RecognizeHeaderChunkAvx2(line, counted, hpTitleFirst, id, handle, window, crlf), id,
-              handle, "AVX2, in the window");
+        check(RecognizeHeaderChunkAvx2(counted, hpTitleFirst, id, handle, window, crlf), id, handle,
+              "AVX2, in the window");
       }
 #endif
     }
