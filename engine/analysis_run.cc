@@ -226,6 +226,21 @@ class CLogAnalyzer::TableSink {
   void LookUpPending() {
     if (!pending_) return;
     pending_ = false;
+    // The first entry of the ID's search, as FindOrAddHeaderPoster tries
+    // it: most lookups end there, and the call is left for the others.
+    uint64_t key;
+    std::memcpy(&key, pendingId_, 8);
+    const int32_t entry = e_.m_posterIndex[IdHash(key) & e_.m_posterIndexMask];
+    if (entry > 0 && entry <= e_.m_posterCount) {
+      PosterRecord& r = e_.m_posters[entry - 1];
+      uint64_t held;
+      std::memcpy(&held, r.id, 8);
+      if (held == key && r.id[8] == '\0') {
+        std::memcpy(r.handle, pendingHandle_, sizeof r.handle);
+        current_ = entry - 1;
+        return;
+      }
+    }
     current_ = e_.FindOrAddHeaderPoster(pendingId_, pendingHandle_);
     if (current_ >= 0) return;
     // The set of dropped IDs takes each one a message later still, in the
@@ -245,7 +260,8 @@ class CLogAnalyzer::TableSink {
   }
   // BookedCount(Saturate32(count)) for a count that is never negative.
   static int32_t BookedFrom64(int64_t count) {
-    const int64_t less = count - 1 < 0 ? 0 : count - 1;
+    uint64_t less = static_cast<uint64_t>(count);
+    less -= less != 0 ? 1 : 0;
     return static_cast<int32_t>(less < INT32_MAX - 1 ? less : INT32_MAX - 1);
   }
 
