@@ -140,6 +140,11 @@ void CLogAnalyzer::ShowMessage(const char* text, int type) {
 
 const char* PathForReport(const char* path, char* out, size_t outSize) {
   if (outSize == 0) return path;
+  // ASCII is the same in both, and the library's CP932 module, loaded for
+  // it, would cost a run on a small log more than the rest of its start.
+  const char* p = path;
+  while (*p != '\0' && static_cast<unsigned char>(*p) < 0x80) ++p;
+  if (*p == '\0') return path;
   iconv_t cd = iconv_open("CP932", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) return path;
   char* in = const_cast<char*>(path);

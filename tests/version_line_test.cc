@@ -61,6 +61,10 @@ TEST(VersionLine, EveryReportReadsBackAsAPreviousReport) {
        subdir + "/" + third + "No?log"},
       {"No. elsewhere in a long path", second + "xNo.log", second + "xNo.log"},
       {"a plain path", "plain.log", "plain.log"},
+      // The command line's paths are UTF-8, the report's lines CP932.
+      {"a path in Japanese", "\xE6\x97\xA5\xE8\xA8\x98.log", Sjis("日記") + ".log"},
+      {"a character CP932 lacks: the path as received", "\xE6\x97\xA5\xF0\x9F\x98\x80.log",
+       "\xE6\x97\xA5\xF0\x9F\x98\x80.log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
