@@ -1,7 +1,7 @@
 # The Debian package: `cmake --build build --target package` writes
 # dovi_<version>_<arch>.deb with everything `cmake --install` puts in place,
 # under /usr. The dependencies are computed by dpkg-shlibdeps from the
-# programs' libraries.
+# programs' libraries, and the two opened at run time are named.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dovi)
 set(CPACK_PACKAGE_VERSION ${Dovi_VERSION})
@@ -27,5 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# zlib and liblzma are opened when a compressed log is, so dpkg-shlibdeps
+# does not see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zlib1g, liblzma5")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

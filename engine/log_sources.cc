@@ -1,13 +1,13 @@
 #include "engine/log_sources.h"
 
 #include <fcntl.h>
-#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "engine/compression_libraries.h"
 
 namespace {
 
@@ -63,6 +63,7 @@ bool TakeInput(ByteSource* upstream, Byte (&in)[N], Next*& next, Avail& avail, b
 
 struct GzipSource::State {
   ByteSource* upstream;
+  const ZlibCalls* zlib = Zlib();  // null where the library cannot be had
   z_stream z{};
   bool ready = false;        // inflateInit2 succeeded
   bool inMember = false;     // a member has begun and not ended
@@ -75,11 +76,14 @@ struct GzipSource::State {
 GzipSource::GzipSource(ByteSource* upstream) : state_(new State) {
   state_->upstream = upstream;
   // 16 + the largest window: gzip members only, not zlib or raw data.
-  state_->ready = inflateInit2(&state_->z, 16 + MAX_WBITS) == Z_OK;
+  const ZlibCalls* zlib = state_->zlib;
+  state_->ready =
+      zlib != nullptr && zlib->inflateInit2_(&state_->z, 16 + MAX_WBITS, ZLIB_VERSION,
+                                             static_cast<int>(sizeof(z_stream))) == Z_OK;
 }
 
 GzipSource::~GzipSource() {
-  if (state_->ready) inflateEnd(&state_->z);
+  if (state_->ready) state_->zlib->inflateEnd(&state_->z);
 }
 
 long GzipSource::Read(char* out, size_t size) {
@@ -98,12 +102,12 @@ long GzipSource::Read(char* out, size_t size) {
       break;
     }
     s.inMember = true;
-    int r = inflate(&s.z, Z_NO_FLUSH);
+    int r = s.zlib->inflate(&s.z, Z_NO_FLUSH);
     if (r == Z_STREAM_END) {
       // The member's check sum matched; another member may follow.
       s.inMember = false;
       s.memberEnded = true;
-      if (inflateReset(&s.z) != Z_OK) return -1;
+      if (s.zlib->inflateReset(&s.z) != Z_OK) return -1;
       continue;
     }
     if (r != Z_OK && r != Z_BUF_ERROR) return -1;
@@ -113,6 +117,7 @@ long GzipSource::Read(char* out, size_t size) {
 
 struct XzSource::State {
   ByteSource* upstream;
+  const LzmaCalls* lzma = Lzma();  // null where the library cannot be had
   lzma_stream z = LZMA_STREAM_INIT;
   bool ready = false;
   bool upstreamEnded = false;
@@ -123,10 +128,14 @@ struct XzSource::State {
 XzSource::XzSource(ByteSource* upstream) : state_(new State) {
   state_->upstream = upstream;
   // Concatenated streams read as one; the integrity checks are verified.
-  state_->ready = lzma_stream_decoder(&state_->z, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
+  const LzmaCalls* lzma = state_->lzma;
+  state_->ready =
+      lzma != nullptr && lzma->stream_decoder(&state_->z, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
 }
 
-XzSource::~XzSource() { lzma_end(&state_->z); }
+XzSource::~XzSource() {
+  if (state_->lzma != nullptr) state_->lzma->end(&state_->z);
+}
 
 long XzSource::Read(char* out, size_t size) {
   State& s = *state_;
@@ -138,7 +147,7 @@ long XzSource::Read(char* out, size_t size) {
     if (!TakeInput(s.upstream, s.in, s.z.next_in, s.z.avail_in, s.upstreamEnded)) return -1;
     // With concatenated streams the decoder knows the end only when told
     // that no more input comes; cut-off data then gives an error.
-    lzma_ret r = lzma_code(&s.z, s.upstreamEnded ? LZMA_FINISH : LZMA_RUN);
+    lzma_ret r = s.lzma->code(&s.z, s.upstreamEnded ? LZMA_FINISH : LZMA_RUN);
     if (r == LZMA_STREAM_END) {
       s.done = true;
       break;

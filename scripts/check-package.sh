@@ -98,6 +98,12 @@ if [ "${1:-}" = --in-namespace ]; then
     in_root sh -c 'cd /tmp/run && dovi-cli --compare samples/previous.txt samples/forum.log compare.txt'
   check "the comparing report is the committed one" \
     cmp "$root/tmp/run/compare.txt" "$src/samples/expected-compare.txt"
+  # zlib and liblzma are opened only when a compressed log is read: the
+  # package's dependencies must bring them.
+  gzip -c "$src/samples/forum.log" > "$root/tmp/run/samples/forum.log.gz"
+  check "dovi-cli ranks the sample log gzipped" \
+    in_root sh -c 'cd /tmp/run && dovi-cli samples/forum.log.gz report-gz.txt &&
+      tail -n +2 report-gz.txt > body-gz && tail -n +2 report.txt > body && cmp body body-gz'
 
   section "the installed dovi under xvfb-run"
   in_root apt-get install -y -q --no-install-recommends xvfb xauth xdotool > "$root/tmp/tools.log" 2>&1 ||
