@@ -18,7 +18,8 @@
 #      columns of its own; sometimes read through a pipe.
 # About one case in seven has its logs in UTF-8 or EUC-JP, read with
 # --encoding, and sometimes UTF-8 reports, read back by runs b and c; some
-# have aliases, exclusions, another table size, or several logs.
+# have aliases, exclusions, another table size, or several logs, and run
+# a sometimes reads its log gzipped.
 # One case in 100 has a log of 9 to 34 MiB, read in parts, with nasty bytes
 # where the parts may begin, and a copy of it a few bytes shorter; both are
 # also run on 2 to 8 processors (runs p2 to p8, q2 to q8), since the number
@@ -155,17 +156,19 @@ worker() {  # from step result
   for ((i = $1; i < count; i += $2)); do
     rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 2
     "$gen" case "$seed" "$i" . || { echo "diff $i 0: the case writer failed" >> "$3"; continue; }
-    large=0 prev_a=none prev_b=none prev_c=none run_c=0 out_b=new pipe_a=0 pipe_c=0 log2=0
+    large=0 prev_a=none prev_b=none prev_c=none run_c=0 out_b=new pipe_a=0 pipe_c=0 log2=0 gz_a=0
     cpus_a='' cpus_b='' cpus_c=''
     while IFS='=' read -r key value; do
       case "$key" in
-        large | prev_[abc] | run_c | out_b | pipe_[ac] | log2 | cpus_[abc]) printf -v "$key" '%s' "$value" ;;
+        large | prev_[abc] | run_c | out_b | pipe_[ac] | log2 | cpus_[abc] | gz_a) printf -v "$key" '%s' "$value" ;;
       esac
     done < plan
     runs=0
     differences=
     make_prev "$prev_a" prev-a "" 0
-    run_both a log args-a - "$pipe_a" "$cpus_a"
+    input_a=log
+    if [ "$gz_a" = 1 ]; then gzip -nc log > log.gz && input_a=log.gz; fi
+    run_both a "$input_a" args-a - "$pipe_a" "$cpus_a"
     input_b=log
     [ "$log2" = 1 ] && input_b=log2
     make_prev "$prev_b" prev-b a.old.report 1

@@ -1243,6 +1243,11 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
       if (r.Chance(20)) args->push_back("log");
     }
   }
+  // Run a reads the log gzipped now and then (the script compresses it).
+  if (!large && r.Chance(6)) {
+    const size_t used = std::strlen(plan);
+    std::snprintf(plan + used, sizeof plan - used, "gz_a=1\n");
+  }
   bool ok = WriteFile(dir + "/log", log) && WriteFile(dir + "/args-a", ArgsText(argsA)) &&
             WriteFile(dir + "/args-b", ArgsText(argsB)) &&
             WriteFile(dir + "/args-c", ArgsText(argsC)) && WriteFile(dir + "/plan", plan);
