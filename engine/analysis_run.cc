@@ -231,21 +231,6 @@ class CLogAnalyzer::TableSink {
   void LookUpPending() {
     if (!pending_) return;
     pending_ = false;
-    // The first entry of the ID's search, as FindOrAddHeaderPoster tries
-    // it: most lookups end there, and the call is left for the others.
-    uint64_t key;
-    std::memcpy(&key, pendingId_, 8);
-    const int32_t entry = e_.m_posterIndex[IdHash(key) & e_.m_posterIndexMask];
-    if (entry > 0 && entry <= e_.m_posterCount) {
-      PosterRecord& r = e_.m_posters[entry - 1];
-      uint64_t held;
-      std::memcpy(&held, r.id, 8);
-      if (held == key && r.id[8] == '\0') {
-        std::memcpy(r.handle, pendingHandle_, sizeof r.handle);
-        current_ = entry - 1;
-        return;
-      }
-    }
     current_ = e_.FindOrAddHeaderPoster(pendingId_, pendingHandle_);
     if (current_ >= 0) return;
     // The set of dropped IDs takes each one a message later still, in the

@@ -11,12 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
 
 #include "engine/digit_and_sum.h"
 #include "engine/export_format.h"
+#include "engine/header_layout.h"
 #include "engine/heap_array.h"
 #include "engine/log_encoding.h"
 #include "engine/message_display.h"
@@ -34,6 +36,15 @@ struct PosterRecord {
   int32_t bytes;
   int32_t lines;
 };
+
+// True when the record's ID is the string whose bytes before its NUL,
+// zero-filled to 8, are `key`; may say false for a record whose array
+// holds stray bytes behind its NUL.
+inline bool HoldsKey(const PosterRecord& r, uint64_t key) {
+  uint64_t bytes;
+  std::memcpy(&bytes, r.id, 8);
+  return bytes == key && r.id[8] == '\0';
+}
 
 // One column of the report.
 struct ColumnSpec {
@@ -235,8 +246,19 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   int FindHeaderPoster(const char* id) const;
   // FindOrAddPoster for a header's ID (8 bytes, no NUL) and its handle,
   // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
-  // covers the whole table, for a new one.
-  int FindOrAddHeaderPoster(const char* id, const char* handle);
+  // covers the whole table, for a new one. Most lookups end at the first
+  // entry of the search, tried here; the rest of it is out of line.
+  int FindOrAddHeaderPoster(const char* id, const char* handle) {
+    uint64_t key;
+    std::memcpy(&key, id, 8);
+    const int32_t entry = m_posterIndex[IdHash(key) & m_posterIndexMask];
+    if (entry > 0 && entry <= m_posterCount && HoldsKey(m_posters[entry - 1], key)) {
+      std::memcpy(m_posters[entry - 1].handle, handle, sizeof m_posters[entry - 1].handle);
+      return entry - 1;
+    }
+    return SearchHeaderPoster(id, handle);
+  }
+  int SearchHeaderPoster(const char* id, const char* handle);
   // Adds counts (none negative) to a poster and to the totals, each
   // staying at the 32-bit limit rather than pass it.
   void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {

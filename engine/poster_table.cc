@@ -31,14 +31,6 @@ uint64_t IdKey(const char* id, size_t length) {
   return key;
 }
 
-// True when the record's ID is the string with this key; may say false for
-// a record whose array holds stray bytes behind its NUL.
-bool HoldsKey(const PosterRecord& r, uint64_t key) {
-  uint64_t bytes;
-  std::memcpy(&bytes, r.id, 8);
-  return bytes == key && r.id[8] == '\0';
-}
-
 // Tables larger than this are ranked by radix sort, smaller ones by
 // comparisons.
 const int kRadixFrom = 8192;
@@ -292,7 +284,7 @@ int CLogAnalyzer::FindHeaderPoster(const char* id) const {
   return -1;
 }
 
-int CLogAnalyzer::FindOrAddHeaderPoster(const char* id, const char* handle) {
+int CLogAnalyzer::SearchHeaderPoster(const char* id, const char* handle) {
   // A header's ID has 8 bytes and no NUL, and its handle is zero-filled,
   // so this books as FindOrAddPoster would with two copies.
   uint64_t key;
