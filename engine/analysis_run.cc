@@ -190,7 +190,7 @@ class CLogAnalyzer::TableSink {
     tally.Header(layout, length);
     LookUpPending();
     if (current_ != -1) {
-      const int32_t bytes = BookedFrom64(bytes_), lines = BookedFrom64(lines_);
+      const int32_t bytes = BookedCount64(bytes_), lines = BookedCount64(lines_);
       e_.BookPoster(current_, 1, bytes, lines);
       ++totalTimes_;
       totalBytes_ += bytes;
@@ -247,12 +247,6 @@ class CLogAnalyzer::TableSink {
     e_.m_totalBytes = Saturate32(e_.m_totalBytes + totalBytes_);
     e_.m_totalLines = Saturate32(e_.m_totalLines + totalLines_);
     totalTimes_ = totalBytes_ = totalLines_ = 0;
-  }
-  // BookedCount(Saturate32(count)) for a count that is never negative.
-  static int32_t BookedFrom64(int64_t count) {
-    uint64_t less = static_cast<uint64_t>(count);
-    less -= less != 0 ? 1 : 0;
-    return static_cast<int32_t>(less < INT32_MAX - 1 ? less : INT32_MAX - 1);
   }
 
   CLogAnalyzer& e_;

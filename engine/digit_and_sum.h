@@ -32,4 +32,10 @@ inline int32_t AddCount(int32_t a, int32_t b) {
 // one line too many, taken off here.
 inline int32_t BookedCount(int32_t count) { return count > 0 ? count - 1 : 0; }
 
+// BookedCount(Saturate32(count)) for a count kept in 64 bits.
+inline int32_t BookedCount64(int64_t count) {
+  if (count <= 0) return 0;
+  return static_cast<int32_t>((count < INT32_MAX ? count : INT32_MAX) - 1);
+}
+
 #endif  // DOVI_ENGINE_DIGIT_AND_SUM_H

@@ -60,9 +60,6 @@ const size_t kCutWindow = 16 * 1024;
 // How many logs `auto` looks at side by side, ahead of their turn.
 const int kLookAhead = 4 * kMaxParts;
 
-// A message's body count as EndMessage books it: saturated, then one less.
-int64_t Booked(int64_t count) { return BookedCount(Saturate32(count)); }
-
 // The processors this process may run on, which may be fewer than the
 // machine has.
 int ProcessorsAvailable() {
@@ -109,8 +106,8 @@ struct PartSums {
 
   void Add(int64_t bodyBytes, int64_t bodyLines) {
     times = SaturatingAdd(times, 1);
-    bytes = SaturatingAdd(bytes, Booked(bodyBytes));
-    lines = SaturatingAdd(lines, Booked(bodyLines));
+    bytes = SaturatingAdd(bytes, BookedCount64(bodyBytes));
+    lines = SaturatingAdd(lines, BookedCount64(bodyLines));
   }
 };
 

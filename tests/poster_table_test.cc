@@ -270,4 +270,16 @@ TEST(PosterTable, FullTableDropsOnlyNewPosters) {
   EXPECT_STREQ("P0001024", engine->m_posters[1].id);
 }
 
+// A message's count kept in 64 bits is booked as the 32-bit one would be:
+// at the limit, then one less, and nothing below one.
+TEST(PosterTable, SixtyFourBitCountsBookAsThirtyTwoBitOnes) {
+  const int64_t counts[] = {
+      INT64_MIN,        -5,       -1, 0, 1, 2, 80, INT32_MAX - 1, INT32_MAX, int64_t{INT32_MAX} + 1,
+      int64_t{1} << 40, INT64_MAX};
+  for (int64_t c : counts) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(BookedCount(Saturate32(c)), BookedCount64(c));
+  }
+}
+
 }  // namespace
