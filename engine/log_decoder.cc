@@ -381,25 +381,14 @@ Cp932Converter::Step Cp932Converter::Utf8Unit(const unsigned char* in, const uns
     ++in;
     return {in, o};
   }
-  // The well-formed sequences: the lead byte gives the length and the
-  // range of the second byte; later ones are 80 to BF.
-  size_t length;
-  unsigned low = 0x80, high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
+  int lead;
+  unsigned low, high;
+  if (!Utf8Lead(b0, &lead, &low, &high)) {
     Mark(o, at);
     ++in;
     return {in, o};
   }
+  const size_t length = static_cast<size_t>(lead);
   uint32_t cp = b0 & (0x7Fu >> length);
   for (size_t k = 1; k < length; ++k) {
     if (in + k >= end) {

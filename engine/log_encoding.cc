@@ -87,19 +87,14 @@ void Utf8Check::Feed(const char* data, size_t size) {
       }
     }
     ++p;
-    // The lead byte fixes the length and the range of the byte after it
-    // (the well-formed sequences of the Unicode standard). An invalid one
-    // counts too: the text then is no UTF-8 anyway.
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
+    // The lead byte fixes the length and the range of the byte after it.
+    // An invalid one counts too: the text then is no UTF-8 anyway.
+    int length;
+    unsigned first, last;
+    if (Utf8Lead(b, &length, &first, &last)) {
+      need = length - 1;
+      low = static_cast<unsigned char>(first);
+      high = static_cast<unsigned char>(last);
     } else {
       valid = false;
     }

@@ -31,6 +31,29 @@ struct ReplacementCount {
   }
 };
 
+// The well-formed UTF-8 sequences of the Unicode standard: a lead byte
+// gives the sequence's length (2 to 4 bytes) and the range of the byte
+// after it; false for a byte that leads none (ASCII, a continuation byte,
+// C0, C1 and F5 to FF). The bytes after that one are 80 to BF.
+inline bool Utf8Lead(unsigned b, int* length, unsigned* low, unsigned* high) {
+  *low = 0x80;
+  *high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    *length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    *length = 3;
+    if (b == 0xE0) *low = 0xA0;
+    if (b == 0xED) *high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    *length = 4;
+    if (b == 0xF0) *low = 0x90;
+    if (b == 0xF4) *high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // How much of a log `auto` looks at.
 constexpr size_t kDetectBytes = 1u << 20;
 
