@@ -972,11 +972,22 @@ class Encoder {
 
 // --- Aliases ---------------------------------------------------------------------
 
+// Whether an ID can stand on a line of an aliases file or a command line.
+bool FitsOneLine(const std::string& id) {
+  return id.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+// The ID without its blanks on the right, as the padding rule lets it be
+// written (the whole ID where it is all blanks).
+std::string Shortened(const std::string& id) {
+  const size_t used = id.find_last_not_of(' ') + 1;
+  return id.substr(0, used == 0 ? id.size() : used);
+}
+
 // An ID as an aliases file writes it: quoted whole, its quotes doubled, or
 // now and then bare with its blanks on the right left off.
 std::string AliasWord(Rng& r, const std::string& id) {
-  const size_t used = id.find_last_not_of(' ') + 1;
-  const std::string shortened = id.substr(0, used == 0 ? id.size() : used);
+  const std::string shortened = Shortened(id);
   if (r.Chance(30) && shortened.find_first_of(" \t#=\"") == std::string::npos) return shortened;
   std::string w = "\"";
   for (char c : r.Chance(50) ? id : shortened)
@@ -990,7 +1001,7 @@ std::string AliasWord(Rng& r, const std::string& id) {
 std::string AliasesText(Rng& r, const std::vector<Poster>& posters) {
   std::vector<const Poster*> usable;
   for (const Poster& p : posters) {
-    if (p.id.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) usable.push_back(&p);
+    if (FitsOneLine(p.id)) usable.push_back(&p);
   }
   if (usable.size() < 2) return std::string();
   std::string text = r.Chance(50) ? "# aliases\n" : "";
@@ -1226,9 +1237,9 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
     }
     if (!encoded && r.Chance(4)) {
       const Poster& p = posters[r.Below(static_cast<uint32_t>(posters.size()))];
-      if (p.id.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) {
+      if (FitsOneLine(p.id)) {
         front.push_back("--exclude");
-        front.push_back(r.Chance(50) ? p.id : p.id.substr(0, p.id.find_last_not_of(' ') + 1));
+        front.push_back(r.Chance(50) ? p.id : Shortened(p.id));
       }
     }
     if (r.Chance(4)) {
