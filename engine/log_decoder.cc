@@ -290,7 +290,7 @@ using BaselineMasks = cp932_blocks::Sse2Masks;
 using BaselineMasks = cp932_blocks::PortableMasks;
 #endif
 
-bool g_baselineBlocksOnly = false;
+DecodeBlockSet g_decodeBlockLimit = DecodeBlockSet::kAvx512;
 
 template <class Blocks>
 void BaselineBlockSteps(const unsigned char*& in, const unsigned char* end, char*& o,
@@ -304,6 +304,166 @@ __attribute__((target("avx2"), flatten)) void Avx2BlockSteps(const unsigned char
                                                              const unsigned char* end, char*& o,
                                                              char* outEnd) {
   BlockSteps<cp932_blocks::Avx2Masks, Blocks>(in, end, o, outEnd);
+}
+#endif
+#if defined(DOVI_HAVE_AVX2_PATH)
+// GCC 12's AVX-512 headers leave the unused half of some conversions
+// undefined on purpose, and warn about it where they are inlined.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define DOVI_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"
+
+// The kana and the CJK punctuation, U+3000 to U+30FF, are about two
+// thirds of the characters of Japanese text: their entries are copied
+// into registers when the block steps start, and looked up there by
+// permutes. A gather costs the same for one lane as for eight, so only
+// the other characters are gathered, packed into as few lanes as they
+// take. An entry copied before its character was first met is 0, which
+// sends the block the plain way, where the table is read again.
+constexpr uint32_t kHotFirst = 0x3000;
+struct HotEntries {
+  __m512i part[8];  // 32 entries each
+};
+
+__attribute__((target(DOVI_AVX512_TARGET))) inline HotEntries LoadHotEntries() {
+  HotEntries hot;
+  for (int j = 0; j < 8; ++j) {
+    hot.part[j] = _mm512_loadu_si512(g_utf8ThreeTable.entries + kHotFirst + 32 * j);
+  }
+  return hot;
+}
+
+// The entries of the `n` code points in the 16-bit lanes of `point`.
+__attribute__((target(DOVI_AVX512_TARGET))) inline __m512i Utf8Entries512(__m512i point, unsigned n,
+                                                                          const HotEntries& hot) {
+  const __m512i low = _mm512_and_si512(point, _mm512_set1_epi16(0xFF));
+  const __m512i e0 = _mm512_permutex2var_epi16(hot.part[0], low, hot.part[1]);
+  const __m512i e1 = _mm512_permutex2var_epi16(hot.part[2], low, hot.part[3]);
+  const __m512i e2 = _mm512_permutex2var_epi16(hot.part[4], low, hot.part[5]);
+  const __m512i e3 = _mm512_permutex2var_epi16(hot.part[6], low, hot.part[7]);
+  const __mmask32 bit6 = _mm512_test_epi16_mask(low, _mm512_set1_epi16(0x40));
+  const __mmask32 bit7 = _mm512_test_epi16_mask(low, _mm512_set1_epi16(0x80));
+  const __m512i hotEntries = _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(e0, bit6, e1), bit7,
+                                                   _mm512_mask_mov_epi16(e2, bit6, e3));
+  const __mmask32 other =
+      static_cast<__mmask32>(_bzhi_u32(~0u, n)) &
+      ~_mm512_cmpeq_epi16_mask(_mm512_srli_epi16(point, 8),
+                               _mm512_set1_epi16(static_cast<short>(kHotFirst >> 8)));
+  if (other == 0) return hotEntries;
+  // Read as the AVX2 gathers read the table (see Gather).
+  const int* table = reinterpret_cast<const int*>(g_utf8ThreeTable.entries);
+  const unsigned m = static_cast<unsigned>(__builtin_popcount(other));
+  const __m512i packed = _mm512_maskz_compress_epi16(other, point);
+  __m512i gathered;
+  if (m <= 8) {
+    // The lanes past them read the spare entry.
+    const __m256i index = _mm256_mask_mov_epi32(
+        _mm256_set1_epi32(static_cast<int>(kUtf8Spare)), static_cast<__mmask8>(_bzhi_u32(~0u, m)),
+        _mm256_cvtepu16_epi32(_mm512_castsi512_si128(packed)));
+    const __m256i got = _mm256_i32gather_epi32(table, index, 2);
+    gathered = _mm512_castsi256_si512(_mm256_castsi128_si256(_mm256_cvtepi32_epi16(got)));
+  } else {
+    const __m512i got0 = _mm512_mask_i32gather_epi32(
+        _mm512_setzero_si512(), static_cast<__mmask16>(_bzhi_u32(~0u, m)),
+        _mm512_cvtepu16_epi32(_mm512_castsi512_si256(packed)), table, 2);
+    __m256i got1 = _mm256_setzero_si256();
+    if (m > 16) {
+      got1 = _mm512_cvtepi32_epi16(_mm512_mask_i32gather_epi32(
+          _mm512_setzero_si512(), static_cast<__mmask16>(_bzhi_u32(~0u, m - 16)),
+          _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(packed, 1)), table, 2));
+    }
+    gathered = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(got0)), got1, 1);
+  }
+  return _mm512_mask_expand_epi16(hotEntries, other, gathered);
+}
+
+// A whole 64-byte block of UTF-8 at once, where all of it up to its last
+// whole character is ASCII and three-byte sequences: the sequences' bytes
+// are packed together, their entries looked up, put where each lead
+// stood, and the block packed into its output, each sequence's third
+// byte dropped. False, with nothing taken, where the block holds anything
+// else or an entry is no two-byte character the table knows.
+__attribute__((target(DOVI_AVX512_TARGET))) inline bool Utf8Block512(const unsigned char*& in,
+                                                                     char*& o,
+                                                                     const HotEntries& hot) {
+  const __m512i block = _mm512_loadu_si512(in);
+  const uint64_t ascii = ~static_cast<uint64_t>(_mm512_movepi8_mask(block));
+  const uint64_t lead =
+      _mm512_cmpeq_epi8_mask(_mm512_and_si512(block, _mm512_set1_epi8(static_cast<char>(0xF0))),
+                             _mm512_set1_epi8(static_cast<char>(0xE0)));
+  // 80 to BF are the signed bytes below C0.
+  const uint64_t cont = _mm512_cmplt_epi8_mask(block, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const uint64_t whole = lead & (cont >> 1) & (cont >> 2);
+  const uint64_t covered = ascii | whole | (whole << 1) | (whole << 2);
+  // Where the block's whole characters end is read off its last two
+  // bytes alone, so that the next block's load waits for little: a lead
+  // there begins a character that the block cuts.
+  const unsigned taken = (in[63] & 0xF0) == 0xE0 ? 63 : (in[62] & 0xF0) == 0xE0 ? 62 : 64;
+  const uint64_t prefix = _bzhi_u64(~uint64_t{0}, taken);
+  if ((covered & prefix) != prefix) return false;
+  const uint64_t leads = whole & prefix;
+  if (leads == 0) {
+    _mm512_storeu_si512(o, block);
+    in += taken;
+    o += taken;
+    return true;
+  }
+  const unsigned n = static_cast<unsigned>(__builtin_popcountll(leads));
+  // Each sequence's three bytes packed, and its code point from them in
+  // a 16-bit lane, as ThreeByteIndex takes it.
+  const __m512i b0 =
+      _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads, block)));
+  const __m512i b1 =
+      _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads << 1, block)));
+  const __m512i b2 =
+      _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads << 2, block)));
+  const __m512i point = _mm512_or_si512(
+      _mm512_or_si512(_mm512_slli_epi16(b0, 12),
+                      _mm512_slli_epi16(_mm512_and_si512(b1, _mm512_set1_epi16(0x3F)), 6)),
+      _mm512_and_si512(b2, _mm512_set1_epi16(0x3F)));
+  const __m512i entries = Utf8Entries512(point, n, hot);
+  // 100 to FFFD: a two-byte character.
+  const __mmask32 lanes = static_cast<__mmask32>(_bzhi_u32(~0u, n));
+  const __mmask32 good =
+      _mm512_mask_cmple_epu16_mask(lanes, _mm512_sub_epi16(entries, _mm512_set1_epi16(0x100)),
+                                   _mm512_set1_epi16(static_cast<short>(0xFFFD - 0x100)));
+  if (good != lanes) return false;
+  // The entries' two bytes where each lead and the byte after it stood.
+  const __m512i placed = _mm512_mask_mov_epi8(
+      _mm512_maskz_expand_epi8(leads | (leads << 1), entries), ascii & prefix, block);
+  const uint64_t keep = prefix & (ascii | leads | (leads << 1));
+  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, placed));
+  in += taken;
+  o += taken - n;
+  return true;
+}
+
+// The UTF-8 block steps with AVX-512: a whole block where it can, else
+// the AVX2 step's runs, which take what comes before a character that
+// neither takes.
+__attribute__((target(DOVI_AVX512_TARGET), flatten)) void Avx512Utf8BlockSteps(
+    const unsigned char*& inOut, const unsigned char* end, char*& out, char* outEnd) {
+  const unsigned char* in = inOut;
+  char* o = out;
+  const HotEntries hot = LoadHotEntries();
+  while (BlockRoom(in, end, o, outEnd) &&
+         (Utf8Block512(in, o, hot) || BlockStep<cp932_blocks::Avx2Masks, Utf8Blocks>(in, o))) {
+  }
+  inOut = in;
+  out = o;
+}
+#pragma GCC diagnostic pop
+
+bool HasAvx512Blocks() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+           __builtin_cpu_supports("bmi2");
+  }();
+  return has;
 }
 #endif
 }  // namespace
@@ -486,16 +646,18 @@ size_t Cp932Converter::Run(const unsigned char** inOut, const unsigned char* end
   const unsigned char* const start = *inOut;
   const unsigned char* in = start;
   char* o = out;
-  const bool avx2 = DecodeBlocksUseAvx2();
+  const DecodeBlockSet set = DecodeBlocksInUse();
   for (;;) {
 #if defined(DOVI_HAVE_AVX2_PATH)
-    if (avx2) {
+    if (Blocks::kUtf8 && set == DecodeBlockSet::kAvx512) {
+      Avx512Utf8BlockSteps(in, end, o, outEnd);
+    } else if (set != DecodeBlockSet::kBaseline) {
       Avx2BlockSteps<Blocks>(in, end, o, outEnd);
     } else {
       BaselineBlockSteps<Blocks>(in, end, o, outEnd);
     }
 #else
-    (void)avx2;
+    (void)set;
     BaselineBlockSteps<Blocks>(in, end, o, outEnd);
 #endif
     if (static_cast<size_t>(end - in) < kBlockInput ||
@@ -519,15 +681,18 @@ size_t Cp932Converter::Run(const unsigned char** inOut, const unsigned char* end
   return static_cast<size_t>(o - out);
 }
 
-bool DecodeBlocksUseAvx2() {
+DecodeBlockSet DecodeBlocksInUse() {
 #if defined(DOVI_HAVE_AVX2_PATH)
-  return !g_baselineBlocksOnly && HasAvx2();
+  const DecodeBlockSet best = HasAvx512Blocks() ? DecodeBlockSet::kAvx512
+                              : HasAvx2()       ? DecodeBlockSet::kAvx2
+                                                : DecodeBlockSet::kBaseline;
+  return g_decodeBlockLimit < best ? g_decodeBlockLimit : best;
 #else
-  return false;
+  return DecodeBlockSet::kBaseline;
 #endif
 }
 
-void UseBaselineDecodeBlocksOnly(bool on) { g_baselineBlocksOnly = on; }
+void LimitDecodeBlocks(DecodeBlockSet set) { g_decodeBlockLimit = set; }
 
 bool ConvertToCp932(LogEncoding encoding, const char* text, size_t size, std::string* out,
                     ReplacementCount* replaced, uint64_t offset) {

@@ -241,13 +241,20 @@ TEST(Cp932Conversion, MarksForWhatCannotBeConverted) {
 // text converts as the model converts it, with the same marks.
 struct BlockPath {
   const char* name;
-  bool baseline;
+  DecodeBlockSet set;
 };
 
+// Every set of block steps this processor can run.
 std::vector<BlockPath> BlockPaths() {
-  std::vector<BlockPath> paths = {{"baseline block steps", true}};
-  UseBaselineDecodeBlocksOnly(false);
-  if (DecodeBlocksUseAvx2()) paths.push_back({"AVX2 block steps", false});
+  const BlockPath all[] = {{"baseline block steps", DecodeBlockSet::kBaseline},
+                           {"AVX2 block steps", DecodeBlockSet::kAvx2},
+                           {"AVX-512 block steps", DecodeBlockSet::kAvx512}};
+  std::vector<BlockPath> paths;
+  for (const BlockPath& path : all) {
+    LimitDecodeBlocks(path.set);
+    if (DecodeBlocksInUse() == path.set) paths.push_back(path);
+  }
+  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
   return paths;
 }
 
@@ -309,7 +316,7 @@ std::vector<BlockText> BlockTexts() {
 TEST(Cp932Conversion, BlockStepsAgreeWithTheModelAtEveryPlaceInABlock) {
   for (const BlockPath& path : BlockPaths()) {
     SCOPED_TRACE(path.name);
-    UseBaselineDecodeBlocksOnly(path.baseline);
+    LimitDecodeBlocks(path.set);
     for (const BlockText& t : BlockTexts()) {
       SCOPED_TRACE(t.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
       const std::string runs = t.run + t.run + t.run + t.run;
@@ -326,13 +333,13 @@ TEST(Cp932Conversion, BlockStepsAgreeWithTheModelAtEveryPlaceInABlock) {
       }
     }
   }
-  UseBaselineDecodeBlocksOnly(false);
+  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
 }
 
 TEST(Cp932Conversion, BlockStepsAgreeWithTheModelWhereverTheInputOrTheRoomEnds) {
   for (const BlockPath& path : BlockPaths()) {
     SCOPED_TRACE(path.name);
-    UseBaselineDecodeBlocksOnly(path.baseline);
+    LimitDecodeBlocks(path.set);
     for (const BlockText& t : BlockTexts()) {
       SCOPED_TRACE(t.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
       std::string text = t.run + t.odd[2].second + t.run + t.run + t.odd[0].second + t.run;
@@ -370,7 +377,7 @@ TEST(Cp932Conversion, BlockStepsAgreeWithTheModelWhereverTheInputOrTheRoomEnds) 
       }
     }
   }
-  UseBaselineDecodeBlocksOnly(false);
+  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
 }
 
 // A run of every length the block steps take, in groups of eight lanes of
@@ -394,7 +401,7 @@ TEST(Cp932Conversion, BlockStepsTakeRunsOfEveryLength) {
   };
   for (const BlockPath& path : BlockPaths()) {
     SCOPED_TRACE(path.name);
-    UseBaselineDecodeBlocksOnly(path.baseline);
+    LimitDecodeBlocks(path.set);
     for (const Kind& kind : kinds) {
       SCOPED_TRACE(kind.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
       for (size_t n = 1; n <= 34; ++n) {
@@ -412,7 +419,54 @@ TEST(Cp932Conversion, BlockStepsTakeRunsOfEveryLength) {
       }
     }
   }
-  UseBaselineDecodeBlocksOnly(false);
+  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
+}
+
+// Whole blocks of 21 three-byte characters and an ASCII byte, of which
+// any number are kanji and the rest kana or CJK punctuation, each of a
+// different code, so that an entry put in the wrong lane shows; and the
+// same blocks with a half-width katakana (a single byte in CP932) or a
+// kanji CP932 lacks in each place.
+TEST(Cp932Conversion, BlockStepsPutEveryCharacterOfAFullBlockInItsPlace) {
+  const std::vector<std::string> kanji = {
+      "\xE4\xBA\x9C", "\xE6\xBC\xA2", "\xE5\xAD\x97", "\xE9\x9B\xA8", "\xE5\xB1\xB1",
+      "\xE5\xB7\x9D", "\xE7\x94\xB0", "\xE4\xB8\x8A", "\xE4\xB8\x8B", "\xE6\x9C\xA8",
+      "\xE6\x9E\x97", "\xE6\xA3\xAE", "\xE7\x81\xAB", "\xE6\xB0\xB4", "\xE9\x87\x91",
+      "\xE5\x9C\x9F", "\xE6\x97\xA5", "\xE6\x9C\x88", "\xE5\xB9\xB4", "\xE6\x99\x82",
+      "\xE5\x88\x86", "\xEF\xBC\x9A"};
+  // U+3001, U+3013 and kana from U+3041 to U+30F6: every quarter of the
+  // registers' copy.
+  const std::vector<std::string> hot = {
+      "\xE3\x80\x81", "\xE3\x80\x93", "\xE3\x81\x81", "\xE3\x81\x8B", "\xE3\x81\xBF",
+      "\xE3\x82\x80", "\xE3\x82\x93", "\xE3\x82\xA1", "\xE3\x82\xAB", "\xE3\x82\xBF",
+      "\xE3\x83\x80", "\xE3\x83\x8A", "\xE3\x83\xA9", "\xE3\x83\xB3", "\xE3\x83\xB6",
+      "\xE3\x83\xBC", "\xE3\x80\x82", "\xE3\x80\x8C", "\xE3\x80\x8D", "\xE3\x81\x84",
+      "\xE3\x81\x86"};
+  const std::string odd[] = {"", "\xEF\xBD\xB1", "\xE4\xB8\x82"};
+  for (const BlockPath& path : BlockPaths()) {
+    SCOPED_TRACE(path.name);
+    LimitDecodeBlocks(path.set);
+    for (size_t k = 0; k <= 21; ++k) {
+      for (const std::string& other : odd) {
+        for (size_t place = 0; place < (other.empty() ? 1 : 21); ++place) {
+          SCOPED_TRACE(std::to_string(k) + " kanji, " + Hex(other) + " at " +
+                       std::to_string(place));
+          // The kanji spread among the others by a stride.
+          std::string block = "a";
+          for (size_t i = 0; i < 21; ++i) {
+            const bool isKanji = (i * 8) % 21 < k;
+            std::string c = isKanji ? kanji[i] : hot[i];
+            if (!other.empty() && i == place) c = other;
+            block += c;
+          }
+          ASSERT_NO_FATAL_FAILURE(
+              ExpectModelConversion(LogEncoding::kUtf8, block + block + block + block + "tail"));
+          if (HasFailure()) break;
+        }
+      }
+    }
+  }
+  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
 }
 
 // The vector masks are the byte loop's, and the runs read from them are
