@@ -327,6 +327,7 @@ struct HotEntries {
   __m512i part[8];  // 32 entries each
 };
 
+// Read as plain memory, as the gathers read the table (see Gather).
 __attribute__((target(DOVI_AVX512_TARGET))) inline HotEntries LoadHotEntries() {
   HotEntries hot;
   for (int j = 0; j < 8; ++j) {
@@ -352,7 +353,6 @@ __attribute__((target(DOVI_AVX512_TARGET))) inline __m512i Utf8Entries512(__m512
       ~_mm512_cmpeq_epi16_mask(_mm512_srli_epi16(point, 8),
                                _mm512_set1_epi16(static_cast<short>(kHotFirst >> 8)));
   if (other == 0) return hotEntries;
-  // Read as the AVX2 gathers read the table (see Gather).
   const int* table = reinterpret_cast<const int*>(g_utf8ThreeTable.entries);
   const unsigned m = static_cast<unsigned>(__builtin_popcount(other));
   const __m512i packed = _mm512_maskz_compress_epi16(other, point);
