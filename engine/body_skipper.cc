@@ -2,8 +2,8 @@
 
 namespace {
 
-// Set by tests so that the baseline scan runs on machines with AVX2 too.
-bool g_baselineScanOnly = false;
+// Lowered by tests so that the other paths run on this machine too.
+VectorSet g_scanLimit = VectorSet::kAvx512;
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 __attribute__((target("avx2"), flatten)) int SkipBodyThenReadChunkAvx2(
@@ -12,25 +12,39 @@ __attribute__((target("avx2"), flatten)) int SkipBodyThenReadChunkAvx2(
   return body_scan::SkipBodyThenReadChunkWith<body_scan::Avx2Masks>(in, line, capacity, skip, state,
                                                                     chunks, bytes, counted);
 }
+
+__attribute__((target(DOVI_AVX512_MASKS_TARGET), flatten)) int SkipBodyThenReadChunkAvx512(
+    TextInputStream& in, char* line, size_t capacity, int* skip, BodyScanState* state,
+    int64_t* chunks, int64_t* bytes, size_t* counted) {
+  return body_scan::SkipBodyThenReadChunkWith<body_scan::Avx512Masks>(
+      in, line, capacity, skip, state, chunks, bytes, counted);
+}
 #endif
 
 }  // namespace
 
-bool BodyScanUsesAvx2() {
+VectorSet BodyScanInUse() {
 #if defined(DOVI_HAVE_AVX2_PATH)
-  return !g_baselineScanOnly && HasAvx2();
+  const VectorSet best = HasAvx512Masks() ? VectorSet::kAvx512
+                         : HasAvx2()      ? VectorSet::kAvx2
+                                          : VectorSet::kBaseline;
+  return g_scanLimit < best ? g_scanLimit : best;
 #else
-  return false;
+  return VectorSet::kBaseline;
 #endif
 }
 
-void UseBaselineBodyScanOnly(bool on) { g_baselineScanOnly = on; }
+void LimitBodyScan(VectorSet set) { g_scanLimit = set; }
 
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
                           BodyScanState* state, int64_t* chunks, int64_t* bytes, size_t* counted) {
 #if defined(DOVI_HAVE_AVX2_PATH)
-  if (BodyScanUsesAvx2()) {
-    return SkipBodyThenReadChunkAvx2(in, line, capacity, skip, state, chunks, bytes, counted);
+  switch (BodyScanInUse()) {
+    case VectorSet::kAvx512:
+      return SkipBodyThenReadChunkAvx512(in, line, capacity, skip, state, chunks, bytes, counted);
+    case VectorSet::kAvx2:
+      return SkipBodyThenReadChunkAvx2(in, line, capacity, skip, state, chunks, bytes, counted);
+    case VectorSet::kBaseline: break;
   }
 #endif
   return body_scan::SkipBodyThenReadChunkWith<body_scan::BaselineMasks>(

@@ -44,6 +44,16 @@ struct Avx2Masks {
     return __builtin_popcountll(x);
   }
 };
+struct Avx512Masks {
+  using Text = header_chunk::TextBytesAvx512;
+  static inline __attribute__((target(DOVI_AVX512_MASKS_TARGET))) LineMasks Block(const char* at,
+                                                                                  bool* nul) {
+    return LineMasks64Avx512(at, nul);
+  }
+  static inline __attribute__((target(DOVI_AVX512_MASKS_TARGET))) int Count(uint64_t x) {
+    return __builtin_popcountll(x);
+  }
+};
 #endif
 
 enum class ScanStop {
@@ -250,12 +260,12 @@ inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
                           BodyScanState* state, int64_t* chunks, int64_t* bytes, size_t* counted);
 
-// Whether the scans use the AVX2 masks: the processor has them and no test
-// asked for the baseline.
-bool BodyScanUsesAvx2();
+// The masks the scans use: the best set the processor has (AVX-512 needs
+// F and BW), or the one a test limited them to.
+VectorSet BodyScanInUse();
 
-// Makes the skipper scan without the processor-specific fast path, so that
-// tests cover the path other processors take.
-void UseBaselineBodyScanOnly(bool on);
+// Limits the scans to `set`, so that tests cover the paths other
+// processors take; kAvx512 lifts the limit.
+void LimitBodyScan(VectorSet set);
 
 #endif  // DOVI_ENGINE_BODY_SKIPPER_H

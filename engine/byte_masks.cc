@@ -8,4 +8,13 @@ bool HasAvx2() {
   }();
   return has;
 }
+
+bool HasAvx512Masks() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return HasAvx2() && __builtin_cpu_supports("avx512f") != 0 &&
+           __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("bmi2") != 0;
+  }();
+  return has;
+}
 #endif

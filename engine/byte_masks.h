@@ -19,6 +19,10 @@
 #define DOVI_HAVE_AVX2_PATH 1
 #endif
 
+// The instruction sets the fast paths are compiled for, each a superset
+// of the one before; which a path uses is chosen at run time.
+enum class VectorSet { kBaseline, kAvx2, kAvx512 };
+
 // One bit per LF, per CR and per digit of a 64-byte block, bit i for byte
 // i: where every line that ends in a block is a plain body line, the
 // block is counted by these bits alone.
@@ -96,6 +100,24 @@ __attribute__((target("avx2"), always_inline)) inline LineMasks LineMasks64Avx2(
 
 // True when the processor has AVX2 and POPCNT; asked once.
 bool HasAvx2();
+
+#define DOVI_AVX512_MASKS_TARGET "avx2,popcnt,avx512f,avx512bw,bmi,bmi2"
+// The same masks from one 64-byte load: the AVX-512 compares give the
+// bits themselves, with no moves out of the vectors and no shifts.
+__attribute__((target(DOVI_AVX512_MASKS_TARGET), always_inline)) inline LineMasks LineMasks64Avx512(
+    const char* at, bool* nul) {
+  const __m512i x = _mm512_loadu_si512(at);
+  LineMasks m;
+  m.lf = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
+  m.cr = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\r'));
+  m.digit = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+  *nul = _mm512_testn_epi8_mask(x, x) != 0;
+  return m;
+}
+
+// True when the processor has AVX-512 F and BW, BMI2 and what HasAvx2
+// asks for; asked once.
+bool HasAvx512Masks();
 #endif
 
 // Without a popcount instruction in the baseline, the compiler would call

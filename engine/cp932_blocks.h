@@ -175,14 +175,12 @@ inline BlockRuns EucRuns(const EucBits& b) {
 
 }  // namespace cp932_blocks
 
-// The instruction sets of the block steps, each a superset of the one
-// before. AVX-512 (with VBMI2) converts whole blocks of UTF-8; EUC-JP
-// takes the AVX2 steps there.
-enum class DecodeBlockSet { kBaseline, kAvx2, kAvx512 };
-// The best set the processor has, or the one a test limited them to.
-DecodeBlockSet DecodeBlocksInUse();
+// The set the block steps use: the best the processor has, or the one a
+// test limited them to. AVX-512 (with VBMI2) converts whole blocks of
+// UTF-8; EUC-JP takes the AVX2 steps there.
+VectorSet DecodeBlocksInUse();
 // Limits the block steps to `set`, so that tests cover the paths other
 // processors take; kAvx512 lifts the limit.
-void LimitDecodeBlocks(DecodeBlockSet set);
+void LimitDecodeBlocks(VectorSet set);
 
 #endif  // DOVI_ENGINE_CP932_BLOCKS_H

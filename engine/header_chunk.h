@@ -82,6 +82,20 @@ class TextBytesAvx2 {
   }
   __m256i a_, b_;
 };
+
+// One load and compares straight to bits, where the processor has
+// AVX-512 F and BW.
+class TextBytesAvx512 {
+ public:
+  explicit inline __attribute__((target(DOVI_AVX512_MASKS_TARGET))) TextBytesAvx512(const char* at)
+      : x_(_mm512_loadu_si512(at)) {}
+  inline __attribute__((target(DOVI_AVX512_MASKS_TARGET))) uint64_t Eq(char c) const {
+    return _mm512_cmpeq_epi8_mask(x_, _mm512_set1_epi8(c));
+  }
+
+ private:
+  __m512i x_;
+};
 #endif
 
 // The first `n` (at most 16) bytes of `from` as a handle, zero-filled to

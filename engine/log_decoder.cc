@@ -290,7 +290,7 @@ using BaselineMasks = cp932_blocks::Sse2Masks;
 using BaselineMasks = cp932_blocks::PortableMasks;
 #endif
 
-DecodeBlockSet g_decodeBlockLimit = DecodeBlockSet::kAvx512;
+VectorSet g_decodeBlockLimit = VectorSet::kAvx512;
 
 template <class Blocks>
 void BaselineBlockSteps(const unsigned char*& in, const unsigned char* end, char*& o,
@@ -646,12 +646,12 @@ size_t Cp932Converter::Run(const unsigned char** inOut, const unsigned char* end
   const unsigned char* const start = *inOut;
   const unsigned char* in = start;
   char* o = out;
-  const DecodeBlockSet set = DecodeBlocksInUse();
+  const VectorSet set = DecodeBlocksInUse();
   for (;;) {
 #if defined(DOVI_HAVE_AVX2_PATH)
-    if (Blocks::kUtf8 && set == DecodeBlockSet::kAvx512) {
+    if (Blocks::kUtf8 && set == VectorSet::kAvx512) {
       Avx512Utf8BlockSteps(in, end, o, outEnd);
-    } else if (set != DecodeBlockSet::kBaseline) {
+    } else if (set != VectorSet::kBaseline) {
       Avx2BlockSteps<Blocks>(in, end, o, outEnd);
     } else {
       BaselineBlockSteps<Blocks>(in, end, o, outEnd);
@@ -681,18 +681,18 @@ size_t Cp932Converter::Run(const unsigned char** inOut, const unsigned char* end
   return static_cast<size_t>(o - out);
 }
 
-DecodeBlockSet DecodeBlocksInUse() {
+VectorSet DecodeBlocksInUse() {
 #if defined(DOVI_HAVE_AVX2_PATH)
-  const DecodeBlockSet best = HasAvx512Blocks() ? DecodeBlockSet::kAvx512
-                              : HasAvx2()       ? DecodeBlockSet::kAvx2
-                                                : DecodeBlockSet::kBaseline;
+  const VectorSet best = HasAvx512Blocks() ? VectorSet::kAvx512
+                         : HasAvx2()       ? VectorSet::kAvx2
+                                           : VectorSet::kBaseline;
   return g_decodeBlockLimit < best ? g_decodeBlockLimit : best;
 #else
-  return DecodeBlockSet::kBaseline;
+  return VectorSet::kBaseline;
 #endif
 }
 
-void LimitDecodeBlocks(DecodeBlockSet set) { g_decodeBlockLimit = set; }
+void LimitDecodeBlocks(VectorSet set) { g_decodeBlockLimit = set; }
 
 bool ConvertToCp932(LogEncoding encoding, const char* text, size_t size, std::string* out,
                     ReplacementCount* replaced, uint64_t offset) {

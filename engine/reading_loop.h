@@ -39,6 +39,9 @@ HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFi
 // (header_chunk.h) takes it; call only where HasAvx2().
 HeaderLayout RecognizeHeaderChunkAvx2(size_t length, int hpTitleFirst, char* id, char* handle,
                                       const char* source, bool crAtEnd);
+// And with the AVX-512 masks; call only where HasAvx512Masks().
+HeaderLayout RecognizeHeaderChunkAvx512(size_t length, int hpTitleFirst, char* id, char* handle,
+                                        const char* source, bool crAtEnd);
 #endif
 
 namespace reading_loop {
@@ -134,6 +137,12 @@ __attribute__((target("avx2"), flatten)) bool ScanChunksAvx2(TextInputStream& in
                                                              uint64_t* stoppedAt) {
   return ScanChunksWith<body_scan::Avx2Masks>(in, line, hpTitleFirst, sink, stoppedAt);
 }
+// The same with the AVX-512 masks, where the processor has them.
+template <class Sink>
+__attribute__((target(DOVI_AVX512_MASKS_TARGET), flatten)) bool ScanChunksAvx512(
+    TextInputStream& in, char* line, int hpTitleFirst, Sink& sink, uint64_t* stoppedAt) {
+  return ScanChunksWith<body_scan::Avx512Masks>(in, line, hpTitleFirst, sink, stoppedAt);
+}
 #endif
 
 template <class Sink>
@@ -152,7 +161,11 @@ template <class Sink>
 inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
                        uint64_t* stoppedAt = nullptr) {
 #if defined(DOVI_HAVE_AVX2_PATH)
-  if (BodyScanUsesAvx2()) return ScanChunksAvx2(in, line, hpTitleFirst, sink, stoppedAt);
+  switch (BodyScanInUse()) {
+    case VectorSet::kAvx512: return ScanChunksAvx512(in, line, hpTitleFirst, sink, stoppedAt);
+    case VectorSet::kAvx2: return ScanChunksAvx2(in, line, hpTitleFirst, sink, stoppedAt);
+    case VectorSet::kBaseline: break;
+  }
 #endif
   return ScanChunksBaseline(in, line, hpTitleFirst, sink, stoppedAt);
 }

@@ -249,6 +249,14 @@ TEST(FastRecognition, AgreesWithTheReadableParser) {
         check(RecognizeHeaderChunkAvx2(counted, hpTitleFirst, id, handle, window, crlf), id, handle,
               "AVX2, in the window");
       }
+      if (HasAvx512Masks()) {
+        std::memset(handle, 'Z', sizeof handle);
+        check(RecognizeHeaderChunkAvx512(counted, hpTitleFirst, id, handle, line, false), id,
+              handle, "AVX-512");
+        std::memset(handle, 'Z', sizeof handle);
+        check(RecognizeHeaderChunkAvx512(counted, hpTitleFirst, id, handle, window, crlf), id,
+              handle, "AVX-512, in the window");
+      }
 #endif
     }
   }

@@ -241,20 +241,20 @@ TEST(Cp932Conversion, MarksForWhatCannotBeConverted) {
 // text converts as the model converts it, with the same marks.
 struct BlockPath {
   const char* name;
-  DecodeBlockSet set;
+  VectorSet set;
 };
 
 // Every set of block steps this processor can run.
 std::vector<BlockPath> BlockPaths() {
-  const BlockPath all[] = {{"baseline block steps", DecodeBlockSet::kBaseline},
-                           {"AVX2 block steps", DecodeBlockSet::kAvx2},
-                           {"AVX-512 block steps", DecodeBlockSet::kAvx512}};
+  const BlockPath all[] = {{"baseline block steps", VectorSet::kBaseline},
+                           {"AVX2 block steps", VectorSet::kAvx2},
+                           {"AVX-512 block steps", VectorSet::kAvx512}};
   std::vector<BlockPath> paths;
   for (const BlockPath& path : all) {
     LimitDecodeBlocks(path.set);
     if (DecodeBlocksInUse() == path.set) paths.push_back(path);
   }
-  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
+  LimitDecodeBlocks(VectorSet::kAvx512);
   return paths;
 }
 
@@ -333,7 +333,7 @@ TEST(Cp932Conversion, BlockStepsAgreeWithTheModelAtEveryPlaceInABlock) {
       }
     }
   }
-  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
+  LimitDecodeBlocks(VectorSet::kAvx512);
 }
 
 TEST(Cp932Conversion, BlockStepsAgreeWithTheModelWhereverTheInputOrTheRoomEnds) {
@@ -377,7 +377,7 @@ TEST(Cp932Conversion, BlockStepsAgreeWithTheModelWhereverTheInputOrTheRoomEnds) 
       }
     }
   }
-  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
+  LimitDecodeBlocks(VectorSet::kAvx512);
 }
 
 // A run of every length the block steps take, in groups of eight lanes of
@@ -419,7 +419,7 @@ TEST(Cp932Conversion, BlockStepsTakeRunsOfEveryLength) {
       }
     }
   }
-  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
+  LimitDecodeBlocks(VectorSet::kAvx512);
 }
 
 // Whole blocks of 21 three-byte characters and an ASCII byte, of which
@@ -466,7 +466,7 @@ TEST(Cp932Conversion, BlockStepsPutEveryCharacterOfAFullBlockInItsPlace) {
       }
     }
   }
-  LimitDecodeBlocks(DecodeBlockSet::kAvx512);
+  LimitDecodeBlocks(VectorSet::kAvx512);
 }
 
 // The vector masks are the byte loop's, and the runs read from them are

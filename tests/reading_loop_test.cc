@@ -163,15 +163,24 @@ std::unique_ptr<CLogAnalyzer> ReferenceRun(const std::string& path, const Report
   return e;
 }
 
-class ReadingLoopScan : public ::testing::TestWithParam<bool> {
+// Each set of masks the scans can use; a set this processor lacks is
+// skipped.
+class ReadingLoopScan : public ::testing::TestWithParam<VectorSet> {
  protected:
-  void SetUp() override { UseBaselineBodyScanOnly(GetParam()); }
-  void TearDown() override { UseBaselineBodyScanOnly(false); }
+  void SetUp() override {
+    LimitBodyScan(GetParam());
+    if (BodyScanInUse() != GetParam()) GTEST_SKIP() << "this processor lacks these masks";
+  }
+  void TearDown() override { LimitBodyScan(VectorSet::kAvx512); }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothScans, ReadingLoopScan, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Baseline" : "Fastest";
+INSTANTIATE_TEST_SUITE_P(EveryScan, ReadingLoopScan,
+                         ::testing::Values(VectorSet::kAvx512, VectorSet::kAvx2,
+                                           VectorSet::kBaseline),
+                         [](const ::testing::TestParamInfo<VectorSet>& info) {
+                           return info.param == VectorSet::kAvx512 ? "Avx512"
+                                  : info.param == VectorSet::kAvx2 ? "Avx2"
+                                                                   : "Baseline";
                          });
 
 TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {

@@ -106,8 +106,8 @@ TEST(TextInputStream, SkipChunkPassesOverOneChunk) {
 
 // The body-line skipper passes over whole chunks of the model, counting
 // them and their counted lengths, and then returns the next chunk of the
-// model with its counted length, which ends at its first NUL; with the
-// fastest scan and with the baseline one.
+// model with its counted length, which ends at its first NUL; with every
+// set of masks this processor has.
 TEST(BodySkipper, FollowsTheModel) {
   std::mt19937 rng(13);
   const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', '4', '7', 'x'};
@@ -116,9 +116,11 @@ TEST(BodySkipper, FollowsTheModel) {
     size_t length = 140000 + rng() % 10000;
     std::string raw = RandomText(rng, alphabet, length, true);
     std::string path = dir.Write("f" + std::to_string(round), raw);
-    for (bool baseline : {false, true}) {
-      SCOPED_TRACE("round " + std::to_string(round) + (baseline ? " baseline" : " fastest"));
-      UseBaselineBodyScanOnly(baseline);
+    for (VectorSet set : {VectorSet::kAvx512, VectorSet::kAvx2, VectorSet::kBaseline}) {
+      LimitBodyScan(set);
+      if (BodyScanInUse() != set) continue;
+      SCOPED_TRACE("round " + std::to_string(round) + " with masks " +
+                   std::to_string(static_cast<int>(set)));
       const int size = kLineBufferSize;
       std::vector<std::string> want = ModelChunks(raw, size);
       TextInputStream in;
@@ -149,7 +151,7 @@ TEST(BodySkipper, FollowsTheModel) {
       }
       EXPECT_EQ(want.size(), i);
       EXPECT_GT(stops, 100);
-      UseBaselineBodyScanOnly(false);
+      LimitBodyScan(VectorSet::kAvx512);
     }
   }
 }
