@@ -313,14 +313,15 @@ __attribute__((target("avx2"), flatten)) void Avx2BlockSteps(const unsigned char
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#define DOVI_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"
+// The reading loop's AVX-512 set, and VL and VBMI2 for the packing.
+#define DOVI_AVX512_TARGET DOVI_AVX512_MASKS_TARGET ",avx512vl,avx512vbmi2"
 
 // The kana and the CJK punctuation, U+3000 to U+30FF, are about two
 // thirds of the characters of Japanese text: their entries are copied
 // into registers when the block steps start, and looked up there by
-// permutes. A gather costs the same for one lane as for eight, so only
-// the other characters are gathered, packed into as few lanes as they
-// take. An entry copied before its character was first met is 0, which
+// permutes. A gather costs about as much whether its lanes are used or
+// masked off, so only the other characters are gathered, packed into as
+// few lanes as they take. An entry copied before its character was first met is 0, which
 // sends the block the plain way, where the table is read again.
 constexpr uint32_t kHotFirst = 0x3000;
 struct HotEntries {
@@ -458,10 +459,8 @@ __attribute__((target(DOVI_AVX512_TARGET), flatten)) void Avx512Utf8BlockSteps(
 
 bool HasAvx512Blocks() {
   static const bool has = [] {
-    __builtin_cpu_init();
-    return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
-           __builtin_cpu_supports("bmi2");
+    return HasAvx512Masks() && __builtin_cpu_supports("avx512vl") != 0 &&
+           __builtin_cpu_supports("avx512vbmi2") != 0;
   }();
   return has;
 }
