@@ -384,60 +384,82 @@ __attribute__((target(DOVI_AVX512_TARGET))) inline __m512i Utf8Entries512(__m512
 // whole character is ASCII and three-byte sequences: the sequences' bytes
 // are packed together, their entries looked up, put where each lead
 // stood, and the block packed into its output, each sequence's third
-// byte dropped. False, with nothing taken, where the block holds anything
-// else or an entry is no two-byte character the table knows.
-__attribute__((target(DOVI_AVX512_TARGET))) inline bool Utf8Block512(const unsigned char*& in,
-                                                                     char*& o,
-                                                                     const HotEntries& hot) {
-  const __m512i block = _mm512_loadu_si512(in);
-  const uint64_t ascii = ~static_cast<uint64_t>(_mm512_movepi8_mask(block));
+// byte dropped. Taken in two halves, so that the next block's entries are
+// on their way while this one is written (the gathers' wait is the
+// longest in a step): Utf8BlockEntries reads the block and looks its
+// entries up, Utf8BlockPut checks and writes them.
+struct Utf8BlockLookup {
+  __m512i block;
+  __m512i entries;
+  uint64_t ascii;
+  uint64_t leads;
+  uint64_t prefix;
+  unsigned taken;  // 0 where the block holds anything else
+  unsigned n;      // its sequences
+};
+
+__attribute__((target(DOVI_AVX512_TARGET))) inline Utf8BlockLookup Utf8BlockEntries(
+    const unsigned char* in, const HotEntries& hot) {
+  Utf8BlockLookup s;
+  s.block = _mm512_loadu_si512(in);
+  s.ascii = ~static_cast<uint64_t>(_mm512_movepi8_mask(s.block));
   const uint64_t lead =
-      _mm512_cmpeq_epi8_mask(_mm512_and_si512(block, _mm512_set1_epi8(static_cast<char>(0xF0))),
+      _mm512_cmpeq_epi8_mask(_mm512_and_si512(s.block, _mm512_set1_epi8(static_cast<char>(0xF0))),
                              _mm512_set1_epi8(static_cast<char>(0xE0)));
   // 80 to BF are the signed bytes below C0.
-  const uint64_t cont = _mm512_cmplt_epi8_mask(block, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const uint64_t cont = _mm512_cmplt_epi8_mask(s.block, _mm512_set1_epi8(static_cast<char>(0xC0)));
   const uint64_t whole = lead & (cont >> 1) & (cont >> 2);
-  const uint64_t covered = ascii | whole | (whole << 1) | (whole << 2);
+  const uint64_t covered = s.ascii | whole | (whole << 1) | (whole << 2);
   // Where the block's whole characters end is read off its last two
   // bytes alone, so that the next block's load waits for little: a lead
   // there begins a character that the block cuts.
   const unsigned taken = (in[63] & 0xF0) == 0xE0 ? 63 : (in[62] & 0xF0) == 0xE0 ? 62 : 64;
-  const uint64_t prefix = _bzhi_u64(~uint64_t{0}, taken);
-  if ((covered & prefix) != prefix) return false;
-  const uint64_t leads = whole & prefix;
-  if (leads == 0) {
-    _mm512_storeu_si512(o, block);
-    in += taken;
-    o += taken;
-    return true;
-  }
-  const unsigned n = static_cast<unsigned>(__builtin_popcountll(leads));
+  s.prefix = _bzhi_u64(~uint64_t{0}, taken);
+  s.taken = (covered & s.prefix) == s.prefix ? taken : 0;
+  s.leads = whole & s.prefix;
+  s.n = static_cast<unsigned>(__builtin_popcountll(s.leads));
+  s.entries = _mm512_setzero_si512();
+  if (s.taken == 0 || s.leads == 0) return s;
   // Each sequence's three bytes packed, and its code point from them in
   // a 16-bit lane, as ThreeByteIndex takes it.
   const __m512i b0 =
-      _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads, block)));
-  const __m512i b1 =
-      _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads << 1, block)));
-  const __m512i b2 =
-      _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads << 2, block)));
+      _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_maskz_compress_epi8(s.leads, s.block)));
+  const __m512i b1 = _mm512_cvtepu8_epi16(
+      _mm512_castsi512_si256(_mm512_maskz_compress_epi8(s.leads << 1, s.block)));
+  const __m512i b2 = _mm512_cvtepu8_epi16(
+      _mm512_castsi512_si256(_mm512_maskz_compress_epi8(s.leads << 2, s.block)));
   const __m512i point = _mm512_or_si512(
       _mm512_or_si512(_mm512_slli_epi16(b0, 12),
                       _mm512_slli_epi16(_mm512_and_si512(b1, _mm512_set1_epi16(0x3F)), 6)),
       _mm512_and_si512(b2, _mm512_set1_epi16(0x3F)));
-  const __m512i entries = Utf8Entries512(point, n, hot);
-  // 100 to FFFD: a two-byte character.
-  const __mmask32 lanes = static_cast<__mmask32>(_bzhi_u32(~0u, n));
-  const __mmask32 good =
-      _mm512_mask_cmple_epu16_mask(lanes, _mm512_sub_epi16(entries, _mm512_set1_epi16(0x100)),
-                                   _mm512_set1_epi16(static_cast<short>(0xFFFD - 0x100)));
-  if (good != lanes) return false;
-  // The entries' two bytes where each lead and the byte after it stood.
-  const __m512i placed = _mm512_mask_mov_epi8(
-      _mm512_maskz_expand_epi8(leads | (leads << 1), entries), ascii & prefix, block);
-  const uint64_t keep = prefix & (ascii | leads | (leads << 1));
-  _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, placed));
-  in += taken;
-  o += taken - n;
+  s.entries = Utf8Entries512(point, s.n, hot);
+  return s;
+}
+
+// Writes the block that Utf8BlockEntries read; false, with nothing taken,
+// where it holds anything else or an entry is no two-byte character the
+// table knows.
+__attribute__((target(DOVI_AVX512_TARGET))) inline bool Utf8BlockPut(const Utf8BlockLookup& s,
+                                                                     const unsigned char*& in,
+                                                                     char*& o) {
+  if (s.taken == 0) return false;
+  if (s.leads != 0) {
+    // 100 to FFFD: a two-byte character.
+    const __mmask32 lanes = static_cast<__mmask32>(_bzhi_u32(~0u, s.n));
+    const __mmask32 good =
+        _mm512_mask_cmple_epu16_mask(lanes, _mm512_sub_epi16(s.entries, _mm512_set1_epi16(0x100)),
+                                     _mm512_set1_epi16(static_cast<short>(0xFFFD - 0x100)));
+    if (good != lanes) return false;
+    // The entries' two bytes where each lead and the byte after it stood.
+    const __m512i placed = _mm512_mask_mov_epi8(
+        _mm512_maskz_expand_epi8(s.leads | (s.leads << 1), s.entries), s.ascii & s.prefix, s.block);
+    const uint64_t keep = s.prefix & (s.ascii | s.leads | (s.leads << 1));
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, placed));
+  } else {
+    _mm512_storeu_si512(o, s.block);
+  }
+  in += s.taken;
+  o += s.taken - s.n;
   return true;
 }
 
@@ -449,9 +471,24 @@ __attribute__((target(DOVI_AVX512_TARGET), flatten)) void Avx512Utf8BlockSteps(
   const unsigned char* in = inOut;
   char* o = out;
   const HotEntries hot = LoadHotEntries();
-  while (BlockRoom(in, end, o, outEnd) &&
-         (Utf8Block512(in, o, hot) || BlockStep<cp932_blocks::Avx2Masks, Utf8Blocks>(in, o))) {
+  while (BlockRoom(in, end, o, outEnd)) {
+    Utf8BlockLookup now = Utf8BlockEntries(in, hot);
+    // The next block's entries are looked up before this one is written;
+    // where this one goes the other way, they are dropped.
+    for (;;) {
+      const unsigned char* next = in + now.taken;
+      const bool more = now.taken != 0 && BlockRoom(next, end, o + (now.taken - now.n), outEnd);
+      Utf8BlockLookup after;
+      if (more) after = Utf8BlockEntries(next, hot);
+      if (!Utf8BlockPut(now, in, o)) {
+        if (!BlockStep<cp932_blocks::Avx2Masks, Utf8Blocks>(in, o)) goto done;
+        break;
+      }
+      if (!more) break;
+      now = after;
+    }
   }
+done:
   inOut = in;
   out = o;
 }
