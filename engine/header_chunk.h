@@ -133,17 +133,16 @@ inline __attribute__((always_inline)) HeaderLayout RecognizeHeaderChunkWith(
   static_assert(kRecognitionSpan <= kChunkBufferSize, "a chunk buffer holds the span");
   // The fixed bytes lie before the least length of either layout, so
   // before any CR at the end.
-  const char* const line = source;
-  if (line[NumberedLayout::kSlash] == '/') {
+  if (source[NumberedLayout::kSlash] == '/') {
     // Only the numbered layout has a slash here; the HP layout has its "["
     // there.
-    if (!HasNumberedFixedBytes(line, length)) return kNotHeader;
+    if (!HasNumberedFixedBytes(source, length)) return kNotHeader;
     std::memcpy(id, source + NumberedLayout::kId, kIdLength);
     id[kIdLength] = '\0';
     TakeHandle16(source + NumberedLayout::kHandle, NumberedLayout::kHandleLength, handle);
     return kNumberedLayout;
   }
-  if (!HasHpFixedBytes(line, length)) return kNotHeader;
+  if (!HasHpFixedBytes(source, length)) return kNotHeader;
   std::memcpy(id, source + HpLayout::kId, kIdLength);
   id[kIdLength] = '\0';
 

@@ -495,10 +495,8 @@ done:
 #pragma GCC diagnostic pop
 
 bool HasAvx512Blocks() {
-  static const bool has = [] {
-    return HasAvx512Masks() && __builtin_cpu_supports("avx512vl") != 0 &&
-           __builtin_cpu_supports("avx512vbmi2") != 0;
-  }();
+  static const bool has = HasAvx512Masks() && __builtin_cpu_supports("avx512vl") != 0 &&
+                          __builtin_cpu_supports("avx512vbmi2") != 0;
   return has;
 }
 #endif
