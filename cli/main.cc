@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "engine/id_aliases.h"
-#include "engine/log_analyzer.h"
+#include "engine/run/log_analyzer.h"
+#include "engine/table/id_aliases.h"
 
 namespace {
 

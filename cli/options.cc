@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/export_writer.h"
-#include "engine/log_analyzer.h"
-#include "engine/run_summary.h"
+#include "engine/exports/export_writer.h"
+#include "engine/run/log_analyzer.h"
+#include "engine/table/run_summary.h"
 
 const char kCliUsage[] =
     "Usage: dovi-cli [OPTION]... INPUT... OUTPUT\n"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/export_format.h"
-#include "engine/log_encoding.h"
-#include "engine/report_settings.h"
+#include "engine/base/report_settings.h"
+#include "engine/exports/export_format.h"
+#include "engine/inputs/log_encoding.h"
 
 struct CliOptions {
   ReportSettings settings = DefaultReportSettings();

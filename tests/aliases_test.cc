@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/id_aliases.h"
+#include "engine/table/id_aliases.h"
 #include "tests/engine_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The report's cells without printf: every value the writer can pass,
 // written exactly as printf writes it with the column's format.
-#include "engine/cell_format.h"
+#include "engine/report/cell_format.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/log_decoder.h"
+#include "engine/inputs/log_decoder.h"
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
 

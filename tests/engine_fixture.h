@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log_analyzer.h"
+#include "engine/run/log_analyzer.h"
 
 struct RecordedMessage {
   std::string text;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "engine/export_writer.h"
+#include "engine/exports/export_writer.h"
 #include "tests/engine_fixture.h"
 
 namespace {

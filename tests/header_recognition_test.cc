@@ -5,9 +5,9 @@
 #include <cstring>
 #include <random>
 
-#include "engine/byte_masks.h"
-#include "engine/header_chunk.h"
-#include "engine/reading_loop.h"
+#include "engine/reading/byte_masks.h"
+#include "engine/reading/header_chunk.h"
+#include "engine/reading/reading_loop.h"
 #include "tests/engine_fixture.h"
 
 namespace {

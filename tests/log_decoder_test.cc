@@ -2,7 +2,7 @@
 // library on every character, the marks for what cannot be converted, the
 // decoder as a byte source under a text stream, and how the encoding is
 // told from content.
-#include "engine/log_decoder.h"
+#include "engine/inputs/log_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/cp932_blocks.h"
-#include "engine/log_encoding.h"
-#include "engine/report_encoding.h"
+#include "engine/inputs/cp932_blocks.h"
+#include "engine/inputs/log_encoding.h"
+#include "engine/report/report_encoding.h"
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/reading_loop.h"
+#include "engine/reading/reading_loop.h"
 #include "tests/engine_fixture.h"
 
 namespace {

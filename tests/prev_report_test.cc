@@ -7,7 +7,7 @@
 #include <map>
 #include <random>
 
-#include "engine/report_layout.h"
+#include "engine/report/report_layout.h"
 #include "tests/engine_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "engine/body_skipper.h"
+#include "engine/reading/body_skipper.h"
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
 

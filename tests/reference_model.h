@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log_analyzer.h"
-#include "engine/log_encoding.h"
+#include "engine/inputs/log_encoding.h"
+#include "engine/run/log_analyzer.h"
 
 namespace reference {
 

@@ -2,7 +2,7 @@
 // the body before the first header, chunks and bytes, posters a full table
 // drops), what the comparison found, and that a log read in parts gives
 // the figures one stream gives.
-#include "engine/run_summary.h"
+#include "engine/table/run_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/log_sources.h"
+#include "engine/inputs/log_sources.h"
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
 

@@ -1,6 +1,6 @@
 // The text-mode output stream: every LF as CR LF, across buffer flushes,
 // and write errors reported at the close.
-#include "engine/text_output.h"
+#include "engine/report/text_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The text-mode input stream against a plain model of the text view: CR LF as
 // LF, 1A as the end, chunks as fgets cuts them, across buffer refills.
-#include "engine/text_stream.h"
+#include "engine/reading/text_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <utility>
 
-#include "engine/body_skipper.h"
-#include "engine/log_analyzer.h"
+#include "engine/reading/body_skipper.h"
+#include "engine/run/log_analyzer.h"
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
 

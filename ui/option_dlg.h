@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/report_settings.h"
+#include "engine/base/report_settings.h"
 #include "framework/dialog.h"
 
 class COptionDlg : public CDialog {

@@ -1,6 +1,6 @@
 #include "ui/rank_dlg.h"
 
-#include "engine/log_analyzer.h"
+#include "engine/run/log_analyzer.h"
 #include "framework/app.h"
 #include "framework/file_dialog.h"
 #include "framework/message_box.h"

@@ -3,7 +3,7 @@
 #ifndef DOVI_UI_RANK_DLG_H
 #define DOVI_UI_RANK_DLG_H
 
-#include "engine/report_settings.h"
+#include "engine/base/report_settings.h"
 #include "framework/dialog.h"
 
 class CRankDlg : public CDialog {

@@ -5,7 +5,7 @@
 #ifndef DOVI_UI_SETTINGS_PROFILE_H
 #define DOVI_UI_SETTINGS_PROFILE_H
 
-#include "engine/report_settings.h"
+#include "engine/base/report_settings.h"
 
 class CWinApp;
 

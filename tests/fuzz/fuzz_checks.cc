@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/log_analyzer.h"
-#include "engine/log_decoder.h"
-#include "engine/report_encoding.h"
-#include "engine/text_output.h"
-#include "engine/text_stream.h"
+#include "engine/inputs/log_decoder.h"
+#include "engine/reading/text_stream.h"
+#include "engine/report/report_encoding.h"
+#include "engine/report/text_output.h"
+#include "engine/run/log_analyzer.h"
 #include "tests/reference_model.h"
 
 namespace dovi_fuzz {

@@ -1,0 +1,340 @@
+// HTML: one page in Japanese that stands alone, for a forum to put up as
+// it is: the styles are inline, there is no script, and the page's own
+// policy forbids it to load anything. The table has the report's columns
+// and a bar for each poster's share of the ranking key; on a narrow
+// screen every row becomes a small card, and the page prints on paper in
+// black on white.
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/exports/export_writer.h"
+
+namespace {
+
+const char kStyle[] =
+    ":root{color-scheme:light dark;--fg:#1f2328;--bg:#fff;--muted:#59636e;--line:#d1d9e0;"
+    "--head:#f0f3f6;--bar:#2f6feb;--track:#e6ebf1;--up:#1a7f37;--down:#c62828;--new:#9a6700}\n"
+    "@media (prefers-color-scheme:dark){:root{--fg:#e6edf3;--bg:#0d1117;--muted:#9198a1;"
+    "--line:#3d444d;--head:#161b22;--bar:#4493f8;--track:#262c36;--up:#3fb950;--down:#f85149;"
+    "--new:#d29922}}\n"
+    "*{box-sizing:border-box}\n"
+    "html{-webkit-text-size-adjust:100%;text-size-adjust:100%}\n"
+    "body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);"
+    "font-family:system-ui,-apple-system,\"Hiragino Sans\",\"Noto Sans CJK JP\",\"Yu Gothic UI\","
+    "Meiryo,IPAPGothic,sans-serif;line-height:1.5}\n"
+    "h1{font-size:1.35rem;margin:0;overflow-wrap:anywhere}\n"
+    ".meta{color:var(--muted);margin:.2rem 0 1rem;font-size:.9rem}\n"
+    // A selection of many columns scrolls in its box, never the page.
+    ".table{overflow-x:auto}\n"
+    "table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}\n"
+    "th,td{padding:.35rem .5rem;border-bottom:1px solid var(--line);text-align:right;"
+    "white-space:nowrap;vertical-align:middle}\n"
+    "thead th{background:var(--head);font-size:.8rem;font-weight:600;vertical-align:bottom}\n"
+    ".c-id,.c-handle{text-align:left}\n"
+    "td.c-id{color:var(--muted);font-family:ui-monospace,monospace;font-size:.85rem}\n"
+    "td.c-handle{white-space:normal;overflow-wrap:anywhere;font-weight:600;min-width:7.5rem}\n"
+    "td.c-bar{width:25%;min-width:5rem}\n"
+    ".bar{display:block;height:.75rem;background:var(--track);border-radius:2px;"
+    "-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
+    ".bar>span{display:block;height:100%;background:var(--bar);border-radius:2px;"
+    "font-size:0;line-height:0;color:transparent;overflow:hidden;"
+    "-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
+    ".up{color:var(--up)}.down{color:var(--down)}.same{color:var(--muted)}"
+    ".new{color:var(--new);font-weight:700}\n"
+    "tfoot td,tfoot th{font-weight:700;border-top:2px solid var(--fg);border-bottom:0}\n"
+    "tr.empty td{text-align:center;color:var(--muted)}\n"
+    "footer{margin-top:1.5rem;color:var(--muted);font-size:.8rem}\n"
+    "footer h2{font-size:.85rem;margin:0 0 .3rem}\n"
+    "footer dl{display:grid;grid-template-columns:max-content 1fr;gap:.1rem 1rem;margin:0}\n"
+    "footer dt{font-weight:600}footer dd{margin:0;overflow-wrap:anywhere}\n"
+    "footer p{margin:.6rem 0 0}\n"
+    // A narrow screen: each row a card, the rank and handle first, the bar
+    // under them, then every other value with its column's name.
+    "@media (max-width:54rem){\n"
+    ".table{overflow-x:visible}\n"
+    "body{padding:.75rem}\n"
+    "thead{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}\n"
+    "table,tbody,tfoot{display:block}\n"
+    "tr{display:flex;flex-wrap:wrap;align-items:baseline;gap:0 .75rem;padding:.5rem 0;"
+    "border-bottom:1px solid var(--line)}\n"
+    "tfoot tr{border-top:2px solid var(--fg);border-bottom:0}\n"
+    "th,td{display:block;border:0;padding:0;text-align:left}\n"
+    "tfoot td,tfoot th{border:0}\n"
+    "td[data-label]{order:4;font-size:.85rem}\n"
+    "td[data-label]::before{content:attr(data-label) \" \";color:var(--muted);font-size:.75rem;"
+    "font-weight:400}\n"
+    ".c-rank{order:0;font-size:1.1rem;font-weight:700;min-width:2.2rem}\n"
+    "td.c-handle,th.c-handle{order:1;flex:1 1 8rem;font-size:1rem}\n"
+    "td.c-change{order:2}td.c-change::before{content:none}\n"
+    "td.c-bar{order:3;flex:1 0 100%;width:auto;margin:.2rem 0}\n"
+    "}\n"
+    "@media print{\n"
+    ":root{--fg:#000;--bg:#fff;--muted:#444;--line:#999;--head:#eee;--bar:#555;--track:#ddd;"
+    "--up:#000;--down:#000;--new:#000}\n"
+    "body{max-width:none;padding:0;font-size:10pt}\n"
+    "thead{display:table-header-group}tfoot{display:table-footer-group}\n"
+    "tr{break-inside:avoid}\n"
+    "}\n";
+
+void AppendEscaped(std::string* out, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '&': *out += "&amp;"; break;
+      case '<': *out += "&lt;"; break;
+      case '>': *out += "&gt;"; break;
+      case '"': *out += "&quot;"; break;
+      case '\'': *out += "&#39;"; break;
+      default:
+        // Control characters are errors in an HTML page.
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+          *out += "\xEF\xBF\xBD";
+        else
+          *out += static_cast<char>(c);
+    }
+  }
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  AppendEscaped(&out, text);
+  return out;
+}
+
+// A count with a comma every three digits, and a sign when asked.
+std::string Grouped(int64_t v, bool sign) {
+  std::string digits = std::to_string(v < 0 ? -v : v);
+  std::string out;
+  int n = static_cast<int>(digits.size());
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += ',';
+    out += digits[static_cast<size_t>(i)];
+  }
+  if (v < 0) return "-" + out;
+  return sign ? "+" + out : out;
+}
+
+const char* ColumnClass(int32_t kind) {
+  switch (kind) {
+    case ColRank: return "c-rank";
+    case ColPrevRank: return "c-prev";
+    case ColRankDiff: return "c-change";
+    case ColId: return "c-id";
+    case ColHandle: return "c-handle";
+    case ColTimes: return "c-times";
+    case ColTimesDiff: return "c-times-change";
+    case ColBytes: return "c-bytes";
+    case ColBytesDiff: return "c-bytes-change";
+    case ColBytesPer: return "c-bytes-per";
+    case ColLines: return "c-lines";
+    case ColLinesDiff: return "c-lines-change";
+    case ColLinesPer: return "c-lines-per";
+    case ColPer: return "c-share";
+    default: return "c";
+  }
+}
+
+bool IsChange(int32_t kind) {
+  return kind == ColTimesDiff || kind == ColBytesDiff || kind == ColLinesDiff;
+}
+
+// A row's cell, as text for the page, and the class of its text if any.
+std::string CellHtml(const ExportColumn& c, const ExportValue& v, bool isNew) {
+  if (c.kind == ColRankDiff) {
+    if (v.kind == ExportValue::kNone) return isNew ? "<span class=\"new\">NEW</span>" : "–";
+    // The change is previous rank minus rank: positive when the poster
+    // moved up.
+    if (v.number > 0) return "<span class=\"up\">↑" + std::to_string(v.number) + "</span>";
+    if (v.number < 0) return "<span class=\"down\">↓" + std::to_string(-v.number) + "</span>";
+    return "<span class=\"same\">→</span>";
+  }
+  switch (v.kind) {
+    case ExportValue::kNone: return "–";
+    case ExportValue::kText: return Escaped(v.text);
+    case ExportValue::kDecimal: return c.kind == ColPer ? v.text + "%" : v.text;
+    case ExportValue::kInt:
+      if (c.kind == ColRank || c.kind == ColPrevRank) return std::to_string(v.number);
+      return Grouped(v.number, IsChange(c.kind));
+  }
+  return std::string();
+}
+
+std::string TotalsCellHtml(const ExportColumn& c, const ExportValue& v) {
+  switch (c.kind) {
+    case ColRank:
+    case ColPrevRank: return std::to_string(v.number) + "人";
+    case ColRankDiff: return Grouped(v.number, true) + "人";
+    case ColId: return std::string();
+    case ColHandle: return "合計";
+    default: return CellHtml(c, v, false);
+  }
+}
+
+std::string JapaneseDate(std::time_t date, bool iso) {
+  std::tm tm{};
+  localtime_r(&date, &tm);
+  char text[64];
+  if (iso) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday);
+  } else {
+    std::snprintf(text, sizeof text, "%d年%d月%d日", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  }
+  return text;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return base.empty() ? path : base;
+}
+
+const char* RankingKeyText(SortKey key) {
+  switch (key) {
+    case SortKey::kMessages: return "回数";
+    case SortKey::kBytes: return "文字数";
+    case SortKey::kLines: break;
+  }
+  return "行数";
+}
+
+void Figure(std::string* o, const char* name, const std::string& valueHtml) {
+  *o += "<dt>";
+  *o += name;
+  *o += "</dt><dd>" + valueHtml + "</dd>\n";
+}
+
+void WriteFooter(const ExportTable& t, std::string* o) {
+  const RunSummary& s = t.summary;
+  *o += "<footer>\n<h2>この集計について</h2>\n<dl>\n";
+  Figure(o, "見つかった発言",
+         Grouped(s.Messages(), false) + " 件（番号付きの見出し " +
+             Grouped(s.headers[kNumberedLayout], false) + "・HP形式の見出し " +
+             Grouped(s.headers[kHpLayout], false) + "）");
+  Figure(o, "投稿者", Grouped(s.posters, false) + " 人");
+  Figure(o, "表に入りきらなかった投稿者",
+         Grouped(s.postersDropped, false) + (s.postersDroppedExact ? " 人" : " 人以上") +
+             "（数えなかった発言 " + Grouped(s.messagesDropped, false) + " 件）");
+  Figure(o, "最初の見出しより前の本文",
+         Grouped(s.leadLines, false) + " 行・" + Grouped(s.leadBytes, false) +
+             " バイト（だれの分にも数えていません）");
+  Figure(o, "読んだ行", Grouped(s.chunks, false) + " 行・" + Grouped(s.bytes, false) + " バイト");
+  std::string prev = Escaped(BaseName(t.previous));
+  switch (s.comparison) {
+    case Comparison::kNotAsked: Figure(o, "前回との比較", "なし"); break;
+    case Comparison::kMade:
+      Figure(o, "前回との比較",
+             prev + " の " + Grouped(s.prevRowsRead, false) + " 行を読み、" +
+                 Grouped(s.prevRowsMatched, false) + " 行が今回の投稿者と一致");
+      break;
+    case Comparison::kNoRows:
+      Figure(o, "前回との比較", prev + " から読める行がなく、比較していません");
+      break;
+    case Comparison::kNoTotals:
+      Figure(o, "前回との比較", prev + " が合計の行の前で終わっていて、比較していません");
+      break;
+  }
+  if (s.comparison == Comparison::kMade &&
+      (s.timesChangeOff || s.bytesChangeOff || s.linesChangeOff)) {
+    std::string off;
+    auto add = [&off](bool on, const char* name) {
+      if (!on) return;
+      if (!off.empty()) off += "・";
+      off += name;
+    };
+    add(s.timesChangeOff, "回数の変動");
+    add(s.bytesChangeOff, "文字数の変動");
+    add(s.linesChangeOff, "行数の変動");
+    Figure(o, "前回にない列", off + "（出していません）");
+  }
+  *o += "</dl>\n<p>" + Escaped(t.generator) + " で作成</p>\n</footer>\n";
+}
+
+}  // namespace
+
+void WriteHtml(const ExportTable& t, std::string* out) {
+  std::string& o = *out;
+  const std::string log = Escaped(BaseName(t.input));
+  const std::string date = JapaneseDate(t.date, false);
+  const char* key = RankingKeyText(SortKeyFrom(t.settings.Sorttype));
+
+  o += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
+  o += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  o += "<meta name=\"color-scheme\" content=\"light dark\">\n";
+  // The page needs nothing from outside, and may load nothing.
+  o += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+       "style-src 'unsafe-inline'\">\n";
+  o += "<meta name=\"generator\" content=\"" + Escaped(t.generator) + "\">\n";
+  o += "<title>" + log + " の発言ランキング（" + date + "）</title>\n";
+  o += "<style>\n";
+  o += kStyle;
+  o += "</style>\n</head>\n<body>\n<header>\n";
+  o += "<h1>" + log + " の発言ランキング</h1>\n";
+  o += "<p class=\"meta\"><time datetime=\"" + JapaneseDate(t.date, true) + "\">" + date +
+       "</time>・" + key + "の多い順";
+  if (t.comparing) o += "・前回（" + Escaped(BaseName(t.previous)) + "）と比較";
+  o += "</p>\n</header>\n<main>\n<div class=\"table\">\n<table>\n<thead>\n<tr>";
+
+  // The bar follows the handle, or the rank when there were no handle.
+  size_t barAfter = 0;
+  for (size_t j = 0; j < t.columns.size(); ++j) {
+    if (t.columns[j].kind == ColHandle) barAfter = j;
+  }
+  std::string barLabel = std::string(key) + "の比率";
+  for (size_t j = 0; j < t.columns.size(); ++j) {
+    o += "<th scope=\"col\" class=\"" + std::string(ColumnClass(t.columns[j].kind)) + "\">" +
+         Escaped(t.columns[j].label) + "</th>";
+    if (j == barAfter) o += "<th scope=\"col\" class=\"c-bar\">" + barLabel + "</th>";
+  }
+  o += "</tr>\n</thead>\n<tbody>\n";
+
+  // Bars are drawn to the scale of the largest share, which fills its cell.
+  double top = 0.0;
+  for (const ExportRow& r : t.rows) top = r.keyShare > top ? r.keyShare : top;
+  for (const ExportRow& r : t.rows) {
+    o += "<tr>";
+    for (size_t j = 0; j < t.columns.size(); ++j) {
+      const ExportColumn& c = t.columns[j];
+      o += "<td class=\"";
+      o += ColumnClass(c.kind);
+      o += "\"";
+      if (c.kind != ColRank && c.kind != ColHandle && c.kind != ColRankDiff)
+        o += " data-label=\"" + Escaped(c.label) + "\"";
+      o += ">" + CellHtml(c, r.cells[j], r.isNew) + "</td>";
+      if (j == barAfter) {
+        char width[32];
+        std::snprintf(width, sizeof width, "%.1f", top > 0.0 ? r.keyShare / top * 100.0 : 0.0);
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f", r.keyShare);
+        // The share as the bar's own text, for readers that do not see it.
+        o += "<td class=\"c-bar\"><span class=\"bar\" title=\"" + barLabel + " " + share +
+             "%\"><span style=\"width:" + width + "%\">" + share + "%</span></span></td>";
+      }
+    }
+    o += "</tr>\n";
+  }
+  if (t.rows.empty()) {
+    // An empty body would be dropped by some tools; say why it is empty.
+    o += "<tr class=\"empty\"><td colspan=\"" + std::to_string(t.columns.size() + 1) +
+         "\">投稿者はいません</td></tr>\n";
+  }
+  o += "</tbody>\n<tfoot>\n<tr>";
+  for (size_t j = 0; j < t.columns.size(); ++j) {
+    const ExportColumn& c = t.columns[j];
+    if (c.kind == ColHandle) {
+      o += "<th scope=\"row\" class=\"c-handle\">合計</th>";
+    } else {
+      o += "<td class=\"";
+      o += ColumnClass(c.kind);
+      o += "\"";
+      if (c.kind != ColRank && c.kind != ColId) o += " data-label=\"" + Escaped(c.label) + "\"";
+      o += ">" + TotalsCellHtml(c, t.totals.cells[j]) + "</td>";
+    }
+    if (j == barAfter) o += "<td class=\"c-bar\"></td>";
+  }
+  o += "</tr>\n</tfoot>\n</table>\n</div>\n</main>\n";
+  WriteFooter(t, &o);
+  o += "</body>\n</html>\n";
+}

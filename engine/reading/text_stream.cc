@@ -1,0 +1,206 @@
+#include "engine/reading/text_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/reading/byte_masks.h"
+
+namespace {
+
+const char kEndOfText = 0x1A;
+
+bool SameInode(int fd, const char* path) {
+  struct stat a, b;
+  if (fstat(fd, &a) != 0 || stat(path, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+TextInputStream::~TextInputStream() { Close(); }
+
+bool TextInputStream::Open(const char* path) {
+  Close();
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  // A directory opens here but can never be read as a file.
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  Attach(fd, false, 0, kToEnd);
+  return true;
+}
+
+void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end) {
+  fd_ = fd;
+  atEnd_ = false;
+  failed_ = false;
+  endedEarly_ = false;
+  shortOfPart_ = false;
+  partial_ = partial;
+  offset_ = begin;
+  limit_ = end;
+  pos_ = end_ = 0;
+  ++generation_;
+}
+
+bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint64_t end) {
+  Close();
+  if (file.fd_ < 0 || begin > end) return false;
+  // A descriptor of its own: the reads go by offset, so the parts never
+  // share a file position, and each stream closes what it holds.
+  int fd = fcntl(file.fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return false;
+  Attach(fd, true, begin, end);
+  return true;
+}
+
+bool TextInputStream::RegularFileSize(uint64_t* size) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+long TextInputStream::ReadRawAt(char* out, size_t size, uint64_t offset) const {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    ssize_t got = pread(fd_, out, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
+void TextInputStream::OpenSource(ByteSource* source) {
+  Close();
+  Attach(-1, false, 0, kToEnd);
+  source_ = source;
+}
+
+void TextInputStream::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  source_ = nullptr;
+}
+
+bool TextInputStream::IsSameFile(const char* path) const {
+  return fd_ >= 0 && SameInode(fd_, path);
+}
+
+bool TextInputStream::FileIdentity(uint64_t* device, uint64_t* inode) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  *device = static_cast<uint64_t>(st.st_dev);
+  *inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool TextInputStream::Stat(struct stat* st) const { return fd_ >= 0 && fstat(fd_, st) == 0; }
+
+void TextInputStream::Refill(size_t want) {
+  if (pos_ > 0) {
+    std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    ++generation_;
+  }
+  while (end_ < want && !atEnd_) {
+    size_t room = kBufferSize - end_;
+    if (limit_ - offset_ < room) room = static_cast<size_t>(limit_ - offset_);
+    if (room == 0) {
+      // The part is read to its end; the input goes on after it.
+      atEnd_ = true;
+      break;
+    }
+    // A whole file reads on from where it is, so pipes work too; a part
+    // reads at its offset.
+    ssize_t got = source_ != nullptr ? source_->Read(buffer_ + end_, room)
+                  : partial_         ? pread(fd_, buffer_ + end_, room, static_cast<off_t>(offset_))
+                                     : read(fd_, buffer_ + end_, room);
+    if (got < 0) {
+      if (source_ == nullptr && errno == EINTR) continue;
+      failed_ = true;
+      endedEarly_ = true;
+      atEnd_ = true;
+      break;
+    }
+    if (got == 0) {
+      endedEarly_ = limit_ != kToEnd;
+      shortOfPart_ = endedEarly_;
+      atEnd_ = true;
+      break;
+    }
+    // Everything from a 1A on is as if the file ended there; the offset
+    // then stays at the 1A, so that Tell stays true.
+    const void* eot = std::memchr(buffer_ + end_, kEndOfText, static_cast<size_t>(got));
+    if (eot != nullptr) {
+      const size_t kept = static_cast<size_t>(static_cast<const char*>(eot) - (buffer_ + end_));
+      offset_ += kept;
+      end_ += kept;
+      endedEarly_ = true;
+      atEnd_ = true;
+      break;
+    }
+    offset_ += static_cast<uint64_t>(got);
+    end_ += static_cast<size_t>(got);
+  }
+}
+
+bool TextInputStream::NextChunk(size_t max, ChunkExtent* chunk, size_t* nul) {
+  // One raw byte more than the chunk may hold: a CR LF that ends a full
+  // chunk takes max + 1 raw bytes for max bytes of text.
+  Fill(max + 1);
+  size_t avail = end_ - pos_;
+  if (avail == 0) return false;
+  const char* raw = buffer_ + pos_;
+  size_t window = avail < max + 1 ? avail : max + 1;
+  const char* lf = FindLf(raw, window, nul);
+  chunk->crlf = false;
+  if (lf != nullptr) {
+    size_t k = static_cast<size_t>(lf - raw);  // LF's offset
+    if (k >= 1 && raw[k - 1] == '\r') {
+      // CR LF: the CR vanishes, the chunk is the text up to the LF.
+      chunk->crlf = true;
+      chunk->produced = k;
+      chunk->consumed = k + 1;
+    } else if (k < max) {
+      chunk->produced = chunk->consumed = k + 1;
+    } else {
+      // The LF is one byte beyond a full chunk.
+      chunk->produced = chunk->consumed = max;
+    }
+  } else {
+    chunk->produced = chunk->consumed = avail < max ? avail : max;
+  }
+  return true;
+}
+
+int TextInputStream::ReadChunk(char* out, int size) {
+  size_t counted;
+  return ReadChunk(out, size, &counted);
+}
+
+int TextInputStream::ReadChunk(char* out, int size, size_t* counted) {
+  *counted = 0;
+  if (!IsOpen() || size < 2) return 0;
+  ChunkExtent chunk;
+  size_t nul;
+  if (!NextChunk(static_cast<size_t>(size - 1), &chunk, &nul)) return 0;
+  TakeChunk(out, static_cast<size_t>(size), chunk);
+  // The raw window holds no NUL where the text has none: the CR that
+  // became an LF is no NUL either.
+  *counted = nul < chunk.produced ? nul : chunk.produced;
+  return static_cast<int>(chunk.produced);
+}
+
+void TextInputStream::SkipChunk(int size) {
+  if (!IsOpen() || size < 2) return;
+  ChunkExtent chunk;
+  if (NextChunk(static_cast<size_t>(size - 1), &chunk)) pos_ += chunk.consumed;
+}

@@ -1,0 +1,388 @@
+// Reading back a report of an earlier run: its rows by previous rank and
+// its totals line. Columns are found by their header texts, so any column
+// selection reads. A number wider than its column moves the rest of its
+// line to the right; the reader follows such a line cell by cell, using the
+// layout that the old header line shows.
+#include <cstring>
+
+#include "engine/base/digit_and_sum.h"
+#include "engine/reading/reading_loop.h"
+#include "engine/report/report_layout.h"
+#include "engine/run/log_analyzer.h"
+
+namespace {
+
+// The ranks stored are 1 to the table's size less two: the last two
+// slots of the previous report's table stay empty, as they always have
+// (ranks 1 to 1023 in the table of 1025).
+int32_t HighestPrevRank(int32_t tableSize) { return tableSize - 2; }
+
+const char kDashes[] = "----------------";
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads a whole decimal integer with an optional sign at `line + pos`,
+// leading white space skipped, as a scanning %d would but without a width
+// limit. Values beyond 32 bits stay at the limit. On success stores the
+// value and the position after the number.
+bool ReadNumber(const char* line, size_t length, size_t pos, int32_t* value, size_t* end) {
+  if (pos >= length) return false;
+  while (pos < length && IsSpace(line[pos])) ++pos;
+  bool negative = false;
+  if (pos < length && (line[pos] == '+' || line[pos] == '-')) {
+    negative = line[pos] == '-';
+    ++pos;
+  }
+  if (pos >= length || !IsDigit(line[pos])) return false;
+  int64_t v = 0;
+  while (pos < length && IsDigit(line[pos])) {
+    if (v <= INT32_MAX) v = v * 10 + (line[pos] - '0');
+    ++pos;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  if (v < INT32_MIN) v = INT32_MIN;
+  *value = static_cast<int32_t>(v);
+  if (end != nullptr) *end = pos;
+  return true;
+}
+
+// The number of a field `width` bytes wide at `line + start`, leading
+// white space skipped. A number that begins inside the field is taken
+// whole, and `*overflow` tells how far it runs past the field's end: that
+// is how the writer prints a number too wide for its column, moving the
+// rest of the line. One that begins only after the field's end is no wide
+// number of this field; it is read the way a scanning %<width>d reads it,
+// at most `width` characters, and nothing moves. So blanks before a number
+// never widen a cell.
+bool ReadFieldNumber(const char* line, size_t length, size_t start, size_t width, int32_t* value,
+                     size_t* end, size_t* overflow) {
+  if (start >= length) return false;
+  size_t p = start;
+  while (p < length && IsSpace(line[p])) ++p;
+  const size_t fieldEnd = start + width;
+  *overflow = 0;
+  if (p >= fieldEnd) {
+    const size_t limit = p + width < length ? p + width : length;
+    return ReadNumber(line, limit, p, value, end);
+  }
+  if (!ReadNumber(line, length, p, value, end)) return false;
+  if (*end > fieldEnd) *overflow = *end - fieldEnd;
+  return true;
+}
+
+// The end of a printed floating value (digits, a point, digits) at `pos`,
+// leading white space skipped; `pos` itself when there is none.
+size_t FloatEnd(const char* line, size_t length, size_t pos) {
+  size_t p = pos;
+  while (p < length && IsSpace(line[p])) ++p;
+  if (p < length && line[p] == '-') ++p;
+  size_t digits = p;
+  while (p < length && IsDigit(line[p])) ++p;
+  if (p == digits) return pos;
+  if (p < length && line[p] == '.') {
+    ++p;
+    while (p < length && IsDigit(line[p])) ++p;
+  }
+  return p;
+}
+
+// The ID at `pos`: white space skipped, then at most 8 bytes up to the next
+// white space.
+bool ReadId(const char* line, size_t length, size_t pos, char* id) {
+  if (pos >= length) return false;
+  while (pos < length && IsSpace(line[pos])) ++pos;
+  size_t n = 0;
+  while (n < 8 && pos + n < length && !IsSpace(line[pos + n])) ++n;
+  if (n == 0) return false;
+  std::memcpy(id, line + pos, n);
+  id[n] = '\0';
+  return true;
+}
+
+// How far a wide number in the cell of `c`, which would start at `start`,
+// pushes what follows it. 0 when the cell is no wider than its column, and
+// for anything that is not a number this system writes.
+size_t CellOverflow(const ColumnSpec& c, const char* line, size_t length, size_t start) {
+  const size_t width = static_cast<size_t>(c.width);
+  int32_t value;
+  size_t end;
+  size_t overflow;
+  switch (c.kind) {
+    case ColId:
+    case ColHandle: return 0;  // texts never exceed their width
+    case ColRankDiff:
+    case ColTimesDiff:
+    case ColBytesDiff:
+    case ColLinesDiff:
+      // "(%+Nd)": the number's field is the N bytes inside the brackets,
+      // and the close parenthesis follows a wide number at once.
+      if (start >= length || line[start] != '(') return 0;
+      if (!ReadFieldNumber(line, length, start + 1, width - 2, &value, &end, &overflow)) return 0;
+      if (overflow == 0 || end >= length || line[end] != ')') return 0;
+      return overflow;
+    case ColBytesPer:
+    case ColLinesPer:
+    case ColPer: {
+      size_t p = start;
+      while (p < length && IsSpace(line[p])) ++p;
+      if (p >= start + width) return 0;  // begins after its field: moves nothing
+      end = FloatEnd(line, length, p);
+      return end > start + width ? end - (start + width) : 0;
+    }
+    default:
+      if (!ReadFieldNumber(line, length, start, width, &value, &end, &overflow)) return 0;
+      return overflow;
+  }
+}
+
+// Where the reader looks for one value in a line.
+struct Field {
+  bool found;
+  size_t position;  // in the header line
+  int layoutIndex;  // the column in the matched layout, or -1
+};
+
+}  // namespace
+
+int CLogAnalyzer::ReadPrevReport() {
+  m_prevTotalTimes = 0;
+  m_prevTotalBytes = 0;
+  m_prevTotalLines = 0;
+
+  char line[kPrevLineBufferSize];
+  enum { kId, kTimes, kBytes, kLines, kFieldCount };
+  const int kinds[kFieldCount] = {ColId, ColTimes, ColBytes, ColLines};
+  Field fields[kFieldCount] = {};
+  for (Field& f : fields) f.layoutIndex = -1;
+
+  // The header line: the first line beginning with "No.".
+  bool headerFound = false;
+  while (m_prevFile.ReadChunk(line, sizeof line) > 0) {
+    if (std::strncmp(line, "No.", 3) == 0) {
+      headerFound = true;
+      break;
+    }
+  }
+  if (!headerFound) return 0;
+
+  for (int f = 0; f < kFieldCount; ++f) {
+    const char* hit = std::strstr(line, m_columns[kinds[f]].header);
+    if (hit != nullptr) {
+      fields[f].found = true;
+      fields[f].position = static_cast<size_t>(hit - line);
+    }
+  }
+
+  // Learn the old report's columns from its header line, so that a line
+  // that a wide number moved can be followed. A header line that no column
+  // selection produces (edited by hand, say) is read at fixed positions.
+  ReportLayout layout{};
+  bool layoutKnown = false;
+  {
+    size_t headerLength = std::strlen(line);
+    if (headerLength > 0 && line[headerLength - 1] == '\n') --headerLength;
+    size_t trimmedLength = headerLength;
+    while (trimmedLength > 0 && line[trimmedLength - 1] == ' ') --trimmedLength;
+    // An exact match wins; failing that, the first match that ignores
+    // trailing blanks, which editors like to strip.
+    ReportLayout trimmedMatch;
+    bool trimmedKnown = false;
+    ReportLayout candidate;
+    // The layout points into a local table; keep its columns in m_columns.
+    auto keep = [this](const ReportLayout& from, ReportLayout* to) {
+      *to = from;
+      for (int j = 0; j < to->count; ++j) to->columns[j] = &m_columns[from.columns[j]->kind];
+    };
+    for (int withPrev = 0; withPrev <= 1 && !layoutKnown; ++withPrev) {
+      for (int mask = 0; mask < (1 << kColumnFlagCount) && !layoutKnown; ++mask) {
+        ReportSettings s{};
+        // Without comparison the flags of the comparison columns change
+        // nothing.
+        bool redundant = false;
+        for (int b = 0; b < kColumnFlagCount; ++b) {
+          const int32_t on = (mask >> b) & 1;
+          s.*kColumnFlags[b].field = on;
+          if (on != 0 && withPrev == 0 && m_columns[kColumnFlags[b].kind].prevMode != 0)
+            redundant = true;
+        }
+        if (redundant) continue;
+        ColumnSpec active[kColumnSlots];
+        SelectColumnsFrom(m_columns, s, active);
+        BuildReportLayout(active, withPrev, &candidate);
+        if (candidate.length == headerLength &&
+            std::memcmp(candidate.header, line, headerLength) == 0) {
+          keep(candidate, &layout);
+          layoutKnown = true;
+        } else if (!trimmedKnown) {
+          size_t candidateLength = candidate.length;
+          while (candidateLength > 0 && candidate.header[candidateLength - 1] == ' ')
+            --candidateLength;
+          if (candidateLength == trimmedLength &&
+              std::memcmp(candidate.header, line, trimmedLength) == 0) {
+            keep(candidate, &trimmedMatch);
+            trimmedKnown = true;
+          }
+        }
+      }
+    }
+    if (!layoutKnown && trimmedKnown) {
+      layout = trimmedMatch;
+      layoutKnown = true;
+    }
+  }
+  if (layoutKnown) {
+    for (Field& f : fields) {
+      if (!f.found) continue;
+      for (int j = 0; j < layout.count; ++j) {
+        if (static_cast<size_t>(layout.starts[j]) == f.position) f.layoutIndex = j;
+      }
+    }
+  }
+
+  // The dash line under the header is read and not looked at.
+  m_prevFile.ReadChunk(line, sizeof line);
+
+  if (!fields[kId].found) return 0;
+  if (!fields[kTimes].found) m_settings.OutTimes2 = 0;
+  if (!fields[kBytes].found) m_settings.OutBytes2 = 0;
+  if (!fields[kLines].found) m_settings.OutLines2 = 0;
+
+  // Where each field stands in this line: its header position, moved by
+  // the wide numbers of the cells before it.
+  size_t positions[kFieldCount];
+  auto locate = [&](const char* text, size_t length) {
+    for (int f = 0; f < kFieldCount; ++f) positions[f] = fields[f].position;
+    if (!layoutKnown) return;
+    size_t shift = 0;
+    size_t actualStart[kColumnSlots];
+    for (int j = 0; j < layout.count; ++j) {
+      actualStart[j] = static_cast<size_t>(layout.starts[j]) + shift;
+      shift += CellOverflow(*layout.columns[j], text, length, actualStart[j]);
+    }
+    for (int f = 0; f < kFieldCount; ++f) {
+      if (fields[f].layoutIndex >= 0) positions[f] = actualStart[fields[f].layoutIndex];
+    }
+  };
+
+  // A value in the field of column `kind` that begins at `pos`.
+  auto readField = [this](int kind, const char* text, size_t length, size_t pos, int32_t* value) {
+    size_t end;
+    size_t overflow;
+    return ReadFieldNumber(text, length, pos, static_cast<size_t>(m_columns[kind].width), value,
+                           &end, &overflow);
+  };
+
+  bool dashesSeen = false;
+  while (m_prevFile.ReadChunk(line, sizeof line) > 0) {
+    if (std::strncmp(line, kDashes, 16) == 0) {
+      dashesSeen = true;
+      break;
+    }
+    size_t length = std::strlen(line);
+    int32_t rank;
+    if (!readField(ColRank, line, length, 0, &rank)) continue;
+    locate(line, length);
+    char id[9];
+    if (!ReadId(line, length, positions[kId], id)) continue;
+    int32_t values[3] = {0, 0, 0};
+    bool ok = true;
+    for (int f = kTimes; f <= kLines && ok; ++f) {
+      if (fields[f].found) ok = readField(kinds[f], line, length, positions[f], &values[f - 1]);
+    }
+    if (!ok) continue;
+    if (rank < 1 || rank > HighestPrevRank(m_maxPosters)) continue;
+    PosterRecord& slot = m_prevPosters[rank - 1];
+    std::memset(slot.id, 0, sizeof slot.id);
+    std::memcpy(slot.id, id, std::strlen(id));
+    slot.times = values[0];
+    slot.bytes = values[1];
+    slot.lines = values[2];
+    if (rank > m_prevCount) m_prevCount = rank;
+  }
+
+  if (dashesSeen) {
+    if (m_prevFile.ReadChunk(line, sizeof line) == 0) return 0;
+    size_t length = std::strlen(line);
+    locate(line, length);
+    int32_t* totals[3] = {&m_prevTotalTimes, &m_prevTotalBytes, &m_prevTotalLines};
+    for (int f = kTimes; f <= kLines; ++f) {
+      int32_t value;
+      if (fields[f].found && readField(kinds[f], line, length, positions[f], &value))
+        *totals[f - 1] = value;
+    }
+  }
+  return m_prevCount > 0 ? 1 : 0;
+}
+
+namespace {
+
+// The key of an ID of at most 8 bytes, NUL-terminated within its array:
+// its bytes zero-filled to 8, so equal keys are equal strings. False for
+// anything longer, which no header gives.
+bool PrevKey(const char* id, uint64_t* key) {
+  const void* nul = std::memchr(id, '\0', 9);
+  if (nul == nullptr) return false;
+  const size_t length = static_cast<size_t>(static_cast<const char*>(nul) - id);
+  *key = 0;
+  std::memcpy(key, id, length);
+  return true;
+}
+
+}  // namespace
+
+void CLogAnalyzer::IndexPrevPosters() {
+  const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
+  // At most half full; a table of 1025 gets the 4096 entries of the
+  // poster table's index.
+  const size_t size = PowerOfTwoAtLeast(2 * static_cast<size_t>(n > 0 ? n : 0) + 1, 4096);
+  if (static_cast<size_t>(m_prevIndexMask) + 1 != size || !m_prevIndex) {
+    m_prevIndex = AllocateCleared<int32_t>(size);
+    m_prevIndexMask = m_prevIndex ? static_cast<uint32_t>(size - 1) : 0;
+  } else {
+    std::memset(m_prevIndex.get(), 0, size * sizeof m_prevIndex[0]);
+  }
+  if (!m_prevIndex) return;
+  const uint32_t mask = m_prevIndexMask;
+  int32_t* index = m_prevIndex.get();
+  for (int k = 0; k < n; ++k) {
+    const PosterRecord& r = m_prevPosters[k];
+    uint64_t key;
+    // An empty slot matches no poster.
+    if (r.id[0] == '\0' || !PrevKey(r.id, &key)) continue;
+    uint32_t h = IdHash(key) & mask;
+    bool known = false;
+    for (; index[h] != 0; h = (h + 1) & mask) {
+      uint64_t other;
+      if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) {
+        known = true;
+        break;
+      }
+    }
+    // The first slot of an ID is the one that matches.
+    if (!known) index[h] = k + 1;
+  }
+}
+
+int CLogAnalyzer::FindPrevSlot(const char* id) const {
+  uint64_t key;
+  if (id[0] == '\0' || !PrevKey(id, &key)) return -1;
+  const int32_t* index = m_prevIndex.get();
+  if (index == nullptr) return FindPrevSlotBySearch(id);
+  const uint32_t mask = m_prevIndexMask;
+  for (uint32_t h = IdHash(key) & mask; index[h] != 0; h = (h + 1) & mask) {
+    uint64_t other;
+    if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) return index[h] - 1;
+  }
+  return -1;
+}
+
+int CLogAnalyzer::FindPrevSlotBySearch(const char* id) const {
+  const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
+  for (int k = 0; k < n; ++k) {
+    if (m_prevPosters[k].id[0] != '\0' && std::strcmp(m_prevPosters[k].id, id) == 0) return k;
+  }
+  return -1;
+}

@@ -1,0 +1,362 @@
+// The engine object and one whole analysis run: read the log, rank, compare,
+// write the report, announce the outcome.
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dovi_version.h"
+#include "engine/inputs/log_decoder.h"
+#include "engine/reading/reading_loop.h"
+#include "engine/run/log_analyzer.h"
+#include "engine/table/id_aliases.h"
+
+const char kDoviVersion[] = DOVI_VERSION;
+
+namespace {
+
+// Messages of the run, in UTF-8 for the display.
+const char kInputOpenFailed[] = "入力ファイルがオープンできませんでした";
+const char kInputReadFailed[] = "入力ファイルが読み込めませんでした";
+const char kPrevOpenFailed[] = "比較用ファイルがオープンできませんでした";
+const char kPrevReadFailed[] = "比較用ファイルが読み込めませんでした";
+const char kSameFile[] = "入力ファイルと出力ファイルが同じです";
+const char kOutputOpenFailed[] = "出力ファイルがオープンできませんでした";
+const char kOutputWriteFailed[] = "出力ファイルに書き込めませんでした";
+const char kFinished[] = "解析が終了しました";
+
+const size_t kMaxPath = 4096;
+
+// Writes the version line so that it always reads back as a line that is
+// no column header, whatever the input path holds. A control byte would
+// end or cut the line (a line feed, a carriage return, a 1A), so each is
+// written as "?". A later run reads a long line in pieces of
+// kPrevLineBufferSize - 1 bytes and would take a piece that begins with
+// "No." for the header line, so the "." of such a "No." is written as "?"
+// too. Any other path keeps its bytes.
+void WriteVersionLine(TextOutputStream& out, const std::vector<const char*>& paths) {
+  const size_t piece = kPrevLineBufferSize - 1;
+  // Several logs are named one after another, parted by a comma and a
+  // blank.
+  std::vector<const char*> parts = {"Dovi ver ", kDoviVersion, " ("};
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) parts.push_back(", ");
+    parts.push_back(paths[i]);
+  }
+  parts.push_back(")");
+  size_t pos = 0;       // offset in the line of the byte written next
+  char before[2] = {};  // the two bytes written last
+  for (const char* text : parts) {
+    for (const char* p = text; *p != '\0'; ++p, ++pos) {
+      char c = *p;
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) c = '?';
+      if (c == '.' && pos > piece && pos % piece == 2 && before[0] == 'N' && before[1] == 'o')
+        c = '?';
+      out.Put(c);
+      before[0] = before[1];
+      before[1] = c;
+    }
+  }
+  out.Put('\n');
+}
+
+}  // namespace
+
+bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
+  struct stat now;
+  if (!in.Stat(&now)) return true;
+  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+}
+
+CLogAnalyzerBase::~CLogAnalyzerBase() = default;
+
+CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
+    : m_posterCount(0),
+      m_prevCount(0),
+      m_msgBytes(0),
+      m_msgLines(0),
+      m_prevTotalTimes(0),
+      m_prevTotalBytes(0),
+      m_prevTotalLines(0),
+      m_totalTimes(0),
+      m_totalBytes(0),
+      m_totalLines(0),
+      m_settings(DefaultReportSettings()),
+      m_display(display) {
+  // As the engine's own allocation would, when even the default tables
+  // find no memory.
+  if (!AllocateTables(kPosterSlots)) std::abort();
+  BuildMasterColumns(m_columns);
+  std::memset(m_activeColumns, 0, sizeof m_activeColumns);
+  m_activeColumns[0] = m_columns[kColumnSlots - 1];
+  std::memset(m_line, 0, sizeof m_line);
+}
+
+CLogAnalyzer::~CLogAnalyzer() = default;
+
+bool CLogAnalyzer::AllocateTables(int32_t n) {
+  if (n < 1 || n > kLargestPosterTable) return false;
+  const size_t slots = static_cast<size_t>(n);
+  // The index at most half full; for 1025 posters the 4096 entries the
+  // table has always had, and larger ones grow to it.
+  const size_t indexLimit = PowerOfTwoAtLeast(2 * slots + 1, 4096);
+  HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
+  HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
+  HeapArray<int32_t> index = AllocateCleared<int32_t>(4096);
+  HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
+  if (!posters || !prev || !index || !rank) return false;
+  m_posterStore = std::move(posters);
+  m_prevStore = std::move(prev);
+  m_posters = m_posterStore.get();
+  m_prevPosters = m_prevStore.get();
+  m_posterIndex = std::move(index);
+  m_posterIndexLimit = indexLimit;
+  m_prevIndex.reset();
+  m_prevIndexMask = 0;
+  m_rankScratch = std::move(rank);
+  m_posterIndexMask = 4096 - 1;
+  m_posterIndexUsed = 0;
+  m_indexWholeTable = false;
+  m_maxPosters = n;
+  m_posterCount = 0;
+  m_prevCount = 0;
+  return true;
+}
+
+bool CLogAnalyzer::SetMaxPosters(int32_t n) {
+  if (n == m_maxPosters) return true;
+  return AllocateTables(n);
+}
+
+void CLogAnalyzer::ShowMessage(const char* text, int type) {
+  if (m_display != nullptr) m_display->ShowMessage(text, type);
+}
+
+const char* PathForReport(const char* path, char* out, size_t outSize) {
+  if (outSize == 0) return path;
+  // ASCII is the same in both, and the library's CP932 module, loaded for
+  // it, would cost a run on a small log more than the rest of its start.
+  const char* p = path;
+  while (*p != '\0' && static_cast<unsigned char>(*p) < 0x80) ++p;
+  if (*p == '\0') return path;
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return path;
+  char* in = const_cast<char*>(path);
+  size_t inLeft = std::strlen(path);
+  char* o = out;
+  size_t outLeft = outSize - 1;
+  size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  // Any character that does not convert keeps the whole path as received,
+  // so the line never mixes two encodings.
+  if (r == static_cast<size_t>(-1) || inLeft != 0 || r != 0) return path;
+  *o = '\0';
+  return out;
+}
+
+// Books each message into the poster table as its header comes. The open
+// message's counts are kept here while the stream is read, in 64 bits,
+// and so are the totals: none is negative, so one saturation at the end
+// of the message, or of the stream, gives what one at every addition
+// would. A header's ID is looked up when its
+// message ends, at the next header or the end of the stream: the lookups
+// still come in log order, and the index entry, fetched meanwhile, is
+// then in the caches.
+class CLogAnalyzer::TableSink {
+ public:
+  TableSink(CLogAnalyzer& engine, int current)
+      : e_(engine),
+        current_(current),
+        sawHeader_(engine.m_summary.sawHeader),
+        lines_(engine.m_msgLines),
+        bytes_(engine.m_msgBytes) {}
+  void Body(int64_t chunks, int64_t bytes) {
+    lines_ += chunks;
+    bytes_ += bytes;
+    tally.Body(chunks, bytes);
+  }
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    if (!sawHeader_) {
+      sawHeader_ = true;
+      LeaveCounts();
+      e_.NoteFirstHeader();
+    }
+    tally.Header(layout, length);
+    LookUpPending();
+    if (current_ != -1) {
+      const int32_t bytes = BookedCount64(bytes_), lines = BookedCount64(lines_);
+      e_.BookPoster(current_, 1, bytes, lines);
+      ++totalTimes_;
+      totalBytes_ += bytes;
+      totalLines_ += lines;
+    }
+    bytes_ = 0;
+    lines_ = 0;
+    // An excluded ID's message is counted nowhere, as if the table had
+    // no room for it.
+    const char* key = e_.m_aliases != nullptr ? e_.m_aliases->Map(id) : id;
+    if (key == nullptr) {
+      ++e_.m_excludedMessages;
+      current_ = -1;
+      return true;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, key, 8);
+    __builtin_prefetch(&e_.m_posterIndex[IdHash(bits) & e_.m_posterIndexMask]);
+    // A full table drops a new ID, which the set of dropped IDs then takes.
+    if (e_.m_posterCount >= e_.m_maxPosters) e_.m_droppedIds.Prefetch(key);
+    std::memcpy(pendingId_, key, 8);
+    std::memcpy(pendingHandle_, handle, sizeof pendingHandle_);
+    pending_ = true;
+    return true;
+  }
+  // Ends the reading of the stream: the last header's lookup, and the open
+  // message's counts where the engine keeps them.
+  void Finish() {
+    LookUpPending();
+    if (dropPending_) e_.NoteDroppedPoster(droppedId_, 1);
+    dropPending_ = false;
+    LeaveCounts();
+  }
+  int current() const { return current_; }
+  ReadingTally tally;
+
+ private:
+  void LookUpPending() {
+    if (!pending_) return;
+    pending_ = false;
+    current_ = e_.FindOrAddHeaderPoster(pendingId_, pendingHandle_);
+    if (current_ >= 0) return;
+    // The set of dropped IDs takes each one a message later still, in the
+    // same order: its slot, fetched when the header came, has had that
+    // much longer to arrive.
+    if (dropPending_) e_.NoteDroppedPoster(droppedId_, 1);
+    std::memcpy(droppedId_, pendingId_, sizeof droppedId_);
+    dropPending_ = true;
+  }
+  void LeaveCounts() {
+    e_.m_msgLines = Saturate32(lines_);
+    e_.m_msgBytes = Saturate32(bytes_);
+    e_.m_totalTimes = Saturate32(e_.m_totalTimes + totalTimes_);
+    e_.m_totalBytes = Saturate32(e_.m_totalBytes + totalBytes_);
+    e_.m_totalLines = Saturate32(e_.m_totalLines + totalLines_);
+    totalTimes_ = totalBytes_ = totalLines_ = 0;
+  }
+
+  CLogAnalyzer& e_;
+  int current_;
+  bool sawHeader_;
+  int64_t lines_, bytes_;
+  // What the messages booked here add to the engine's totals.
+  int64_t totalTimes_ = 0, totalBytes_ = 0, totalLines_ = 0;
+  bool pending_ = false;
+  char pendingId_[9] = {};  // NUL-terminated, as the table's searches take it
+  char pendingHandle_[17];
+  bool dropPending_ = false;
+  char droppedId_[9];
+};
+
+void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
+  TableSink sink(*this, *current);
+  ScanChunks(in, m_line, m_settings.HP_T_H, sink);
+  sink.Finish();
+  *current = sink.current();
+  sink.tally.AddTo(&m_summary);
+}
+
+int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
+  m_givenSettings = m_settings;
+  int current = -1;
+  IndexWholeTable();
+  int read = ReadLogs(inputPath, &current);
+  if (read == kOpenFailed) {
+    m_inFile.Close();
+    ShowMessage(kInputOpenFailed, kMessageStop);
+    return 0;
+  }
+  if (read == kReadFailed) {
+    // A log cut short by a read error, or rewritten while it was read,
+    // would be reported as if complete.
+    m_inFile.Close();
+    ShowMessage(kInputReadFailed, kMessageStop);
+    return 0;
+  }
+  if (current != -1) EndMessage(current);
+
+  SortPosters();
+
+  int withPrev = prevPath != nullptr ? 1 : 0;
+  if (prevPath != nullptr) {
+    if (!OpenPrevReport(prevPath)) {
+      ShowMessage(kPrevOpenFailed, kMessageStop);
+      m_inFile.Close();
+      return 0;
+    }
+    if (ReadPrevReport() == 0) withPrev = 0;
+    bool prevFailed = m_prevFile.Failed();
+    ClosePrevReport();
+    if (prevFailed) {
+      // Comparing with part of a report would give wrong changes.
+      ShowMessage(kPrevReadFailed, kMessageStop);
+      m_inFile.Close();
+      return 0;
+    }
+  }
+
+  SelectColumns();
+  CollectSummary(prevPath != nullptr, withPrev);
+
+  // Writing the report over the log would destroy the user's data.
+  if (IsOneOfTheLogs(outputPath)) {
+    ShowMessage(kSameFile, kMessageStop);
+    m_inFile.Close();
+    return 0;
+  }
+  if (!m_outFile.Open(outputPath)) {
+    ShowMessage(kOutputOpenFailed, kMessageStop);
+    m_inFile.Close();
+    return 0;
+  }
+
+  if (m_exportFormat != ExportFormat::kText) {
+    // An export names several logs as the version line does.
+    std::string names = inputPath;
+    for (int i = 1; i < m_logCount; ++i) names += std::string(", ") + m_logNames[i];
+    WriteExport(m_exportFormat, names.c_str(), prevPath, withPrev);
+  } else {
+    // A UTF-8 report shows the path as it came; the rest is laid out in
+    // CP932 and converted as it is written. Several logs are named one
+    // after another.
+    const bool utf8Report = m_reportEncoding == ReportEncoding::kUtf8;
+    const int count = m_logCount > 0 ? m_logCount : 1;
+    std::vector<std::string> converted(static_cast<size_t>(count));
+    std::vector<const char*> names;
+    for (int i = 0; i < count; ++i) {
+      const char* name = m_logCount > 0 ? m_logNames[i] : inputPath;
+      if (!utf8Report) {
+        char buffer[kMaxPath + 1];
+        converted[static_cast<size_t>(i)] = PathForReport(name, buffer, sizeof buffer);
+        name = converted[static_cast<size_t>(i)].c_str();
+      }
+      names.push_back(name);
+    }
+    WriteVersionLine(m_outFile, names);
+    if (utf8Report) m_outFile.SetConverter(&m_toUtf8);
+    WriteReport(withPrev);
+    m_outFile.SetConverter(nullptr);
+  }
+
+  m_inFile.Close();
+  if (!m_outFile.Close() || m_toUtf8.failed()) {
+    ShowMessage(kOutputWriteFailed, kMessageStop);
+    return 0;
+  }
+  ShowMessage(kFinished, kMessageInformation);
+  return 1;
+}

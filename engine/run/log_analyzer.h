@@ -1,0 +1,407 @@
+// The analysis engine: one object holds everything one analysis needs, and
+// Run performs the whole analysis in one call. The two poster tables and
+// their indexes are sized once, when the engine is built or given a larger
+// capacity before the run; a large log read in parts gets the parts'
+// buffers and tables before the reading starts, and frees them when it
+// ends.
+#ifndef DOVI_ENGINE_RUN_LOG_ANALYZER_H
+#define DOVI_ENGINE_RUN_LOG_ANALYZER_H
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "engine/base/digit_and_sum.h"
+#include "engine/base/heap_array.h"
+#include "engine/base/message_display.h"
+#include "engine/base/report_settings.h"
+#include "engine/exports/export_format.h"
+#include "engine/inputs/log_encoding.h"
+#include "engine/reading/header_layout.h"
+#include "engine/reading/text_stream.h"
+#include "engine/report/report_encoding.h"
+#include "engine/report/text_output.h"
+#include "engine/table/run_summary.h"
+
+// One poster: the key ID, the handle of the latest message, and the counts.
+struct PosterRecord {
+  char id[9];
+  char handle[17];
+  int32_t times;
+  int32_t bytes;
+  int32_t lines;
+};
+
+// True when the record's ID is the string whose bytes before its NUL,
+// zero-filled to 8, are `key`; may say false for a record whose array
+// holds stray bytes behind its NUL.
+inline bool HoldsKey(const PosterRecord& r, uint64_t key) {
+  uint64_t bytes;
+  std::memcpy(&bytes, r.id, 8);
+  return bytes == key && r.id[8] == '\0';
+}
+
+// One column of the report.
+struct ColumnSpec {
+  int32_t kind;      // a ColumnKind, -1 in the terminator
+  char title[15];    // the column's full name; not written anywhere
+  char header[10];   // text over the column, padded to width
+  char format[10];   // printf conversion of the cells
+  int16_t width;     // bytes of the line; -1 in the terminator
+  int16_t prevMode;  // 0 ordinary, 1 comparison joined, 2 comparison alone
+};
+
+// The capacity of the poster table and of the previous report's table:
+// 1025 unless the run asks for more (SetMaxPosters), up to the largest.
+constexpr int kPosterSlots = 1025;
+constexpr int32_t kLargestPosterTable = 100000000;
+constexpr int kColumnSlots = 15;
+constexpr int kLineBufferSize = 81;  // a log chunk of 80 bytes and a NUL
+// The reading loop's chunk buffer: a chunk and its NUL, and room behind it
+// so that the header test may read the text behind position 37 in 16-byte
+// blocks and the stream may copy it in one piece of fixed length.
+constexpr size_t kChunkBufferSize = kLineBufferSize + 31;
+constexpr int kPrevLineBufferSize = 200;  // a report piece of 199 bytes and a NUL
+
+class IdAliases;
+class IdSet;
+
+// Holds no state; gives the engine its place in the class tree.
+class CLogAnalyzerBase {
+ public:
+  CLogAnalyzerBase() = default;
+  virtual ~CLogAnalyzerBase();
+};
+
+class CLogAnalyzer : public CLogAnalyzerBase {
+ public:
+  // `display` shows the run's stop or completion message; null shows
+  // nothing.
+  explicit CLogAnalyzer(MessageDisplay* display = nullptr);
+  ~CLogAnalyzer() override;
+  CLogAnalyzer(const CLogAnalyzer&) = delete;
+  CLogAnalyzer& operator=(const CLogAnalyzer&) = delete;
+
+  // Reads the log at inputPath, writes the report to outputPath and, when
+  // prevPath is not null, compares with the report there. Returns 1 when
+  // the report was written, 0 when the run stopped. Call once per object.
+  int Run(const char* inputPath, const char* outputPath, const char* prevPath);
+
+  // Run over several logs, read in the order given as one log, except that
+  // each is a text stream of its own: a 1A ends that log only, and the
+  // message open at the end of a log is booked there. "-" reads standard
+  // input, a name ending in ".gz" or ".xz" is decompressed as it is read.
+  // `count` is at least 1. Call once per object, in place of Run.
+  int RunLogs(const char* const* paths, int count, const char* outputPath, const char* prevPath);
+
+  // Makes the poster table and the previous report's table hold `n`
+  // posters (1 to kLargestPosterTable) in place of 1025, every rule of
+  // the tables kept. Call before Run. False when there is no memory for
+  // them; the tables are then as they were.
+  bool SetMaxPosters(int32_t n);
+  int32_t MaxPosters() const { return m_maxPosters; }
+
+  // The IDs that every header's ID is merged into or excluded by, or null
+  // for none; not owned, it must outlive the run. Call before Run.
+  void SetAliases(const IdAliases* aliases) { m_aliases = aliases; }
+
+  // Header recognition, the readable way: the reference that the reading
+  // loop's fast recognition (RecognizeHeaderChunk) is tested against.
+  int IsHeaderLine(const char* line, char* id, char* handle);
+  int ParseNumberedHeader(const char* line, char* id, char* handle);
+  int ParseHpHeader(const char* line, char* id, char* handle);
+  int HandleBeforeColon(const char* text, char* handle);
+  int HandleBeforeSlash(const char* text, char* handle);
+  int HandleAfterSlash(const char* text, char* handle);
+
+  // Poster table and ranking.
+  int FindOrAddPoster(const char* id, const char* handle);
+  // Books the message open in m_msgBytes and m_msgLines to the poster
+  // at `index`.
+  void EndMessage(int index) {
+    m_msgBytes = BookedCount(m_msgBytes);
+    m_msgLines = BookedCount(m_msgLines);
+    BookCounts(index, 1, m_msgBytes, m_msgLines);
+  }
+  void SortPosters();
+
+  // Column table.
+  void SelectColumns();
+
+  // Report writer; m_outFile must be open.
+  void WriteReport(int withPrev);
+
+  // Previous report reader; m_prevFile must be open.
+  int ReadPrevReport();
+  // The previous rank - 1 of the poster `id` among the first m_prevCount
+  // slots of m_prevPosters, the first match winning; -1 when none matches.
+  // Reads an index that IndexPrevPosters builds from the table as it is.
+  int FindPrevSlot(const char* id) const;
+  void IndexPrevPosters();
+  // The same by searching the slots in order, where there was no memory
+  // for the index.
+  int FindPrevSlotBySearch(const char* id) const;
+
+  // How many threads may read a large log side by side (0: one for each
+  // processor, up to 8), and the least bytes each must get (0: 4 MiB). A
+  // log too small for two parts, or one that is no regular file, is read
+  // in one stream. The results are the same either way.
+  void SetReadingThreads(int threads, uint64_t minPartBytes);
+
+  // The form Run writes the ranking in; the text report unless set.
+  void SetExportFormat(ExportFormat format) { m_exportFormat = format; }
+  // An export in `format` of the ranked table, as the text report of the
+  // run would show it, to m_outFile; Run calls it in place of the version
+  // line and WriteReport.
+  void WriteExport(ExportFormat format, const char* inputPath, const char* prevPath, int withPrev);
+  // The log's encoding (default CP932): a log in another one is converted
+  // to CP932 as it is read, and `auto` chooses by its start. The report's
+  // (default CP932): it is laid out in CP932 and converted as it is
+  // written. A previous report's encoding is found by its content.
+  void SetLogEncoding(LogEncoding encoding) { m_logEncoding = encoding; }
+  void SetReportEncoding(ReportEncoding encoding) { m_reportEncoding = encoding; }
+  // After Run: the encoding the log was read in (never kAuto), and the
+  // geta marks its conversion put in. With several logs, each is read in
+  // the encoding that it shows on its own: LogReadAs() is then that of the
+  // first log that was converted (kCp932 when none was), LogReadAs(i) that
+  // of the i-th log; the marks are those of all the logs, the first place
+  // an offset in the raw (decompressed) bytes of the log that
+  // FirstReplacedLog() gives (-1 when there was no mark).
+  LogEncoding LogReadAs() const { return m_logReadAs; }
+  LogEncoding LogReadAs(int log) const {
+    return m_logsReadAs && log >= 0 && log < m_logsReadAsCount ? m_logsReadAs[log]
+                                                               : LogEncoding::kCp932;
+  }
+  const ReplacementCount& LogReplacements() const { return m_logReplaced; }
+  int FirstReplacedLog() const { return m_firstReplacedLog; }
+
+  // Opens m_prevFile on the previous report at `path`, converted to CP932
+  // when its content says that it is in UTF-8; ClosePrevReport closes it.
+  // False when the file cannot be opened.
+  bool OpenPrevReport(const char* path);
+  void ClosePrevReport();
+
+  PosterRecord* m_posters;      // MaxPosters() slots
+  PosterRecord* m_prevPosters;  // MaxPosters() slots
+  int32_t m_posterCount;
+  int32_t m_prevCount;
+  int32_t m_msgBytes;
+  int32_t m_msgLines;
+  int32_t m_prevTotalTimes;
+  int32_t m_prevTotalBytes;
+  int32_t m_prevTotalLines;
+  int32_t m_totalTimes;
+  int32_t m_totalBytes;
+  int32_t m_totalLines;
+  TextInputStream m_inFile;
+  TextOutputStream m_outFile;
+  TextInputStream m_prevFile;
+  ReportSettings m_settings;
+  ColumnSpec m_columns[kColumnSlots];
+  ColumnSpec m_activeColumns[kColumnSlots];
+  // What the run understood, complete once Run returns 1.
+  RunSummary m_summary;
+  // The date an HTML export shows; 0 for the time of the run.
+  std::time_t m_reportTime = 0;
+
+  // The messages of excluded IDs, which the reading counts nowhere.
+  int64_t m_excludedMessages = 0;
+
+ private:
+  void ShowMessage(const char* text, int type);
+
+  MessageDisplay* m_display;
+  // Books the messages of `in`, read to its end, into the poster table;
+  // *current is the slot of the message open before and after.
+  void ReadStream(TextInputStream& in, int* current);
+  class TableSink;
+  enum { kReadInOneStream, kReadDone, kReadFailed, kOpenFailed };
+  // Reads the run's logs in order and books them; one of the results
+  // above but kReadInOneStream.
+  int ReadLogs(const char* firstPath, int* current);
+  // Reads the plain files names[first] to names[end - 1], in parts where
+  // that pays.
+  int ReadFilesInParts(const char* const* names, int first, int end, int* current);
+  // The message open at the end of the log `log` is booked there.
+  void EndOfLog(int log, int* current);
+  int RunBatch(struct PartBatch& batch, int* current);
+  // After `part` is booked: EndOfLog for its log where the part ended it
+  // (`endedEarly`, a 1A: the batch then passes over the log's later parts)
+  // or was its last; false when that log, a plain file, changed while it
+  // was read.
+  bool EndPartsLog(const struct Part& part, bool endedEarly, struct PartBatch& batch, int* current);
+  int ReadRests(struct PartBatch& batch, size_t k);
+  void BookTally(const struct PartTally& tally, int* current);
+  void BookRest(const struct SlotTally& rest, int* current);
+  static int LookUpFullTable(const void* engine, const char* id);
+  // True when `path` names one of the logs read.
+  bool IsOneOfTheLogs(const char* path) const;
+  // The slot of a header's ID (8 bytes, no NUL) by the index alone, -1
+  // when it holds none; for a table whose index covers it whole.
+  int FindHeaderPoster(const char* id) const;
+  // FindOrAddPoster for a header's ID (8 bytes, no NUL) and its handle,
+  // zero-filled to 17 bytes; cheaper for a known ID, and, while the index
+  // covers the whole table, for a new one. Most lookups end at the first
+  // entry of the search, tried here; the rest of it is out of line.
+  int FindOrAddHeaderPoster(const char* id, const char* handle) {
+    uint64_t key;
+    std::memcpy(&key, id, 8);
+    const int32_t entry = m_posterIndex[IdHash(key) & m_posterIndexMask];
+    if (entry > 0 && entry <= m_posterCount && HoldsKey(m_posters[entry - 1], key)) {
+      std::memcpy(m_posters[entry - 1].handle, handle, sizeof m_posters[entry - 1].handle);
+      return entry - 1;
+    }
+    return SearchHeaderPoster(id, handle);
+  }
+  int SearchHeaderPoster(const char* id, const char* handle);
+  // Adds counts (none negative) to a poster and to the totals, each
+  // staying at the 32-bit limit rather than pass it.
+  void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {
+    BookPoster(index, times, bytes, lines);
+    m_totalTimes = AddCount(m_totalTimes, times);
+    m_totalBytes = AddCount(m_totalBytes, bytes);
+    m_totalLines = AddCount(m_totalLines, lines);
+  }
+  // BookCounts without the totals, for a caller that adds those up itself.
+  void BookPoster(int index, int32_t times, int32_t bytes, int32_t lines) {
+    PosterRecord& p = m_posters[index];
+    p.times = AddCount(p.times, times);
+    p.bytes = AddCount(p.bytes, bytes);
+    p.lines = AddCount(p.lines, lines);
+  }
+  // Makes the index cover every 8-byte ID in the table, for the reading;
+  // m_indexWholeTable says so until the table changes by other means.
+  void IndexWholeTable();
+  bool m_indexWholeTable = false;
+
+  // The summary's figures that are not gathered as the log is read: the
+  // body before the first header, the dropped posters, the comparison.
+  void NoteFirstHeader();
+  void NoteDroppedPoster(const char* id, int64_t messages);
+  void CollectSummary(bool prevNamed, int prevResult);
+  DroppedIdSet m_droppedIds;
+  // The settings as the caller gave them, before the previous report
+  // switched change columns off.
+  ReportSettings m_givenSettings{};
+  ExportFormat m_exportFormat = ExportFormat::kText;
+
+  int m_readingThreads = 0;
+  uint64_t m_minPartBytes = 0;
+
+  // The logs of RunLogs; none for Run, which reads its one path as a
+  // plain file.
+  const char* const* m_logNames = nullptr;
+  int m_logCount = 0;
+  // The files of the logs read, by device and inode, for the check that
+  // the report is not written over one of them.
+  struct FileIdentity {
+    uint64_t device, inode;
+  };
+  HeapArray<FileIdentity> m_logFiles;
+  int m_logFilesUsed = 0;
+  void RememberLogFile(uint64_t device, uint64_t inode);
+
+  const IdAliases* m_aliases = nullptr;
+
+  // Allocates the tables for `n` posters; false when there is no memory.
+  bool AllocateTables(int32_t n);
+  int32_t m_maxPosters = 0;
+  HeapArray<PosterRecord> m_posterStore;
+  HeapArray<PosterRecord> m_prevStore;
+
+  // Settles the encoding of the run's log `log`, open in m_inFile (a file
+  // or a byte source), and opens its text for reading in one stream:
+  // m_inFile itself, or a stream that converts it. False when the log's
+  // start cannot be read. `startsAsUtf8`, when given, is what `auto`'s
+  // look at this regular file found ahead of its turn (LookAtLogStart).
+  bool OpenLogText(int log, const bool* startsAsUtf8 = nullptr);
+  // Reads the text of the log `log` to its end in one stream.
+  void ReadLogInOneStream(int log, int* current);
+  // Opens the part's stream on its bytes of m_inFile, converted as the
+  // log needs: from the part's start, or with `rest` its rest stream from
+  // where its tally stopped.
+  bool OpenPartText(struct Part& part, bool rest);
+  LogEncoding m_logEncoding = LogEncoding::kCp932;
+  LogEncoding m_logReadAs = LogEncoding::kCp932;
+  ReportEncoding m_reportEncoding = ReportEncoding::kCp932;
+  ReplacementCount m_logReplaced;
+  // Each log's encoding as read, and the log of the first mark.
+  HeapArray<LogEncoding> m_logsReadAs;
+  int m_logsReadAsCount = 0;
+  int m_firstReplacedLog = -1;
+  // The streams between a file and its text when they are not the file's
+  // own (log_decoder.h); made only when needed.
+  std::unique_ptr<struct InputStreams> m_logStreams;
+  std::unique_ptr<struct InputStreams> m_prevStreams;
+  TextInputStream* m_logText = &m_inFile;
+  Utf8ReportConverter m_toUtf8;
+
+  // The chunk buffer of the reading loop.
+  char m_line[kChunkBufferSize];
+  // Slot + 1 of the known IDs by hash, 0 where free, so that a lookup
+  // compares with a few IDs rather than every poster. Only a hint: every
+  // hit is checked against m_posters, and a miss searches the table. At
+  // most a third full, so probes stay short.
+  // The index starts at 4096 entries and doubles as the table fills, up
+  // to twice the table's size, so that a large capacity costs memory only
+  // as posters come.
+  HeapArray<int32_t> m_posterIndex;
+  uint32_t m_posterIndexMask = 0;
+  int m_posterIndexUsed = 0;
+  size_t m_posterIndexLimit = 0;
+  // Doubles the index, or grows it at once to a size for `posters`, and
+  // indexes the whole table anew; false at its largest size or without
+  // memory.
+  bool GrowPosterIndex(size_t posters = 0);
+  // The same for the previous report's table, first slot of an ID only,
+  // made for the rows read when a report compares.
+  HeapArray<int32_t> m_prevIndex;
+  uint32_t m_prevIndexMask = 0;
+  // The ranking's keys, one per poster.
+  struct RankEntry {
+    uint64_t key;
+    uint32_t from;
+  };
+  HeapArray<RankEntry> m_rankScratch;  // twice MaxPosters(): keys and room to sort them
+  static void RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n);
+
+  // A thread that frees the memory of the parts of a log read in parts
+  // while the ranking and the report are made; last, so that it is joined
+  // before any other member goes.
+  struct JoinedThread {
+    std::thread thread;
+    ~JoinedThread() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  JoinedThread m_freeingParts;
+};
+
+// True when the file of `in` no longer has the size or modification
+// time it had at `opened`: it was written while it was read.
+bool ChangedSince(const TextInputStream& in, const struct stat& opened);
+
+// `auto`'s look at the start of the regular file at `path`, the same as
+// OpenLogText makes, for a look made ahead of the log's turn: false when
+// the file cannot be opened or read or is no regular file, which leaves
+// the look to its turn. `status` receives the file's status, to tell
+// that the file opened in its turn is still the one looked at.
+bool LookAtLogStart(const char* path, struct stat* status, bool* utf8);
+
+// The version text of the report's first line.
+extern const char kDoviVersion[];
+
+// Fills a table with the fourteen master columns and the terminator.
+void BuildMasterColumns(ColumnSpec (&columns)[kColumnSlots]);
+
+// The input path as the version line shows it: converted from UTF-8 to
+// CP932 when every character converts, otherwise the bytes as received.
+// Returns `out` holding the conversion, or `path` itself.
+const char* PathForReport(const char* path, char* out, size_t outSize);
+
+#endif  // DOVI_ENGINE_RUN_LOG_ANALYZER_H

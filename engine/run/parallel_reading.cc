@@ -1,0 +1,949 @@
+// Reading large logs in parts on several threads. Each part is read by a
+// stream of its own into a small table of its own; the parts' tables are
+// then booked into the poster table in the order of the logs, so the
+// table, its order and every count come out as the one stream gives them.
+//
+// Why this holds:
+// - A part starts at a line start whose two chunks before it can be no
+//   numbered header (FindSafeCut), so its first chunk is tested as a header
+//   in the one stream too, and the chunking from a line start is the same.
+//   A part never runs across the end of a log: each log is a stream of its
+//   own, and a whole small log is a part of its own.
+// - The body before a part's first header belongs to the message open at
+//   the end of the part before, in the same log; the message open at the
+//   end of a log's last part is booked there.
+// - Membership in the poster table is settled at an ID's first appearance
+//   and never changes, so booking a part's IDs in order of their first
+//   appearance in it, each with its sums, adds and drops the same IDs.
+// - Counts only add and saturate at the 32-bit limit, so a sum booked at
+//   once saturates where the single messages would.
+// - A 1A or a read error inside a part ends that log there: its parts
+//   after it are dropped. A plain file's end inside a part means that the
+//   log shrank while it was read, and the reading fails.
+// A part with more IDs than its tally may hold stops at the header of the
+// first ID that finds no room. A tally holds more IDs than the poster
+// table, so once it has been booked the table is full and its members are
+// final: the rest of every part that stopped is then read side by side
+// once more, from that header on, against the table as it stands, each
+// into sums by table slot, and booked in the order of the logs; once the
+// table is full, later parts are read that way from their start.
+// The parts are read in batches of as many as there are threads, so that
+// the memory grows with the threads and the table, not with the logs.
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/inputs/log_decoder.h"
+#include "engine/reading/reading_loop.h"
+#include "engine/run/log_analyzer.h"
+#include "engine/table/id_aliases.h"
+#include "engine/table/run_summary.h"
+
+namespace {
+
+const int kMaxParts = 8;
+// A log shorter than two parts of this size is read in one stream: the
+// threads would cost more than they save.
+const uint64_t kDefaultMinPartBytes = 4u << 20;
+// How far from its planned place the cut between two parts is searched.
+const size_t kCutWindow = 16 * 1024;
+// How many logs `auto` looks at side by side, ahead of their turn.
+const int kLookAhead = 4 * kMaxParts;
+
+// The processors this process may run on, which may be fewer than the
+// machine has.
+int ProcessorsAvailable() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+}  // namespace
+
+// Where a message's body goes while a part is read: before the part's
+// first header it belongs to the message open before the part.
+struct OpenMessage {
+  int64_t leadLines = 0, leadBytes = 0;  // chunks before the first header
+  bool sawHeader = false;
+  int open = -1;  // the message open at the end: its poster, -1 for none
+  int64_t openLines = 0, openBytes = 0;
+  int64_t excluded = 0;  // messages of excluded IDs
+
+  // What the run's summary takes from the part.
+  ReadingTally reading;
+
+  void Body(int64_t chunks, int64_t bytes) {
+    reading.Body(chunks, bytes);
+    if (sawHeader) {
+      openLines += chunks;
+      openBytes += bytes;
+    } else {
+      leadLines += chunks;
+      leadBytes += bytes;
+    }
+  }
+};
+
+// A poster's sums over a part, staying at the 32-bit limit as the table's
+// counts do: all that is added is positive, so the limit is met where the
+// single messages would meet it.
+struct PartSums {
+  char handle[17];  // of the poster's latest message in the part
+  int32_t times, bytes, lines;
+
+  void Add(int64_t bodyBytes, int64_t bodyLines) {
+    times = SaturatingAdd(times, 1);
+    bytes = SaturatingAdd(bytes, BookedCount64(bodyBytes));
+    lines = SaturatingAdd(lines, BookedCount64(bodyLines));
+  }
+};
+
+// The ID a header's message is booked under: the one the aliases merge it
+// into, or null when they exclude it.
+inline const char* BookedId(const IdAliases* aliases, const char* id) {
+  return aliases != nullptr ? aliases->Map(id) : id;
+}
+
+// One part's posters in order of their first appearance, with their sums.
+struct PartTally : OpenMessage {
+  struct Poster : PartSums {
+    uint64_t id;  // the header's 8 ID bytes
+  };
+
+  // Empties the tally for a part read with these aliases; it may hold up
+  // to `limit` IDs. False when there is no memory for it.
+  bool Reset(const IdAliases* idAliases, int limitIds) {
+    static_cast<OpenMessage&>(*this) = OpenMessage();
+    aliases = idAliases;
+    limit = limitIds;
+    stopped = false;
+    stoppedAt = 0;
+    head = resolved = tail = 0;
+    lastOpen = false;
+    count = 0;
+    // The arrays outgrown on a thread are freed here, where no other
+    // thread runs: unmapping memory interrupts every thread of the process.
+    for (HeapArray<Poster>& p : retiredPosters) p.reset();
+    for (HeapArray<IndexEntry>& x : retiredIndexes) x.reset();
+    retiredCount = 0;
+    indexClear = false;
+    if (!posters) return Allocate(limit < kFirstCapacity ? limit : kFirstCapacity);
+    return true;
+  }
+
+  // The index emptied on the thread that reads the part, so that its
+  // pages are first written there, by all threads at once.
+  void ClearIndex() {
+    if (indexClear) return;
+    std::memset(index.get(), 0, (mask + 1) * sizeof index[0]);
+    indexClear = true;
+  }
+
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    // The message open before ends here.
+    if (lastOpen) {
+      Waiting& w = waiting[(tail - 1) % kWaiting];
+      w.bytes = openBytes;
+      w.lines = openLines;
+      lastOpen = false;
+    }
+    openLines = openBytes = 0;
+    const char* key = BookedId(aliases, id);
+    if (key == nullptr) {
+      reading.Header(layout, length);
+      sawHeader = true;
+      ++excluded;
+      Advance();
+      return true;
+    }
+    sawHeader = true;
+    // With room held already for every ID whose lookup waits, this one's
+    // can wait too. Near the end of the room it cannot: the messages
+    // before are booked now, and an ID that finds no room stops the part
+    // at its own header.
+    if (count + static_cast<int>(tail - resolved) + 1 < capacity) {
+      Waiting& w = waiting[tail++ % kWaiting];
+      std::memcpy(&w.key, key, 8);
+      std::memcpy(w.handle, handle, sizeof w.handle);
+      __builtin_prefetch(&index[IdHash(w.key) & mask]);
+      lastOpen = true;
+      Advance();
+      reading.Header(layout, length);
+      return true;
+    }
+    while (resolved != tail) Resolve(waiting[resolved++ % kWaiting]);
+    while (head != tail) Book(waiting[head++ % kWaiting]);
+    const int slot = Find(key);
+    if (slot < 0) {
+      // The rest, read again from this header, counts it.
+      stopped = true;
+      return false;
+    }
+    reading.Header(layout, length);
+    Waiting& w = waiting[tail++ % kWaiting];
+    w.slot = slot;
+    std::memcpy(w.handle, handle, sizeof w.handle);
+    resolved = tail;
+    lastOpen = true;
+    return true;
+  }
+
+  // Looks up and books every message that waits; the one open at the end
+  // gets its handle, and its counts stay open.
+  void Finish() {
+    while (resolved != tail) Resolve(waiting[resolved++ % kWaiting]);
+    const unsigned end = lastOpen ? tail - 1 : tail;
+    while (head != end) Book(waiting[head++ % kWaiting]);
+    open = -1;
+    if (lastOpen) {
+      const Waiting& w = waiting[head++ % kWaiting];
+      std::memcpy(posters[w.slot].handle, w.handle, sizeof posters[w.slot].handle);
+      open = w.slot;
+      lastOpen = false;
+    }
+  }
+
+  // One ID more than the poster table holds, so that a tally that runs out
+  // of room has filled the table when it is booked.
+  int limit = 0;
+  const IdAliases* aliases = nullptr;
+  // Set when a header's ID found no room: the part was read up to that
+  // header's chunk, which starts at `stoppedAt` in the file.
+  bool stopped = false;
+  uint64_t stoppedAt = 0;
+  int count = 0;
+  HeapArray<Poster> posters;
+
+ private:
+  // Room for this many IDs is taken before the threads start: memory
+  // first written while threads run costs page faults that stall them all,
+  // so a tally that must grow on its thread is far slower.
+  static constexpr int kFirstCapacity = 65536;
+
+  int Find(const char* id) {
+    uint64_t key;
+    std::memcpy(&key, id, 8);
+    uint32_t h = IdHash(key) & mask;
+    for (; index[h].slot != 0; h = (h + 1) & mask) {
+      if (index[h].key == key) return index[h].slot - 1;
+    }
+    if (count >= capacity) {
+      // More IDs than it may hold, or no memory to hold them.
+      if (capacity >= limit || !Allocate(capacity < limit / 2 ? 2 * capacity : limit)) return -1;
+      for (h = IdHash(key) & mask; index[h].slot != 0;) h = (h + 1) & mask;
+    }
+    Poster& p = posters[count];
+    p.id = key;
+    p.times = p.bytes = p.lines = 0;
+    index[h] = {key, ++count};
+    return count - 1;
+  }
+
+  // Room for `n` IDs, those held kept; the index is left to ClearIndex
+  // when the tally holds none.
+  bool Allocate(int n) {
+    if (count > 0 && retiredCount == kMaxRetired) return false;
+    const size_t slots = static_cast<size_t>(n > 0 ? n : 1);
+    // The index at most half full.
+    const size_t indexSize = PowerOfTwoAtLeast(2 * slots, 16);
+    // Only the posters below `count` are ever read.
+    HeapArray<Poster> p = AllocateUninitialized<Poster>(slots);
+    HeapArray<IndexEntry> x = AllocateUninitialized<IndexEntry>(indexSize);
+    if (!p || !x) return false;
+    const uint32_t m = static_cast<uint32_t>(indexSize - 1);
+    indexClear = false;
+    if (count > 0) {
+      std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
+      std::memset(x.get(), 0, indexSize * sizeof x[0]);
+      indexClear = true;
+      for (int i = 0; i < count; ++i) {
+        uint32_t h = IdHash(p[i].id) & m;
+        while (x[h].slot != 0) h = (h + 1) & m;
+        x[h] = {p[i].id, i + 1};
+      }
+      retiredPosters[retiredCount] = std::move(posters);
+      retiredIndexes[retiredCount] = std::move(index);
+      ++retiredCount;
+    }
+    posters = std::move(p);
+    index = std::move(x);
+    mask = m;
+    capacity = static_cast<int>(slots);
+    return true;
+  }
+
+  // The IDs by hash, each with its slot + 1 (0 where free): a header of a
+  // known ID is found without a look at the poster records, which for a
+  // part of many IDs are far from the caches.
+  struct IndexEntry {
+    uint64_t key;
+    int32_t slot;
+  };
+  int capacity = 0;
+  bool indexClear = false;
+  // Arrays outgrown while the part was read, freed at the next Reset; a
+  // tally doubles at most this often.
+  static constexpr int kMaxRetired = 32;
+  HeapArray<Poster> retiredPosters[kMaxRetired];
+  HeapArray<IndexEntry> retiredIndexes[kMaxRetired];
+  int retiredCount = 0;
+  // The messages whose lookup or booking waits, in the order of the log:
+  // a part of many IDs has its index and records far from the caches, so
+  // an ID is looked up kLookupLag headers after its own, its index entry
+  // fetched meanwhile, and its message booked kBookLag headers later
+  // still, its record fetched meanwhile. Lookups and bookings keep the order of the
+  // messages, so the tally is what it would be without the waits.
+  struct Waiting {
+    uint64_t key;
+    char handle[17];
+    int slot;
+    int64_t bytes, lines;  // the body, once the next header has come
+  };
+  static constexpr unsigned kLookupLag = 4;
+  static constexpr unsigned kBookLag = 3;
+  static constexpr unsigned kWaiting = 16;  // more than ever wait
+  Waiting waiting[kWaiting];
+  // Counters of the messages booked, looked up and queued.
+  unsigned head = 0, resolved = 0, tail = 0;
+  // Whether the newest message queued is still open.
+  bool lastOpen = false;
+
+  void Resolve(Waiting& w) {
+    w.slot = Find(reinterpret_cast<const char*>(&w.key));
+    // A record may lie across two cache lines; the booking writes both.
+    const char* r = reinterpret_cast<const char*>(&posters[w.slot]);
+    __builtin_prefetch(r, 1);
+    __builtin_prefetch(r + sizeof(Poster) - 1, 1);
+  }
+  void Book(const Waiting& w) {
+    Poster& p = posters[w.slot];
+    std::memcpy(p.handle, w.handle, sizeof p.handle);
+    p.Add(w.bytes, w.lines);
+  }
+  // The lookups that have waited long enough, and the bookings of the
+  // messages looked up kBookLag headers ago, which have ended.
+  void Advance() {
+    while (tail - resolved > kLookupLag) Resolve(waiting[resolved++ % kWaiting]);
+    while (resolved - head > kBookLag) Book(waiting[head++ % kWaiting]);
+  }
+
+  HeapArray<IndexEntry> index;
+  uint32_t mask = 0;
+};
+
+// The rest of a part read against a full poster table, whose members no
+// longer change: sums by table slot, in no order but the slots'.
+struct SlotTally : OpenMessage {
+  using LookUp = int (*)(const void* engine, const char* id);
+  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases)
+      : engine_(engine),
+        lookUp_(lookUp),
+        aliases_(idAliases),
+        sums(AllocateZeroed<PartSums>(static_cast<size_t>(slots))),
+        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {}
+
+  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+    reading.Header(layout, length);
+    if (open >= 0) sums[open].Add(openBytes, openLines);
+    sawHeader = true;
+    openLines = openBytes = 0;
+    const char* key = BookedId(aliases_, id);
+    if (key == nullptr) {
+      ++excluded;
+      open = -1;
+      return true;
+    }
+    // An ID the table does not hold is dropped, with its message.
+    open = lookUp_(engine_, key);
+    if (open >= 0) {
+      if (!seen[open]) {
+        seen[open] = true;
+        sums[open].times = sums[open].bytes = sums[open].lines = 0;
+      }
+      std::memcpy(sums[open].handle, handle, sizeof sums[open].handle);
+    } else {
+      ++droppedMessages;
+      dropped.Add(key);
+    }
+    return true;
+  }
+
+  const void* engine_;
+  LookUp lookUp_;
+  const IdAliases* aliases_;
+  HeapArray<PartSums> sums;  // by table slot
+  HeapArray<bool> seen;      // whether the slot has a message here
+  // The messages of IDs the table does not hold, and those IDs, as far as
+  // a small set keeps them apart.
+  int64_t droppedMessages = 0;
+  DroppedIdSet dropped{kRestDroppedIds};
+  static constexpr int kRestDroppedIds = 8192;
+};
+
+struct Part {
+  int log = 0;             // which of the run's logs it is of
+  bool lastOfLog = false;  // the log's last part
+  uint64_t begin = 0, end = 0;
+  TextInputStream stream;
+  char line[kChunkBufferSize] = {};
+  PartTally tally;
+  // The rest of the part after its tally stopped, once it has been read.
+  std::unique_ptr<SlotTally> rest;
+  TextInputStream restStream;
+  // The file's size and time when opened, where they are checked, and the
+  // file to check them on and to read a converted part's rest from (a
+  // converted part's streams hold none).
+  bool checkChange = false;
+  struct stat opened {};
+  TextInputStream file;
+  // What the two streams read when the log is converted to CP932.
+  LogDecoder decoder;
+  LogDecoder restDecoder;
+
+  void Read(int hpTitleFirst) {
+    tally.ClearIndex();
+    ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt);
+    tally.Finish();
+  }
+  void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
+};
+
+// The parts read side by side at one time, in the order of the logs.
+struct PartBatch {
+  // Up to four parts a thread, so that a batch of many small logs keeps
+  // the threads busy, each thread taking the next part as it ends one.
+  static constexpr size_t kMaxBatch = 4 * kMaxParts;
+  std::unique_ptr<Part> parts[kMaxBatch];
+  size_t count = 0;
+  uint64_t bytes = 0;
+  size_t threads = 0;
+  size_t capacity = 0;  // parts a batch takes before it is read
+  uint64_t minPart = 0;
+  // The log whose input ended inside it; its later parts are dropped.
+  int endedLog = -1;
+
+  // A fresh part at the end, null when there is no memory for it.
+  Part* Add() {
+    std::unique_ptr<Part>& p = parts[count];
+    if (!p) p.reset(new (std::nothrow) Part);
+    if (!p) return nullptr;
+    p->rest.reset();
+    p->restStream.Close();
+    p->file.Close();
+    p->checkChange = false;
+    ++count;
+    return p.get();
+  }
+  void Clear() {
+    for (size_t k = 0; k < count; ++k) {
+      parts[k]->stream.Close();
+      parts[k]->restStream.Close();
+      parts[k]->file.Close();
+      parts[k]->rest.reset();
+    }
+    count = 0;
+    bytes = 0;
+  }
+};
+
+namespace {
+
+// Runs job(k) for k from 0 to n - 1 on up to `threads` threads, this one
+// among them unless it only waits: each thread takes the next job not yet
+// taken, so that jobs of different lengths keep every thread busy. The
+// jobs can be waited for one by one, in order, so that the results of the
+// first are used while the later still run. Jobs run here when no thread
+// can be started.
+template <class Job>
+class SideBySide {
+ public:
+  SideBySide(size_t n, size_t threads, const Job& job, bool thisThreadWorks = true)
+      : n_(n), job_(job), done_(new bool[n > 0 ? n : 1]()) {
+    size_t helpers = thisThreadWorks ? threads - 1 : threads;
+    if (helpers > n) helpers = n;
+    for (size_t i = 0; i < helpers && i < kMaxParts; ++i) {
+      try {
+        helpers_[i] = std::thread([this] { Work(); });
+        ++started_;
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    thisThreadWorks_ = thisThreadWorks || started_ == 0;
+  }
+  ~SideBySide() {
+    WaitAll();
+    for (size_t i = 0; i < started_; ++i) helpers_[i].join();
+  }
+  SideBySide(const SideBySide&) = delete;
+  SideBySide& operator=(const SideBySide&) = delete;
+
+  void WaitAll() {
+    for (size_t k = 0; k < n_; ++k) WaitFor(k);
+  }
+
+  // Returns once job k has ended; this thread meanwhile runs jobs of its
+  // own if it works.
+  void WaitFor(size_t k) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_[k]) {
+      if (thisThreadWorks_ && next_ < n_) {
+        RunNext(lock);
+      } else {
+        ended_.wait(lock);
+      }
+    }
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (next_ < n_) RunNext(lock);
+  }
+  void RunNext(std::unique_lock<std::mutex>& lock) {
+    const size_t k = next_++;
+    lock.unlock();
+    job_(k);
+    lock.lock();
+    done_[k] = true;
+    ended_.notify_all();
+  }
+
+  size_t n_;
+  const Job& job_;
+  std::unique_ptr<bool[]> done_;
+  std::thread helpers_[kMaxParts];
+  size_t started_ = 0;
+  bool thisThreadWorks_ = true;
+  size_t next_ = 0;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+};
+
+template <class Job>
+void RunOnThreads(size_t n, const Job& job, size_t threads) {
+  SideBySide<Job> jobs(n, threads, job);
+}
+
+// True when two looks at a file's status show the same file, not
+// written or changed in between.
+bool SameFileUnchanged(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+size_t FindSafeCut(const char* raw, size_t size) {
+  const void* lf = std::memchr(raw, '\n', size);
+  if (lf == nullptr) return size;
+  size_t s = static_cast<size_t>(static_cast<const char*>(lf) - raw) + 1;
+  // Whether the last and the second last chunk seen may be numbered
+  // headers, and how many chunks were seen: the line the search started in
+  // is cut in chunks from a start not known here, so it does not count.
+  bool last = false, secondLast = false;
+  int seen = 0;
+  const size_t max = kLineBufferSize - 1;
+  while (s < size) {
+    const void* next = std::memchr(raw + s, '\n', size - s);
+    if (next == nullptr) return size;
+    size_t e = static_cast<size_t>(static_cast<const char*>(next) - raw);
+    // The line's text: a CR right before the LF is dropped.
+    size_t text = e - s + 1;
+    if (e > s && raw[e - 1] == '\r') --text;
+    for (size_t off = 0; off < text; off += max) {
+      size_t length = text - off < max ? text - off : max;
+      secondLast = last;
+      // The test stops at the first byte that fails, so it never reads
+      // past the line's LF.
+      last = HasNumberedFixedBytes(raw + s + off, length);
+      ++seen;
+    }
+    s = e + 1;
+    if (seen >= 2 && !last && !secondLast) return s;
+  }
+  return size;
+}
+
+void CLogAnalyzer::SetReadingThreads(int threads, uint64_t minPartBytes) {
+  m_readingThreads = threads;
+  m_minPartBytes = minPartBytes;
+}
+
+int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end, int* current) {
+  int threads = m_readingThreads > 0 ? m_readingThreads : ProcessorsAvailable();
+  if (threads > kMaxParts) threads = kMaxParts;
+  PartBatch batch;
+  batch.threads = static_cast<size_t>(threads);
+  // Many parts a batch only where their tallies are small.
+  batch.capacity = m_maxPosters < 65536 ? PartBatch::kMaxBatch : batch.threads;
+  if (batch.capacity > static_cast<size_t>(4 * threads))
+    batch.capacity = static_cast<size_t>(4 * threads);
+  batch.minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
+
+  // `auto` looks at the start of every log before its parts are planned,
+  // which for a month of logs on one thread costs as much as reading them
+  // all on several: the looks are made side by side, for a window of logs
+  // at a time. A look made ahead is the one its turn would make, the same
+  // rule on the same bytes, and is used only when the file opened in its
+  // turn is the one looked at, unchanged; else its turn looks again.
+  struct EarlyLook {
+    bool made;
+    bool utf8;
+    struct stat status;
+  };
+  EarlyLook looks[kLookAhead];
+  int lookedFrom = first, lookedEnd = first;
+  const bool lookAhead = m_logEncoding == LogEncoding::kAuto && threads >= 2 && end - first >= 2;
+
+  for (int log = first; log < end; ++log) {
+    if (lookAhead && log >= lookedEnd) {
+      lookedFrom = log;
+      lookedEnd = end - log < kLookAhead ? end : log + kLookAhead;
+      RunOnThreads(
+          static_cast<size_t>(lookedEnd - lookedFrom),
+          [&looks, names, lookedFrom](size_t i) {
+            EarlyLook& look = looks[i];
+            look.made =
+                LookAtLogStart(names[lookedFrom + static_cast<int>(i)], &look.status, &look.utf8);
+          },
+          batch.threads);
+    }
+    if (!m_inFile.Open(names[log])) return kOpenFailed;
+    uint64_t device, inode;
+    if (m_inFile.FileIdentity(&device, &inode)) RememberLogFile(device, inode);
+    uint64_t size = 0;
+    const bool regular = m_inFile.RegularFileSize(&size);
+    // A plain file's size and time when opened, to find that it was
+    // written while it was read; a pipe or a FIFO has none to compare.
+    struct stat opened;
+    const bool checkChange = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
+    const bool* lookedAhead = nullptr;
+    if (checkChange && log >= lookedFrom && log < lookedEnd) {
+      const EarlyLook& look = looks[log - lookedFrom];
+      if (look.made && SameFileUnchanged(look.status, opened)) lookedAhead = &look.utf8;
+    }
+    if (!OpenLogText(log, lookedAhead)) return kReadFailed;
+    const LogEncoding readAs = LogReadAs(log);
+
+    // Where the log's parts begin: near equal shares, each moved on to a
+    // safe cut. A log too small for two parts is one part, if any.
+    uint64_t begins[kMaxParts];
+    size_t n = 1;
+    begins[0] = 0;
+    const uint64_t wanted = size / batch.minPart;
+    const int parts = wanted < static_cast<uint64_t>(threads) ? static_cast<int>(wanted) : threads;
+    if (regular && parts >= 2) {
+      char window[kCutWindow];
+      // A converted log is cut where its CP932 text may be cut.
+      char converted[2 * kCutWindow + 1];
+      for (int i = 1; i < parts; ++i) {
+        uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
+        if (planned <= begins[n - 1]) continue;
+        long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
+        if (got <= 0) break;
+        size_t cut = readAs == LogEncoding::kCp932
+                         ? FindSafeCut(window, static_cast<size_t>(got))
+                         : FindSafeCutConverted(readAs, window, static_cast<size_t>(got), converted,
+                                                sizeof converted);
+        if (cut == static_cast<size_t>(got)) continue;
+        uint64_t begin = planned - 1 + cut;
+        if (begin >= size) break;
+        begins[n++] = begin;
+      }
+    }
+
+    // Pipes and other files that are no regular files, a log on its own
+    // that is too small to part, and every log where one thread reads,
+    // are read in one stream, in their place.
+    const bool alone = batch.count == 0 && log + 1 == end && n == 1;
+    if (!regular || threads < 2 || alone) {
+      int r = RunBatch(batch, current);
+      if (r != kReadDone) return r;
+      ReadLogInOneStream(log, current);
+      if (m_inFile.Failed() || m_logText->Failed()) return kReadFailed;
+      if (checkChange && ChangedSince(m_inFile, opened)) return kReadFailed;
+      EndOfLog(log, current);
+      continue;
+    }
+    for (size_t k = 0; k < n; ++k) {
+      if (batch.count == batch.capacity) {
+        int r = RunBatch(batch, current);
+        if (r != kReadDone) return r;
+      }
+      Part* part = batch.Add();
+      if (part == nullptr) return kReadFailed;
+      part->log = log;
+      part->lastOfLog = k + 1 == n;
+      part->begin = begins[k];
+      part->end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
+      part->checkChange = checkChange;
+      part->opened = opened;
+      // A converted part's rest is read from its own file, as m_inFile
+      // may have moved on to a later log by then.
+      const bool ownFile = checkChange || readAs != LogEncoding::kCp932;
+      if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
+      if (!OpenPartText(*part, false)) return kReadFailed;
+      batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
+    }
+  }
+  const int r = RunBatch(batch, current);
+  // The parts' tallies and buffers, many MiB for a large table, are freed
+  // on a thread of their own: unmapping them costs as much as ranking.
+  if (m_freeingParts.thread.joinable()) m_freeingParts.thread.join();
+  std::vector<std::unique_ptr<Part>> parts;
+  for (std::unique_ptr<Part>& part : batch.parts) {
+    if (part) parts.push_back(std::move(part));
+  }
+  // A log read in one stream has no parts, and a thread costs more than
+  // it saves at the start of every small run.
+  if (parts.empty()) return r;
+  try {
+    m_freeingParts.thread = std::thread([freed = std::move(parts)]() mutable { freed.clear(); });
+  } catch (const std::system_error&) {
+    // Freed here, when this frame ends.
+  }
+  return r;
+}
+
+bool CLogAnalyzer::EndPartsLog(const Part& part, bool endedEarly, PartBatch& batch, int* current) {
+  if (!endedEarly && !part.lastOfLog) return true;
+  // A log that ended early has no more to read in this batch.
+  if (endedEarly) batch.endedLog = part.log;
+  EndOfLog(part.log, current);
+  return !part.checkChange || !ChangedSince(part.file, part.opened);
+}
+
+int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
+  const size_t n = batch.count;
+  if (n == 0) return kReadDone;
+  // A few small logs cost more in threads than they save.
+  const bool sideBySide = n >= 2 && batch.bytes >= 2 * batch.minPart;
+  if (!sideBySide) {
+    for (size_t k = 0; k < n; ++k) {
+      Part& part = *batch.parts[k];
+      if (part.log == batch.endedLog) continue;
+      ReadStream(part.stream, current);
+      // A part whose file ended before the part did proves that the log
+      // shrank while it was read: no count of it can be trusted.
+      if (part.stream.Failed() || part.stream.EndedShortOfPart()) return kReadFailed;
+      m_logReplaced.Add(part.decoder.replaced());
+      if (!EndPartsLog(part, part.stream.EndedEarly(), batch, current)) return kReadFailed;
+    }
+    batch.Clear();
+    return kReadDone;
+  }
+
+  // Once the table is full, the parts are read against it from their
+  // start, as the rest of a part that stopped at once.
+  const bool full = m_posterCount >= m_maxPosters;
+  const int limit = m_maxPosters < INT32_MAX ? m_maxPosters + 1 : m_maxPosters;
+  for (size_t k = 0; k < n; ++k) {
+    Part& part = *batch.parts[k];
+    if (!part.tally.Reset(m_aliases, limit)) return kReadFailed;
+    if (full) {
+      part.tally.stopped = true;
+      part.tally.stoppedAt = part.begin;
+    }
+  }
+  const int hpTitleFirst = m_settings.HP_T_H;
+  auto read = [&batch, hpTitleFirst, full](size_t k) {
+    if (!full) batch.parts[k]->Read(hpTitleFirst);
+  };
+  // Each tally is booked as soon as it and those before it are read,
+  // while the later parts may still be read; where a processor is left
+  // over, this thread only books.
+  const size_t threads = n < batch.threads ? n : batch.threads;
+  const bool bookAside = static_cast<size_t>(ProcessorsAvailable()) > threads && !full;
+  SideBySide<decltype(read)> tallies(n, threads, read, !bookAside);
+
+  // The parts' tallies in the order of the logs.
+  for (size_t k = 0; k < n; ++k) {
+    tallies.WaitFor(k);
+    Part& part = *batch.parts[k];
+    if (part.log == batch.endedLog) continue;
+    if (part.stream.EndedShortOfPart()) return kReadFailed;
+    // The index sized once for what the first tally lets foresee, rather
+    // than doubled and rebuilt again and again while the tallies are
+    // booked: each of them may bring as many new IDs.
+    if (k == 0 && !full && m_indexWholeTable) {
+      const size_t foreseen =
+          static_cast<size_t>(m_posterCount) + static_cast<size_t>(part.tally.count) * n;
+      if (2 * foreseen > static_cast<size_t>(m_posterIndexMask) + 1) GrowPosterIndex(foreseen);
+    }
+    BookTally(part.tally, current);
+    if (part.stream.Failed()) return kReadFailed;
+    bool ended;
+    if (part.tally.stopped) {
+      if (!part.rest && m_posterCount >= m_maxPosters) {
+        // The rests start where the later tallies stopped.
+        tallies.WaitAll();
+        int r = ReadRests(batch, k);
+        if (r != kReadDone) return r;
+      }
+      if (part.rest) {
+        BookRest(*part.rest, current);
+        if (part.restStream.Failed()) return kReadFailed;
+      } else {
+        // Not reached while a tally may hold more IDs than the table; a
+        // tally that found no memory to grow ends here: read the rest
+        // here, against the table as it grows.
+        if (!OpenPartText(part, true)) return kReadFailed;
+        ReadStream(part.restStream, current);
+        if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
+      }
+      m_logReplaced.Add(part.restDecoder.replaced());
+      ended = part.restStream.EndedEarly();
+    } else {
+      m_logReplaced.Add(part.decoder.replaced());
+      ended = part.stream.EndedEarly();
+    }
+    if (!EndPartsLog(part, ended, batch, current)) return kReadFailed;
+  }
+  batch.Clear();
+  return kReadDone;
+}
+
+// A converted part's text counts its places from the part's start, and
+// the rest is found again by converting the part anew and passing over the
+// text up to where the tally stopped; the rest's decoder then has seen,
+// and counted, the whole part.
+bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
+  TextInputStream& text = rest ? part.restStream : part.stream;
+  const uint64_t from = rest ? part.tally.stoppedAt : part.begin;
+  // The rest is read from the part's own file: m_inFile may have moved on
+  // to a later log.
+  const LogEncoding readAs = LogReadAs(part.log);
+  LogDecoder& decoder = rest ? part.restDecoder : part.decoder;
+  if (readAs == LogEncoding::kCp932) {
+    // The marks of every part's decoder are booked, and a part of a later
+    // batch may have been that of a converted log: its decoder starts
+    // anew, never read.
+    if (decoder.replaced().count > 0) decoder.Attach(&text, LogEncoding::kUtf8);
+    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
+  }
+  if (!decoder.OpenPart(rest ? part.file : m_inFile, part.begin, part.end, readAs)) return false;
+  // A tally that read no chunk stopped at the part's start: where the
+  // table was full before the batch (which only a log before it in another
+  // batch can fill), its stop is the raw offset part.begin, never read.
+  if (rest) decoder.SkipText(part.tally.reading.chunks > 0 ? part.tally.stoppedAt : 0);
+  text.OpenSource(&decoder);
+  return true;
+}
+
+// The rests of the parts from `k` on whose tallies stopped, read side by
+// side against the full table, to be booked with the tallies in the order
+// of the logs.
+int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
+  // Every member is then found by the index alone.
+  if (!m_indexWholeTable) IndexWholeTable();
+  size_t rests[PartBatch::kMaxBatch];
+  size_t restCount = 0;
+  for (size_t j = k; j < batch.count; ++j) {
+    Part& part = *batch.parts[j];
+    if (!part.tally.stopped || part.log == batch.endedLog) continue;
+    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases));
+    if (!part.rest || !part.rest->sums || !part.rest->seen) return kReadFailed;
+    if (!OpenPartText(part, true)) return kReadFailed;
+    rests[restCount++] = j;
+  }
+  const int hpTitleFirst = m_settings.HP_T_H;
+  RunOnThreads(
+      restCount,
+      [&batch, &rests, hpTitleFirst](size_t i) { batch.parts[rests[i]]->ReadRest(hpTitleFirst); },
+      batch.threads);
+  for (size_t i = 0; i < restCount; ++i) {
+    if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
+  }
+  return kReadDone;
+}
+
+int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
+  return static_cast<const CLogAnalyzer*>(engine)->FindHeaderPoster(id);
+}
+
+void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
+  m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
+  m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  m_excludedMessages += t.excluded;
+  t.reading.AddTo(&m_summary);
+  if (!t.sawHeader) return;
+  if (!m_summary.sawHeader) NoteFirstHeader();
+  if (*current != -1) EndMessage(*current);
+  int openSlot = -1;
+  // A large table's index and records are far larger than the caches:
+  // look ahead, so that the misses of the lookups overlap. Further ahead
+  // is slower: the fetches then crowd out each other.
+  const int kAhead = 8;
+  const uint32_t mask = m_posterIndexMask;
+  for (int j = 0; j < t.count; ++j) {
+    // The tally was written on another processor: its records, read in
+    // order, are fetched further ahead still.
+    if (j + 8 * kAhead < t.count) __builtin_prefetch(&t.posters[j + 8 * kAhead]);
+    if (j + 2 * kAhead < t.count) {
+      __builtin_prefetch(&m_posterIndex[IdHash(t.posters[j + 2 * kAhead].id) & mask]);
+    }
+    if (j + kAhead < t.count) {
+      const int32_t entry = m_posterIndex[IdHash(t.posters[j + kAhead].id) & mask];
+      if (entry > 0 && entry <= m_posterCount) {
+        // A record may lie across two cache lines; the booking writes both.
+        const char* r = reinterpret_cast<const char*>(&m_posters[entry - 1]);
+        __builtin_prefetch(r, 1);
+        __builtin_prefetch(r + sizeof(PosterRecord) - 1, 1);
+      }
+    }
+    const PartTally::Poster& p = t.posters[j];
+    char id[9];
+    std::memcpy(id, &p.id, 8);
+    id[8] = '\0';
+    int slot = FindOrAddHeaderPoster(id, p.handle);
+    if (j == t.open) openSlot = slot;
+    if (slot >= 0) {
+      BookCounts(slot, p.times, p.bytes, p.lines);
+    } else {
+      // Its headers: every finished message, and the one still open.
+      NoteDroppedPoster(id, static_cast<int64_t>(p.times) + (j == t.open ? 1 : 0));
+    }
+  }
+  *current = openSlot;
+  m_msgLines = Saturate32(t.openLines);
+  m_msgBytes = Saturate32(t.openBytes);
+}
+
+void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
+  m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
+  m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  m_excludedMessages += t.excluded;
+  t.reading.AddTo(&m_summary);
+  m_summary.messagesDropped += t.droppedMessages;
+  t.dropped.ForEach([this](const char* id) {
+    if (m_droppedIds.Add(id)) ++m_summary.postersDropped;
+  });
+  if (t.dropped.Saturated()) m_droppedIds.MarkSaturated();
+  if (!t.sawHeader) return;
+  if (!m_summary.sawHeader) NoteFirstHeader();
+  if (*current != -1) EndMessage(*current);
+  for (int slot = 0; slot < m_posterCount; ++slot) {
+    if (!t.seen[slot]) continue;
+    const PartSums& s = t.sums[slot];
+    std::memcpy(m_posters[slot].handle, s.handle, sizeof m_posters[slot].handle);
+    BookCounts(slot, s.times, s.bytes, s.lines);
+  }
+  *current = t.open;
+  m_msgLines = Saturate32(t.openLines);
+  m_msgBytes = Saturate32(t.openBytes);
+}

@@ -1,0 +1,309 @@
+#include "engine/table/id_aliases.h"
+
+#include <cstdio>
+
+namespace {
+
+// One word of a rule: an ID, or the "=" between the staying ID and the
+// merged ones.
+struct Token {
+  std::string text;
+  bool quoted;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits one line into its words. Outside double quotes, "#" ends the
+// line and "=" is a word of its own.
+bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
+  size_t i = 0;
+  const size_t n = line.size();
+  for (;;) {
+    while (i < n && IsBlank(line[i])) ++i;
+    if (i >= n || line[i] == '#') return true;
+    if (line[i] == '=') {
+      tokens->push_back({"=", false});
+      ++i;
+      continue;
+    }
+    Token t{std::string(), line[i] == '"'};
+    if (t.quoted) {
+      ++i;
+      for (;;) {
+        if (i >= n) {
+          *error = "a double quote is not closed";
+          return false;
+        }
+        if (line[i] == '"') {
+          if (i + 1 < n && line[i + 1] == '"') {
+            t.text += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        t.text += line[i++];
+      }
+      if (i < n && !IsBlank(line[i]) && line[i] != '=' && line[i] != '#') {
+        *error = "a blank must follow the closing double quote";
+        return false;
+      }
+    } else {
+      while (i < n && !IsBlank(line[i]) && line[i] != '=' && line[i] != '#') {
+        if (line[i] == '"') {
+          *error = "a double quote inside an ID: write the whole ID in double quotes";
+          return false;
+        }
+        t.text += line[i++];
+      }
+    }
+    tokens->push_back(t);
+  }
+}
+
+// The ID's 8 bytes, padded with blanks, as one number.
+bool IdKey(const std::string& id, uint64_t* key, std::string* error) {
+  if (id.empty()) {
+    *error = "an empty ID";
+    return false;
+  }
+  if (id.size() > 8) {
+    *error = "the ID '" + id + "' is longer than 8 bytes";
+    return false;
+  }
+  if (id.find('\0') != std::string::npos) {
+    *error = "an ID holds a NUL byte";
+    return false;
+  }
+  char bytes[8];
+  std::memset(bytes, ' ', sizeof bytes);
+  std::memcpy(bytes, id.data(), id.size());
+  std::memcpy(key, bytes, 8);
+  return true;
+}
+
+// An ID for a message: its bytes without the blanks that pad it.
+std::string Shown(uint64_t key) {
+  char bytes[8];
+  std::memcpy(bytes, &key, 8);
+  size_t n = 8;
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return "'" + std::string(bytes, n) + "'";
+}
+
+bool IsWord(const Token& t, const char* word) { return !t.quoted && t.text == word; }
+
+}  // namespace
+
+int IdAliases::NodeOf(uint64_t key) {
+  auto it = byKey_.find(key);
+  if (it != byKey_.end()) return it->second;
+  Node node;
+  node.key = key;
+  nodes_.push_back(node);
+  const int index = static_cast<int>(nodes_.size()) - 1;
+  byKey_.emplace(key, index);
+  return index;
+}
+
+bool IdAliases::AddMerge(uint64_t stay, uint64_t id, const std::string& where, std::string* error) {
+  // A staying ID listed among its own IDs changes nothing.
+  if (id == stay) return true;
+  const int s = NodeOf(stay);
+  const int x = NodeOf(id);
+  Node& node = nodes_[static_cast<size_t>(x)];
+  if (node.parent >= 0 && node.parent != s) {
+    *error = where + ": " + Shown(id) + " is merged into " +
+             Shown(nodes_[static_cast<size_t>(node.parent)].key) + " already (" + node.mergedWhere +
+             ")";
+    return false;
+  }
+  if (node.excluded) {
+    *error = where + ": " + Shown(id) + " is excluded (" + node.excludedWhere +
+             "); exclude the ID it is merged into instead";
+    return false;
+  }
+  if (node.parent < 0) {
+    node.mergedWhere = where;
+    node.mergedOrder = ++rulesRead_;
+  }
+  node.parent = s;
+  return true;
+}
+
+bool IdAliases::AddExclusion(uint64_t id, const std::string& where, std::string* error) {
+  Node& node = nodes_[static_cast<size_t>(NodeOf(id))];
+  if (node.parent >= 0) {
+    *error = where + ": " + Shown(id) + " is merged into " +
+             Shown(nodes_[static_cast<size_t>(node.parent)].key) + " (" + node.mergedWhere +
+             "); exclude that ID instead";
+    return false;
+  }
+  if (!node.excluded) node.excludedWhere = where;
+  node.excluded = true;
+  return true;
+}
+
+bool IdAliases::ReadFile(const char* path, std::string* error) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) {
+    *error = std::string(path) + ": the aliases file cannot be opened";
+    return false;
+  }
+  std::string text;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    *error = std::string(path) + ": the aliases file cannot be read";
+    return false;
+  }
+  return Parse(text, path, error);
+}
+
+bool IdAliases::Parse(const std::string& text, const std::string& name, std::string* error) {
+  size_t start = 0;
+  int lineNumber = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    size_t end = lf == std::string::npos ? text.size() : lf;
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = name + ":" + std::to_string(lineNumber);
+    std::vector<Token> tokens;
+    std::string what;
+    if (!Tokenize(line, &tokens, &what)) {
+      *error = where + ": " + what;
+      return false;
+    }
+    if (tokens.empty()) continue;
+    if (IsWord(tokens[0], "=")) {
+      *error = where + ": no ID before '='";
+      return false;
+    }
+    const bool merge = tokens.size() >= 2 && IsWord(tokens[1], "=");
+    if (!merge && !IsWord(tokens[0], "exclude")) {
+      *error = where + ": expected 'ID = ID ...' or 'exclude ID ...'";
+      return false;
+    }
+    const size_t first = merge ? 2 : 1;
+    if (tokens.size() <= first) {
+      *error = where + (merge ? ": no ID after '='" : ": no ID after 'exclude'");
+      return false;
+    }
+    uint64_t stay = 0;
+    if (merge) {
+      if (!IdKey(tokens[0].text, &stay, &what)) {
+        *error = where + ": " + what;
+        return false;
+      }
+    }
+    for (size_t i = first; i < tokens.size(); ++i) {
+      if (IsWord(tokens[i], "=")) {
+        *error = where + ": a second '='";
+        return false;
+      }
+      uint64_t id;
+      if (!IdKey(tokens[i].text, &id, &what)) {
+        *error = where + ": " + what;
+        return false;
+      }
+      if (merge ? !AddMerge(stay, id, where, error) : !AddExclusion(id, where, error)) return false;
+    }
+    if (merge) NodeOf(stay);
+  }
+  return true;
+}
+
+bool IdAliases::Exclude(const std::string& id, std::string* error) {
+  uint64_t key;
+  std::string what;
+  if (!IdKey(id, &key, &what)) {
+    *error = "--exclude: " + what;
+    return false;
+  }
+  return AddExclusion(key, "--exclude " + Shown(key), error);
+}
+
+bool IdAliases::Finish(std::string* error) {
+  const size_t n = nodes_.size();
+  // Every node has at most one parent, so each walk up the parents ends
+  // at a root or runs into a circle. Of all circles, name the one closed
+  // first, reading the rules in order: the one whose latest merge comes
+  // earliest.
+  std::vector<char> state(n, 0);  // 0 unseen, 1 on the current walk, 2 done
+  std::vector<int> root(n, -1);
+  std::vector<size_t> walk;
+  std::string circle;
+  size_t circleClosedAt = SIZE_MAX;
+  for (size_t i = 0; i < n; ++i) {
+    if (state[i] != 0) continue;
+    walk.clear();
+    size_t v = i;
+    while (state[v] == 0) {
+      state[v] = 1;
+      walk.push_back(v);
+      if (nodes_[v].parent < 0) break;
+      v = static_cast<size_t>(nodes_[v].parent);
+    }
+    int r;
+    if (state[v] == 1 && nodes_[v].parent >= 0) {
+      // v is on this walk: the nodes from v on form a circle.
+      size_t at = 0;
+      while (walk[at] != v) ++at;
+      size_t latest = at;
+      std::string ids;
+      for (size_t j = at; j < walk.size(); ++j) {
+        const Node& m = nodes_[walk[j]];
+        ids += Shown(m.key) + ", ";
+        if (m.mergedOrder > nodes_[walk[latest]].mergedOrder) latest = j;
+      }
+      ids += Shown(nodes_[v].key);
+      const Node& closing = nodes_[walk[latest]];
+      if (closing.mergedOrder < circleClosedAt) {
+        circleClosedAt = closing.mergedOrder;
+        circle = closing.mergedWhere +
+                 ": the merges run in a circle, each ID merged into the next: " + ids;
+      }
+      r = -1;
+    } else {
+      r = state[v] == 2 ? root[v] : static_cast<int>(v);
+    }
+    for (size_t j = walk.size(); j-- > 0;) {
+      state[walk[j]] = 2;
+      root[walk[j]] = r;
+    }
+  }
+  if (!circle.empty()) {
+    *error = circle;
+    return false;
+  }
+
+  size_t entries = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (nodes_[i].parent >= 0 || nodes_[i].excluded) ++entries;
+  }
+  size_t size = 16;
+  while (size < 2 * entries) size <<= 1;
+  table_.assign(size, Entry{});
+  mask_ = size - 1;
+  size_ = entries;
+  for (size_t i = 0; i < n; ++i) {
+    const Node& node = nodes_[i];
+    if (node.parent < 0 && !node.excluded) continue;
+    const Node& r = nodes_[static_cast<size_t>(root[i])];
+    size_t h = Hash(node.key) & mask_;
+    while (table_[h].used) h = (h + 1) & mask_;
+    Entry& e = table_[h];
+    e.used = true;
+    e.key = node.key;
+    e.excluded = r.excluded;
+    std::memcpy(e.to, &r.key, 8);
+  }
+  return true;
+}

@@ -1,0 +1,83 @@
+// One person under several IDs, and IDs not to rank: the aliases file and
+// the IDs excluded on the command line, checked as a whole, then applied
+// to every header's ID before the poster table sees it.
+//
+// The file, one rule a line:
+//   STAY = ID ID ...      the IDs after "=" are booked as STAY
+//   exclude ID ID ...     the messages of these IDs are counted nowhere
+// "#" starts a comment, blank lines are skipped. An ID is 1 to 8 bytes; a
+// shorter one stands for the ID padded with blanks on the right. An ID
+// that holds a blank, "#", "=" or a double quote is written in double
+// quotes, a double quote inside it doubled. Merges may chain (A = B and
+// B = C book C as A); excluding a staying ID excludes all merged into it.
+#ifndef DOVI_ENGINE_TABLE_ID_ALIASES_H
+#define DOVI_ENGINE_TABLE_ID_ALIASES_H
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class IdAliases {
+ public:
+  // Reads the rules of the file at `path`, after any read before. False
+  // on the first fault, with `error` naming the file and the line.
+  bool ReadFile(const char* path, std::string* error);
+  // The same for `text`, as if read from a file called `name`.
+  bool Parse(const std::string& text, const std::string& name, std::string* error);
+  // Excludes one ID given on the command line (1 to 8 bytes, taken as
+  // they are, padded with blanks). False when the rules merge it into
+  // another ID.
+  bool Exclude(const std::string& id, std::string* error);
+  // Settles the chains of merges; call once, after the last rule and
+  // before Map. False when merges run in a circle.
+  bool Finish(std::string* error);
+
+  bool empty() const { return size_ == 0; }
+
+  // For a header's 8 ID bytes: the 8 bytes of the ID to book the message
+  // under (`id` itself when no rule names it), or null when the ID is
+  // excluded.
+  const char* Map(const char* id) const {
+    if (size_ == 0) return id;
+    uint64_t key;
+    std::memcpy(&key, id, 8);
+    for (size_t h = Hash(key) & mask_;; h = (h + 1) & mask_) {
+      const Entry& e = table_[h];
+      if (!e.used) return id;
+      if (e.key == key) return e.excluded ? nullptr : e.to;
+    }
+  }
+
+ private:
+  struct Node {
+    uint64_t key;
+    int parent = -1;          // the node it is merged into
+    std::string mergedWhere;  // "FILE:LINE" of that merge
+    size_t mergedOrder = 0;   // how many merges had been read by then
+    bool excluded = false;
+    std::string excludedWhere;
+  };
+  struct Entry {
+    uint64_t key;
+    char to[8];
+    bool used;
+    bool excluded;
+  };
+  static size_t Hash(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  int NodeOf(uint64_t key);
+  bool AddMerge(uint64_t stay, uint64_t id, const std::string& where, std::string* error);
+  bool AddExclusion(uint64_t id, const std::string& where, std::string* error);
+
+  std::vector<Node> nodes_;
+  std::unordered_map<uint64_t, int> byKey_;
+  std::vector<Entry> table_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
+  size_t rulesRead_ = 0;
+};
+
+#endif  // DOVI_ENGINE_TABLE_ID_ALIASES_H

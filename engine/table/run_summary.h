@@ -1,0 +1,166 @@
+// What a run understood of its input: the figures a user needs to trust a
+// ranking, gathered while the log is read and the previous report compared.
+// A log in a layout the reader does not know, a full poster table or a
+// previous report that gave nothing all end in a report that looks normal;
+// these figures tell them apart.
+#ifndef DOVI_ENGINE_TABLE_RUN_SUMMARY_H
+#define DOVI_ENGINE_TABLE_RUN_SUMMARY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/base/report_settings.h"
+#include "engine/reading/header_layout.h"
+
+// What became of the comparison with a previous report.
+enum class Comparison {
+  kNotAsked,  // no previous report was named
+  kMade,      // the report compares
+  kNoRows,    // nothing usable: no header line, no ID column or no row
+  kNoTotals,  // rows, but the file ended right after the dashes
+};
+
+// The distinct IDs that found no room in a full poster table. It takes
+// memory only once the table is full, and stops counting new IDs at a
+// fixed limit rather than grow with the log.
+class DroppedIdSet {
+ public:
+  // Keeps up to `maxIds` IDs apart (a power of two).
+  explicit DroppedIdSet(int maxIds = kMaxIds);
+  ~DroppedIdSet();
+  DroppedIdSet(const DroppedIdSet&) = delete;
+  DroppedIdSet& operator=(const DroppedIdSet&) = delete;
+
+  // Records an 8-byte ID; true when it was not recorded before. An ID met
+  // once the set is at its limit counts as known.
+  bool Add(const char* id);
+  // Fetches the slot where Add(id) would begin its search into the
+  // caches, for an Add a little later.
+  void Prefetch(const char* id) const {
+    if (saturated_ || !slots_) return;
+    uint64_t key;
+    std::memcpy(&key, id, 8);
+    __builtin_prefetch(&slots_[IdHash(key == 0 ? 1 : key) & (slots_count_ - 1)]);
+  }
+  // Whether the set reached its limit, so that more IDs may have gone.
+  bool Saturated() const { return saturated_; }
+  void MarkSaturated() { saturated_ = true; }
+  // Calls f(id) for every ID recorded (8 bytes, no NUL), in no order.
+  template <class F>
+  void ForEach(F f) const {
+    if (!slots_) return;
+    for (uint32_t i = 0; i < slots_count_; ++i) {
+      if (slots_[i] == 0) continue;
+      char id[9];
+      std::memcpy(id, &slots_[i], 8);
+      id[8] = '\0';
+      f(id);
+    }
+  }
+
+  static constexpr int kMaxIds = 1 << 16;
+
+ private:
+  const int maxIds_;
+  const uint32_t slots_count_;
+  std::unique_ptr<uint64_t[]> slots_;
+  int used_ = 0;
+  bool saturated_ = false;
+};
+
+struct RunSummary {
+  // The reading: messages by the layout of their header, the chunks read
+  // from the log (body lines and headers; the two lines that a numbered
+  // header takes with it are part of the header) and their bytes, each
+  // line end one byte.
+  int64_t headers[2] = {0, 0};
+  int64_t chunks = 0;
+  int64_t bytes = 0;
+  // Whether a header has been met, and the body before the first one,
+  // which counts for nobody.
+  bool sawHeader = false;
+  int32_t leadLines = 0;
+  int32_t leadBytes = 0;
+  // Posters in the table, and those that found no room in it, with the
+  // messages they wrote. postersDroppedExact is false when more IDs went
+  // than DroppedIdSet keeps apart.
+  int32_t posters = 0;
+  int64_t postersDropped = 0;
+  bool postersDroppedExact = true;
+  int64_t messagesDropped = 0;
+  // Whether IDs were merged or excluded (--aliases, --exclude), and the
+  // messages of the excluded IDs, counted nowhere.
+  bool aliasesGiven = false;
+  int64_t messagesExcluded = 0;
+  // Whether the log was converted from another encoding, and the marks
+  // the conversion put in for what CP932 cannot hold.
+  bool converted = false;
+  int64_t charactersReplaced = 0;
+  // The comparison: rows read from the previous report, how many of them
+  // a poster of this log matched, and the change columns switched off
+  // because the previous report lacks their count column.
+  Comparison comparison = Comparison::kNotAsked;
+  int32_t prevRowsRead = 0;
+  int32_t prevRowsMatched = 0;
+  bool timesChangeOff = false;
+  bool bytesChangeOff = false;
+  bool linesChangeOff = false;
+
+  int64_t Messages() const { return headers[kNumberedLayout] + headers[kHpLayout]; }
+};
+
+// How a figure's value reads: a number, true or false, a text, nothing
+// (no previous report, no reason), or blank-separated words.
+enum class SummaryKind { kNumber, kBool, kText, kNull, kList };
+
+// What a reading sink counts for the summary, kept apart from the engine
+// so that the reading loop can hold it in registers; added to the summary
+// once the stream is read.
+struct ReadingTally {
+  int64_t headers = 0;
+  int64_t numbered = 0;
+  int64_t chunks = 0;
+  int64_t bytes = 0;
+
+  void Body(int64_t c, int64_t b) {
+    chunks += c;
+    bytes += b;
+  }
+  void Header(HeaderLayout layout, size_t length) {
+    ++headers;
+    numbered += layout == kNumberedLayout ? 1 : 0;
+    ++chunks;
+    bytes += static_cast<int64_t>(length);
+  }
+  void AddTo(RunSummary* s) const {
+    s->headers[kNumberedLayout] += numbered;
+    s->headers[kHpLayout] += headers - numbered;
+    s->chunks += chunks;
+    s->bytes += bytes;
+  }
+};
+
+// One figure of the summary: its name, the same in the command line's
+// summary and in the JSON export, and its value as text.
+struct SummaryFigure {
+  const char* name;
+  SummaryKind kind;
+  std::string value;
+};
+
+// The summary as name and value pairs, in the order they are printed.
+// Paths are shown as received; `prevPath` is null when none was named.
+int SummaryFigures(const RunSummary& s, const char* prevPath, SummaryFigure* out, int max);
+constexpr int kMaxSummaryFigures = 20;
+
+// Why the comparison was dropped, in English, or null when it was not.
+const char* ComparisonDropReason(Comparison c);
+
+// The change columns switched off, as "messages bytes lines" or a part of
+// it; empty when none was.
+std::string ChangeColumnsOff(const RunSummary& s);
+
+#endif  // DOVI_ENGINE_TABLE_RUN_SUMMARY_H
