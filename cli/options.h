@@ -45,8 +45,6 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
 // nothing else.
 bool ParseInt32(const char* text, int* value);
 
-extern const char kCliUsage[];
-
 struct RunSummary;
 
 // After a run that wrote its report: prints a warning line for each thing
