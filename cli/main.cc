@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/run_outcome.h"
 #include "cli/usage.h"
 #include "engine/run/log_analyzer.h"
 #include "engine/table/id_aliases.h"

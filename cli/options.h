@@ -2,7 +2,6 @@
 #ifndef DOVI_CLI_OPTIONS_H
 #define DOVI_CLI_OPTIONS_H
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,22 +43,5 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
 // Parses a decimal 32-bit signed integer: an optional sign and digits,
 // nothing else.
 bool ParseInt32(const char* text, int* value);
-
-struct RunSummary;
-
-// After a run that wrote its report: prints a warning line for each thing
-// that makes the report less than it looks (no header recognised, posters
-// dropped by a full table, a previous report that gave nothing to compare
-// with) and, with --summary, the summary as "name: value" lines, all in
-// UTF-8 to `err`. Returns the exit status: 3 when --strict and there was a
-// warning, else 0.
-int ReportRunOutcome(const CliOptions& options, const RunSummary& summary, std::FILE* err);
-
-// After a run that wrote its report: when the conversion of the logs put
-// in geta marks, says how many and where the first was (with several
-// logs, in which of them: `firstLog` indexes options.inputPaths), so that
-// a user knows that the counts include them.
-void ReportReplacements(const CliOptions& options, const ReplacementCount& marks, int firstLog,
-                        std::FILE* err);
 
 #endif  // DOVI_CLI_OPTIONS_H
