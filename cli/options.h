@@ -35,8 +35,24 @@ struct CliOptions {
 
 enum class CliAction { kRun, kHelp, kVersion, kUsageError };
 
+// One option of the command line: its name, whether it takes a value
+// ("--name VALUE" or "--name=VALUE"; an option without one is matched by
+// its name alone), and what it sets. `apply` gets the option's name and
+// its value (null for an option without one); kRun goes on with the next
+// argument, any other action ends the parse, kUsageError with `error`
+// saying why.
+struct CliOptionRule {
+  const char* name;
+  bool takesValue;
+  CliAction (*apply)(const char* name, const char* value, CliOptions* options, std::string* error);
+};
+
+constexpr int kCliOptionCount = 15;
+extern const CliOptionRule kCliOptions[kCliOptionCount];
+
 // Fills `options` from the arguments; on a usage error `error` says what
-// was wrong. Options apply in the order given, the later winning.
+// was wrong. Options apply in the order given, the later winning; after
+// "--" every argument is a path.
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
                            std::string* error);
 
