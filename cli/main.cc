@@ -34,19 +34,11 @@ bool LoadAliases(const CliOptions& options, IdAliases* aliases, std::string* err
   return aliases->Finish(error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CliOptions options;
-  std::string error;
-  switch (ParseCommandLine(argc, argv, &options, &error)) {
-    case CliAction::kHelp: return PrintHelp();
-    case CliAction::kVersion: return PrintVersion();
-    case CliAction::kUsageError: return PrintUsageError(error);
-    case CliAction::kRun: break;
-  }
+// Runs the engine over the logs as the options say; the exit status.
+int Run(const CliOptions& options) {
   // The aliases are checked whole before any log is read.
   IdAliases aliases;
+  std::string error;
   if (!LoadAliases(options, &aliases, &error)) {
     std::fprintf(stderr, "dovi-cli: %s\n", error.c_str());
     return 2;
@@ -75,4 +67,18 @@ int main(int argc, char** argv) {
   // The counts include the marks: say so.
   ReportReplacements(options, engine->LogReplacements(), engine->FirstReplacedLog(), stderr);
   return ReportRunOutcome(options, engine->m_summary, stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CliOptions options;
+  std::string error;
+  switch (ParseCommandLine(argc, argv, &options, &error)) {
+    case CliAction::kHelp: return PrintHelp();
+    case CliAction::kVersion: return PrintVersion();
+    case CliAction::kUsageError: return PrintUsageError(error);
+    case CliAction::kRun: break;
+  }
+  return Run(options);
 }
