@@ -139,7 +139,7 @@ CliAction SetMaxPosters(const char* name, const char* value, CliOptions* options
 
 }  // namespace
 
-const CliOptionRule kCliOptions[kCliOptionCount] = {
+const CliOptionRule kCliOptions[] = {
     {"--help", false, ShowHelp},
     {"-h", false, ShowHelp},
     {"--version", false, ShowVersion},
@@ -156,13 +156,15 @@ const CliOptionRule kCliOptions[kCliOptionCount] = {
     {"--exclude", true, AddExcludedId},
     {"--max-posters", true, SetMaxPosters},
 };
+const size_t kCliOptionCount = sizeof kCliOptions / sizeof kCliOptions[0];
 
 namespace {
 
 // The option that `arg` names: exactly, or, for one that takes a value,
 // as "--name=VALUE", with `*inlineValue` then pointing past the '='.
 const CliOptionRule* FindOption(const char* arg, const char** inlineValue) {
-  for (const CliOptionRule& rule : kCliOptions) {
+  for (size_t i = 0; i < kCliOptionCount; ++i) {
+    const CliOptionRule& rule = kCliOptions[i];
     const size_t n = std::strlen(rule.name);
     if (std::strncmp(arg, rule.name, n) != 0) continue;
     if (arg[n] == '\0') return &rule;

@@ -2,6 +2,7 @@
 #ifndef DOVI_CLI_OPTIONS_H
 #define DOVI_CLI_OPTIONS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,8 @@ struct CliOptionRule {
   CliAction (*apply)(const char* name, const char* value, CliOptions* options, std::string* error);
 };
 
-constexpr int kCliOptionCount = 15;
-extern const CliOptionRule kCliOptions[kCliOptionCount];
+extern const CliOptionRule kCliOptions[];
+extern const size_t kCliOptionCount;
 
 // Fills `options` from the arguments; on a usage error `error` says what
 // was wrong. Options apply in the order given, the later winning; after
