@@ -2,12 +2,16 @@
 // which arguments are usage errors.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
 #include "cli/run_outcome.h"
+#include "cli/usage.h"
 
 namespace {
 
@@ -253,6 +257,27 @@ TEST(CliOptions, UsageErrors) {
     EXPECT_EQ(CliAction::kUsageError, Parse(args, &o, &error)) << joined;
     EXPECT_FALSE(error.empty()) << joined;
   }
+}
+
+// The help text names exactly the long options of the table: the manual
+// page and the completions are checked against the help text, so this
+// ties all of them to what the parser takes.
+TEST(CliOptions, HelpNamesEveryOption) {
+  std::set<std::string> named;
+  for (const char* p = kCliUsage; *p != '\0'; ++p) {
+    if (p[0] != '-' || p[1] != '-' || !std::islower(static_cast<unsigned char>(p[2]))) continue;
+    const char* end = p + 2;
+    while (std::islower(static_cast<unsigned char>(*end)) ||
+           std::isdigit(static_cast<unsigned char>(*end)) || *end == '-')
+      ++end;
+    named.emplace(p, end);
+    p = end - 1;
+  }
+  std::set<std::string> taken;
+  for (size_t i = 0; i < kCliOptionCount; ++i) {
+    if (std::strncmp(kCliOptions[i].name, "--", 2) == 0) taken.insert(kCliOptions[i].name);
+  }
+  EXPECT_EQ(taken, named);
 }
 
 // Argument lists and what the parser makes of them, as Outcome writes it.
