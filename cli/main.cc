@@ -2,15 +2,15 @@
 // wrote and writes the fixed-width Shift-JIS report, optionally compared
 // with the report of an earlier run: the dialog program's analysis, for
 // servers and scripts.
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/run_outcome.h"
+#include "cli/usage.h"
 #include "engine/run/log_analyzer.h"
 #include "engine/table/id_aliases.h"
 
@@ -34,33 +34,11 @@ bool LoadAliases(const CliOptions& options, IdAliases* aliases, std::string* err
   return aliases->Finish(error);
 }
 
-// The text of --help and --version is their whole result: when standard
-// output does not take all of it, say so and fail.
-int FinishStdout() {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  int error = errno;
-  std::fprintf(stderr, "dovi-cli: cannot write to standard output%s%s\n", error != 0 ? ": " : "",
-               error != 0 ? std::strerror(error) : "");
-  return 1;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  CliOptions options;
-  std::string error;
-  switch (ParseCommandLine(argc, argv, &options, &error)) {
-    case CliAction::kHelp: std::fputs(kCliUsage, stdout); return FinishStdout();
-    case CliAction::kVersion: std::printf("dovi-cli %s\n", kDoviVersion); return FinishStdout();
-    case CliAction::kUsageError:
-      std::fprintf(stderr, "dovi-cli: %s\nTry 'dovi-cli --help' for more information.\n",
-                   error.c_str());
-      return 2;
-    case CliAction::kRun: break;
-  }
+// Runs the engine over the logs as the options say; the exit status.
+int Run(const CliOptions& options) {
   // The aliases are checked whole before any log is read.
   IdAliases aliases;
+  std::string error;
   if (!LoadAliases(options, &aliases, &error)) {
     std::fprintf(stderr, "dovi-cli: %s\n", error.c_str());
     return 2;
@@ -89,4 +67,18 @@ int main(int argc, char** argv) {
   // The counts include the marks: say so.
   ReportReplacements(options, engine->LogReplacements(), engine->FirstReplacedLog(), stderr);
   return ReportRunOutcome(options, engine->m_summary, stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CliOptions options;
+  std::string error;
+  switch (ParseCommandLine(argc, argv, &options, &error)) {
+    case CliAction::kHelp: return PrintHelp();
+    case CliAction::kVersion: return PrintVersion();
+    case CliAction::kUsageError: return PrintUsageError(error);
+    case CliAction::kRun: break;
+  }
+  return Run(options);
 }

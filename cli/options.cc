@@ -6,58 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/exports/export_writer.h"
+#include "cli/choice_names.h"
 #include "engine/run/log_analyzer.h"
-#include "engine/table/run_summary.h"
-
-const char kCliUsage[] =
-    "Usage: dovi-cli [OPTION]... INPUT... OUTPUT\n"
-    "Rank the posters of the message logs INPUT by how much they wrote and\n"
-    "write the report, in Shift-JIS unless told otherwise, to OUTPUT.\n"
-    "Several logs are read in the order given as one log; \"-\" reads\n"
-    "standard input, and a log whose name ends in .gz or .xz is decompressed\n"
-    "as it is read.\n"
-    "\n"
-    "  --set KEY=VALUE     set one setting to a 32-bit integer; KEY is one of\n"
-    "                      OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1\n"
-    "                      OutBytes2 OutBytes3 OutLines1 OutLines2 OutLines3\n"
-    "                      OutPer Sorttype HP_colon HP_T_H\n"
-    "  --sort messages|bytes|lines\n"
-    "                      rank by messages, bytes or lines (Sorttype 0, 1, 2)\n"
-    "  --hp-order title-handle|handle-title\n"
-    "                      order of title and handle around the slash of HP\n"
-    "                      headers (HP_T_H 1 or 0)\n"
-    "  --compare PREVIOUS  compare with the report PREVIOUS of an earlier run\n"
-    "                      (CP932 or UTF-8, as its content shows)\n"
-    "  --format text|csv|tsv|json|html\n"
-    "                      write the text report (the default) or an export in\n"
-    "                      UTF-8; without --format an OUTPUT ending in .csv,\n"
-    "                      .tsv, .json, .html or .htm chooses that format\n"
-    "  --summary           print what the run found on standard error\n"
-    "  --strict            fail (exit status 3) on every warning\n"
-    "  --encoding cp932|utf-8|euc-jp|auto\n"
-    "                      the logs' encoding (default cp932); each log is\n"
-    "                      converted to CP932 as it is read, and a character\n"
-    "                      that CP932 cannot hold, or an invalid byte\n"
-    "                      sequence, counts as 〓; auto reads a log as UTF-8\n"
-    "                      when it begins with a byte-order mark or its first\n"
-    "                      MiB is valid UTF-8 with multi-byte text, else cp932\n"
-    "  --output-encoding cp932|utf-8\n"
-    "                      the report's encoding (default cp932)\n"
-    "  --aliases FILE      merge the IDs of one person into one poster and\n"
-    "                      exclude IDs, as FILE says (format in the README);\n"
-    "                      several files are read in order as one\n"
-    "  --exclude ID        count none of the messages of ID (repeatable)\n"
-    "  --max-posters N     let the poster table and the previous report's\n"
-    "                      table hold N posters (default 1025, at most\n"
-    "                      100000000)\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "\n"
-    "Settings start at the program's defaults; options apply in the order\n"
-    "given. Exit status: 0 the report was written, 1 the run stopped (the\n"
-    "reason is printed), 2 the command line or the aliases were wrong, 3 the\n"
-    "report was written with a warning and --strict was given.\n";
 
 bool ParseInt32(const char* text, int* value) {
   const char* p = text;
@@ -76,177 +26,193 @@ bool ParseInt32(const char* text, int* value) {
 
 namespace {
 
-// Splits "--name=value" or takes the value from the next argument.
-bool TakeValue(const char* arg, const char* name, int argc, const char* const* argv, int* i,
-               const char** value, bool* matched, std::string* error) {
-  size_t n = std::strlen(name);
-  *matched = false;
-  if (std::strncmp(arg, name, n) != 0) return true;
-  if (arg[n] == '=') {
-    *matched = true;
-    *value = arg + n + 1;
-    return true;
+CliAction Fail(std::string text, std::string* error) {
+  *error = std::move(text);
+  return CliAction::kUsageError;
+}
+
+// A value that the option does not take: "--sort takes messages, bytes or
+// lines, not 'size'".
+CliAction NotTaken(const char* name, const std::string& taken, const char* value,
+                   std::string* error) {
+  return Fail(std::string(name) + " takes " + taken + ", not '" + value + "'", error);
+}
+
+CliAction ShowHelp(const char*, const char*, CliOptions*, std::string*) { return CliAction::kHelp; }
+
+CliAction ShowVersion(const char*, const char*, CliOptions*, std::string*) {
+  return CliAction::kVersion;
+}
+
+CliAction SetSummary(const char*, const char*, CliOptions* options, std::string*) {
+  options->summary = true;
+  return CliAction::kRun;
+}
+
+CliAction SetStrict(const char*, const char*, CliOptions* options, std::string*) {
+  options->strict = true;
+  return CliAction::kRun;
+}
+
+// KEY=VALUE: one of the settings, by its exact name, to a 32-bit integer.
+CliAction SetSetting(const char* name, const char* value, CliOptions* options, std::string* error) {
+  const char* eq = std::strchr(value, '=');
+  if (eq == nullptr)
+    return Fail(std::string(name) + " needs KEY=VALUE, not '" + value + "'", error);
+  const std::string key(value, static_cast<size_t>(eq - value));
+  const ReportSettingKey* k = FindReportSettingKey(key.c_str());
+  if (k == nullptr) return Fail("unknown setting '" + key + "'", error);
+  int v;
+  if (!ParseInt32(eq + 1, &v)) {
+    return Fail(std::string("value of ") + k->name + " is no 32-bit integer: '" + (eq + 1) + "'",
+                error);
   }
-  if (arg[n] != '\0') return true;
-  *matched = true;
-  if (*i + 1 >= argc) {
-    *error = std::string("option '") + name + "' needs a value";
-    return false;
+  options->settings.*k->field = v;
+  return CliAction::kRun;
+}
+
+CliAction SetSortKey(const char* name, const char* value, CliOptions* options, std::string* error) {
+  const SortKeyName* choice = FindChoice(kSortKeyNames, value);
+  if (choice == nullptr) return NotTaken(name, ChoiceList(kSortKeyNames), value, error);
+  options->settings.Sorttype = SorttypeOf(choice->key);
+  return CliAction::kRun;
+}
+
+CliAction SetHpOrder(const char* name, const char* value, CliOptions* options, std::string* error) {
+  const HpOrderName* choice = FindChoice(kHpOrderNames, value);
+  if (choice == nullptr) return NotTaken(name, ChoiceList(kHpOrderNames), value, error);
+  options->settings.HP_T_H = choice->hpTitleHandle;
+  return CliAction::kRun;
+}
+
+CliAction SetFormat(const char* name, const char* value, CliOptions* options, std::string* error) {
+  if (!ParseExportFormat(value, &options->format))
+    return NotTaken(name, "text, csv, tsv, json or html", value, error);
+  options->formatGiven = true;
+  return CliAction::kRun;
+}
+
+CliAction SetLogEncoding(const char* name, const char* value, CliOptions* options,
+                         std::string* error) {
+  if (!ParseLogEncoding(value, &options->logEncoding))
+    return NotTaken(name, "cp932, utf-8, euc-jp or auto", value, error);
+  return CliAction::kRun;
+}
+
+CliAction SetReportEncoding(const char* name, const char* value, CliOptions* options,
+                            std::string* error) {
+  if (!ParseReportEncoding(value, &options->reportEncoding))
+    return NotTaken(name, "cp932 or utf-8", value, error);
+  return CliAction::kRun;
+}
+
+CliAction SetPrevious(const char*, const char* value, CliOptions* options, std::string*) {
+  options->compare = true;
+  options->previousPath = value;
+  return CliAction::kRun;
+}
+
+CliAction AddAliasFile(const char*, const char* value, CliOptions* options, std::string*) {
+  options->aliasFiles.push_back(value);
+  return CliAction::kRun;
+}
+
+// The ID's bytes as given; the aliases pad it with blanks to 8.
+CliAction AddExcludedId(const char* name, const char* value, CliOptions* options,
+                        std::string* error) {
+  const size_t length = std::strlen(value);
+  if (length == 0 || length > 8) return NotTaken(name, "an ID of 1 to 8 bytes", value, error);
+  options->excludedIds.push_back(value);
+  return CliAction::kRun;
+}
+
+CliAction SetMaxPosters(const char* name, const char* value, CliOptions* options,
+                        std::string* error) {
+  int n;
+  if (!ParseInt32(value, &n) || n < 1 || n > kLargestPosterTable) {
+    return NotTaken(name, "a number from 1 to " + std::to_string(kLargestPosterTable), value,
+                    error);
   }
-  *value = argv[++*i];
-  return true;
+  options->maxPosters = n;
+  return CliAction::kRun;
 }
 
 }  // namespace
 
-CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
-                           std::string* error) {
-  std::vector<std::string> paths;
+const CliOptionRule kCliOptions[] = {
+    {"--help", false, ShowHelp},
+    {"-h", false, ShowHelp},
+    {"--version", false, ShowVersion},
+    {"--summary", false, SetSummary},
+    {"--strict", false, SetStrict},
+    {"--set", true, SetSetting},
+    {"--sort", true, SetSortKey},
+    {"--hp-order", true, SetHpOrder},
+    {"--format", true, SetFormat},
+    {"--encoding", true, SetLogEncoding},
+    {"--output-encoding", true, SetReportEncoding},
+    {"--compare", true, SetPrevious},
+    {"--aliases", true, AddAliasFile},
+    {"--exclude", true, AddExcludedId},
+    {"--max-posters", true, SetMaxPosters},
+};
+const size_t kCliOptionCount = sizeof kCliOptions / sizeof kCliOptions[0];
+
+namespace {
+
+// The option that `arg` names: exactly, or, for one that takes a value,
+// as "--name=VALUE", with `*inlineValue` then pointing past the '='.
+const CliOptionRule* FindOption(const char* arg, const char** inlineValue) {
+  for (size_t i = 0; i < kCliOptionCount; ++i) {
+    const CliOptionRule& rule = kCliOptions[i];
+    const size_t n = std::strlen(rule.name);
+    if (std::strncmp(arg, rule.name, n) != 0) continue;
+    if (arg[n] == '\0') return &rule;
+    if (rule.takesValue && arg[n] == '=') {
+      *inlineValue = arg + n + 1;
+      return &rule;
+    }
+  }
+  return nullptr;
+}
+
+// Applies the options in the order given and collects the other
+// arguments, in order, into `paths`. "-" alone is a path (standard
+// input); after "--" every argument is one.
+CliAction ApplyOptions(int argc, const char* const* argv, CliOptions* options,
+                       std::vector<std::string>* paths, std::string* error) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (optionsEnded || arg[0] != '-' || std::strcmp(arg, "-") == 0) {
-      paths.push_back(arg);
+      paths->push_back(arg);
       continue;
     }
     if (std::strcmp(arg, "--") == 0) {
       optionsEnded = true;
       continue;
     }
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return CliAction::kHelp;
-    if (std::strcmp(arg, "--version") == 0) return CliAction::kVersion;
-    if (std::strcmp(arg, "--summary") == 0) {
-      options->summary = true;
-      continue;
-    }
-    if (std::strcmp(arg, "--strict") == 0) {
-      options->strict = true;
-      continue;
-    }
-
     const char* value = nullptr;
-    bool matched = false;
-    if (!TakeValue(arg, "--set", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      const char* eq = std::strchr(value, '=');
-      if (eq == nullptr) {
-        *error = std::string("--set needs KEY=VALUE, not '") + value + "'";
-        return CliAction::kUsageError;
-      }
-      std::string key(value, static_cast<size_t>(eq - value));
-      const ReportSettingKey* k = FindReportSettingKey(key.c_str());
-      if (k == nullptr) {
-        *error = "unknown setting '" + key + "'";
-        return CliAction::kUsageError;
-      }
-      int v;
-      if (!ParseInt32(eq + 1, &v)) {
-        *error = std::string("value of ") + k->name + " is no 32-bit integer: '" + (eq + 1) + "'";
-        return CliAction::kUsageError;
-      }
-      options->settings.*k->field = v;
-      continue;
+    const CliOptionRule* rule = FindOption(arg, &value);
+    if (rule == nullptr) return Fail(std::string("unknown option '") + arg + "'", error);
+    // The next argument is the value whatever it looks like.
+    if (rule->takesValue && value == nullptr) {
+      if (i + 1 >= argc)
+        return Fail(std::string("option '") + rule->name + "' needs a value", error);
+      value = argv[++i];
     }
-    if (!TakeValue(arg, "--sort", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      if (std::strcmp(value, "messages") == 0) {
-        options->settings.Sorttype = SorttypeOf(SortKey::kMessages);
-      } else if (std::strcmp(value, "bytes") == 0) {
-        options->settings.Sorttype = SorttypeOf(SortKey::kBytes);
-      } else if (std::strcmp(value, "lines") == 0) {
-        options->settings.Sorttype = SorttypeOf(SortKey::kLines);
-      } else {
-        *error = std::string("--sort takes messages, bytes or lines, not '") + value + "'";
-        return CliAction::kUsageError;
-      }
-      continue;
-    }
-    if (!TakeValue(arg, "--hp-order", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      if (std::strcmp(value, "title-handle") == 0) {
-        options->settings.HP_T_H = 1;
-      } else if (std::strcmp(value, "handle-title") == 0) {
-        options->settings.HP_T_H = 0;
-      } else {
-        *error = std::string("--hp-order takes title-handle or handle-title, not '") + value + "'";
-        return CliAction::kUsageError;
-      }
-      continue;
-    }
-    if (!TakeValue(arg, "--format", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      if (!ParseExportFormat(value, &options->format)) {
-        *error = std::string("--format takes text, csv, tsv, json or html, not '") + value + "'";
-        return CliAction::kUsageError;
-      }
-      options->formatGiven = true;
-      continue;
-    }
-    if (!TakeValue(arg, "--encoding", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      if (!ParseLogEncoding(value, &options->logEncoding)) {
-        *error = std::string("--encoding takes cp932, utf-8, euc-jp or auto, not '") + value + "'";
-        return CliAction::kUsageError;
-      }
-      continue;
-    }
-    if (!TakeValue(arg, "--output-encoding", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      if (!ParseReportEncoding(value, &options->reportEncoding)) {
-        *error = std::string("--output-encoding takes cp932 or utf-8, not '") + value + "'";
-        return CliAction::kUsageError;
-      }
-      continue;
-    }
-    if (!TakeValue(arg, "--compare", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      options->compare = true;
-      options->previousPath = value;
-      continue;
-    }
-    if (!TakeValue(arg, "--aliases", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      options->aliasFiles.push_back(value);
-      continue;
-    }
-    if (!TakeValue(arg, "--exclude", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      // The ID's bytes as given, padded with blanks to 8.
-      const size_t length = std::strlen(value);
-      if (length == 0 || length > 8) {
-        *error = std::string("--exclude takes an ID of 1 to 8 bytes, not '") + value + "'";
-        return CliAction::kUsageError;
-      }
-      options->excludedIds.push_back(value);
-      continue;
-    }
-    if (!TakeValue(arg, "--max-posters", argc, argv, &i, &value, &matched, error))
-      return CliAction::kUsageError;
-    if (matched) {
-      int n;
-      if (!ParseInt32(value, &n) || n < 1 || n > kLargestPosterTable) {
-        *error = std::string("--max-posters takes a number from 1 to ") +
-                 std::to_string(kLargestPosterTable) + ", not '" + value + "'";
-        return CliAction::kUsageError;
-      }
-      options->maxPosters = n;
-      continue;
-    }
-    *error = std::string("unknown option '") + arg + "'";
-    return CliAction::kUsageError;
+    const CliAction action = rule->apply(rule->name, value, options, error);
+    if (action != CliAction::kRun) return action;
   }
+  return CliAction::kRun;
+}
+
+// The last path is the output, the ones before it the logs, of which one
+// at most may be standard input.
+bool TakePaths(std::vector<std::string> paths, CliOptions* options, std::string* error) {
   if (paths.size() < 2) {
     *error = paths.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT";
-    return CliAction::kUsageError;
+    return false;
   }
   options->outputPath = paths.back();
   paths.pop_back();
@@ -256,77 +222,20 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
   }
   if (standardInputs > 1) {
     *error = "standard input ('-') can be read only once";
-    return CliAction::kUsageError;
+    return false;
   }
   options->inputPaths = std::move(paths);
-  if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
-  return CliAction::kRun;
-}
-
-namespace {
-
-// The logs as the warnings name them: several parted by a comma and a
-// blank.
-std::string LogNames(const CliOptions& options) {
-  std::string names;
-  for (const std::string& p : options.inputPaths) names += (names.empty() ? "" : ", ") + p;
-  return names;
+  return true;
 }
 
 }  // namespace
 
-int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* err) {
-  int warnings = 0;
-  auto warn = [&](const std::string& text) {
-    std::fprintf(err, "dovi-cli: warning: %s\n", text.c_str());
-    ++warnings;
-  };
-  if (s.Messages() == 0) {
-    warn("no message header recognised in '" + ValidUtf8(LogNames(options)) +
-         "': the report has no poster");
-  }
-  if (s.postersDropped > 0) {
-    // The table is full, so it holds s.posters: room for every poster
-    // takes that many more as were dropped.
-    const std::string room = (s.postersDroppedExact ? "" : "larger than ") +
-                             std::to_string(static_cast<long long>(s.posters) + s.postersDropped);
-    warn(std::string("the poster table was full: ") + (s.postersDroppedExact ? "" : "at least ") +
-         std::to_string(s.postersDropped) + (s.postersDropped == 1 ? " poster" : " posters") +
-         " with " + std::to_string(s.messagesDropped) +
-         (s.messagesDropped == 1 ? " message" : " messages") + " not counted; --max-posters " +
-         room + " makes room for them");
-  }
-  if (const char* reason = ComparisonDropReason(s.comparison)) {
-    warn("nothing to compare with in '" + ValidUtf8(options.previousPath) + "' (" + reason +
-         "): the report has no comparison");
-  }
-  if (options.summary) {
-    std::fprintf(err, "format: %s\n", ExportFormatName(options.format));
-    SummaryFigure figures[kMaxSummaryFigures];
-    int n = SummaryFigures(s, options.compare ? options.previousPath.c_str() : nullptr, figures,
-                           kMaxSummaryFigures);
-    for (int i = 0; i < n; ++i) {
-      const SummaryFigure& f = figures[i];
-      std::string value = f.kind == SummaryKind::kText ? ValidUtf8(f.value) : f.value;
-      if (f.kind == SummaryKind::kNull || (f.kind == SummaryKind::kList && value.empty()))
-        value = "none";
-      std::fprintf(err, "%s: %s\n", f.name, value.c_str());
-    }
-  }
-  return options.strict && warnings > 0 ? 3 : 0;
-}
-
-void ReportReplacements(const CliOptions& options, const ReplacementCount& marks, int firstLog,
-                        std::FILE* err) {
-  if (marks.count <= 0) return;
-  const bool several = options.inputPaths.size() > 1;
-  std::string text = "dovi-cli: " + std::to_string(marks.count) + " character" +
-                     (marks.count == 1 ? "" : "s") + " of the log" + (several ? "s" : "") +
-                     " replaced by 〓 (no CP932 form, or an invalid byte sequence), the first";
-  // With several logs the place names its log; the offset counts that
-  // log's bytes as they come, after decompression.
-  if (several && firstLog >= 0 && static_cast<size_t>(firstLog) < options.inputPaths.size())
-    text += " in '" + ValidUtf8(options.inputPaths[static_cast<size_t>(firstLog)]) + "'";
-  text += " at byte offset " + std::to_string(marks.first);
-  std::fprintf(err, "%s\n", text.c_str());
+CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
+                           std::string* error) {
+  std::vector<std::string> paths;
+  const CliAction action = ApplyOptions(argc, argv, options, &paths, error);
+  if (action != CliAction::kRun) return action;
+  if (!TakePaths(std::move(paths), options, error)) return CliAction::kUsageError;
+  if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
+  return CliAction::kRun;
 }

@@ -2,7 +2,7 @@
 #ifndef DOVI_CLI_OPTIONS_H
 #define DOVI_CLI_OPTIONS_H
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,32 +36,29 @@ struct CliOptions {
 
 enum class CliAction { kRun, kHelp, kVersion, kUsageError };
 
+// One option of the command line: its name, whether it takes a value
+// ("--name VALUE" or "--name=VALUE"; an option without one is matched by
+// its name alone), and what it sets. `apply` gets the option's name and
+// its value (null for an option without one); kRun goes on with the next
+// argument, any other action ends the parse, kUsageError with `error`
+// saying why.
+struct CliOptionRule {
+  const char* name;
+  bool takesValue;
+  CliAction (*apply)(const char* name, const char* value, CliOptions* options, std::string* error);
+};
+
+extern const CliOptionRule kCliOptions[];
+extern const size_t kCliOptionCount;
+
 // Fills `options` from the arguments; on a usage error `error` says what
-// was wrong. Options apply in the order given, the later winning.
+// was wrong. Options apply in the order given, the later winning; after
+// "--" every argument is a path.
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
                            std::string* error);
 
 // Parses a decimal 32-bit signed integer: an optional sign and digits,
 // nothing else.
 bool ParseInt32(const char* text, int* value);
-
-extern const char kCliUsage[];
-
-struct RunSummary;
-
-// After a run that wrote its report: prints a warning line for each thing
-// that makes the report less than it looks (no header recognised, posters
-// dropped by a full table, a previous report that gave nothing to compare
-// with) and, with --summary, the summary as "name: value" lines, all in
-// UTF-8 to `err`. Returns the exit status: 3 when --strict and there was a
-// warning, else 0.
-int ReportRunOutcome(const CliOptions& options, const RunSummary& summary, std::FILE* err);
-
-// After a run that wrote its report: when the conversion of the logs put
-// in geta marks, says how many and where the first was (with several
-// logs, in which of them: `firstLog` indexes options.inputPaths), so that
-// a user knows that the counts include them.
-void ReportReplacements(const CliOptions& options, const ReplacementCount& marks, int firstLog,
-                        std::FILE* err);
 
 #endif  // DOVI_CLI_OPTIONS_H

@@ -1,0 +1,87 @@
+#include "cli/usage.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/run/log_analyzer.h"
+
+const char kCliUsage[] =
+    "Usage: dovi-cli [OPTION]... INPUT... OUTPUT\n"
+    "Rank the posters of the message logs INPUT by how much they wrote and\n"
+    "write the report, in Shift-JIS unless told otherwise, to OUTPUT.\n"
+    "Several logs are read in the order given as one log; \"-\" reads\n"
+    "standard input, and a log whose name ends in .gz or .xz is decompressed\n"
+    "as it is read.\n"
+    "\n"
+    "  --set KEY=VALUE     set one setting to a 32-bit integer; KEY is one of\n"
+    "                      OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1\n"
+    "                      OutBytes2 OutBytes3 OutLines1 OutLines2 OutLines3\n"
+    "                      OutPer Sorttype HP_colon HP_T_H\n"
+    "  --sort messages|bytes|lines\n"
+    "                      rank by messages, bytes or lines (Sorttype 0, 1, 2)\n"
+    "  --hp-order title-handle|handle-title\n"
+    "                      order of title and handle around the slash of HP\n"
+    "                      headers (HP_T_H 1 or 0)\n"
+    "  --compare PREVIOUS  compare with the report PREVIOUS of an earlier run\n"
+    "                      (CP932 or UTF-8, as its content shows)\n"
+    "  --format text|csv|tsv|json|html\n"
+    "                      write the text report (the default) or an export in\n"
+    "                      UTF-8; without --format an OUTPUT ending in .csv,\n"
+    "                      .tsv, .json, .html or .htm chooses that format\n"
+    "  --summary           print what the run found on standard error\n"
+    "  --strict            fail (exit status 3) on every warning\n"
+    "  --encoding cp932|utf-8|euc-jp|auto\n"
+    "                      the logs' encoding (default cp932); each log is\n"
+    "                      converted to CP932 as it is read, and a character\n"
+    "                      that CP932 cannot hold, or an invalid byte\n"
+    "                      sequence, counts as 〓; auto reads a log as UTF-8\n"
+    "                      when it begins with a byte-order mark or its first\n"
+    "                      MiB is valid UTF-8 with multi-byte text, else cp932\n"
+    "  --output-encoding cp932|utf-8\n"
+    "                      the report's encoding (default cp932)\n"
+    "  --aliases FILE      merge the IDs of one person into one poster and\n"
+    "                      exclude IDs, as FILE says (format in the README);\n"
+    "                      several files are read in order as one\n"
+    "  --exclude ID        count none of the messages of ID (repeatable)\n"
+    "  --max-posters N     let the poster table and the previous report's\n"
+    "                      table hold N posters (default 1025, at most\n"
+    "                      100000000)\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Settings start at the program's defaults; options apply in the order\n"
+    "given. Exit status: 0 the report was written, 1 the run stopped (the\n"
+    "reason is printed), 2 the command line or the aliases were wrong, 3 the\n"
+    "report was written with a warning and --strict was given.\n";
+
+namespace {
+
+// The text of --help and --version is their whole result: when standard
+// output does not take all of it, say so and fail.
+int FinishStdout() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  int error = errno;
+  std::fprintf(stderr, "dovi-cli: cannot write to standard output%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return 1;
+}
+
+}  // namespace
+
+int PrintHelp() {
+  std::fputs(kCliUsage, stdout);
+  return FinishStdout();
+}
+
+int PrintVersion() {
+  std::printf("dovi-cli %s\n", kDoviVersion);
+  return FinishStdout();
+}
+
+int PrintUsageError(const std::string& error) {
+  std::fprintf(stderr, "dovi-cli: %s\nTry 'dovi-cli --help' for more information.\n",
+               error.c_str());
+  return 2;
+}
