@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "engine/reading/byte_masks.h"
+#include "engine/reading/chunk_size.h"
 #include "engine/reading/header_chunk.h"
 #include "engine/reading/header_layout.h"
 #include "engine/reading/text_stream.h"
-#include "engine/run/log_analyzer.h"
 
 // `state` carries the skipper's place in a block from one call to the
 // next; start it empty for each stream.

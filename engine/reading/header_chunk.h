@@ -15,8 +15,8 @@
 #endif
 
 #include "engine/reading/byte_masks.h"
+#include "engine/reading/chunk_size.h"
 #include "engine/reading/header_layout.h"
-#include "engine/run/log_analyzer.h"
 
 // How many bytes from a chunk's start the recognition reads.
 constexpr size_t kRecognitionSpan = 96;

@@ -21,10 +21,9 @@
 #include <cstring>
 
 #include "engine/reading/body_skipper.h"
+#include "engine/reading/chunk_size.h"
 #include "engine/reading/header_layout.h"
 #include "engine/reading/text_stream.h"
-#include "engine/run/log_analyzer.h"
-#include "engine/table/run_summary.h"
 
 // Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
 // length `length`, and says which layout it is; the caller passes over the
