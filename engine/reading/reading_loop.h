@@ -35,10 +35,10 @@ HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFi
 #if defined(DOVI_HAVE_AVX2_PATH)
 // The same with the AVX2 masks the reading loop uses on processors that
 // have them, for the chunk at `source` as RecognizeHeaderChunkWith
-// (header_chunk.h) takes it; call only where HasAvx2().
+// (header_chunk.h) takes it; call only where ProcessorHas(VectorSet::kAvx2).
 HeaderLayout RecognizeHeaderChunkAvx2(size_t length, int hpTitleFirst, char* id, char* handle,
                                       const char* source, bool crAtEnd);
-// And with the AVX-512 masks; call only where HasAvx512Masks().
+// And with the AVX-512 masks; call only where ProcessorHas(VectorSet::kAvx512).
 HeaderLayout RecognizeHeaderChunkAvx512(size_t length, int hpTitleFirst, char* id, char* handle,
                                         const char* source, bool crAtEnd);
 #endif
@@ -131,14 +131,15 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
 // Flattened: the AVX2 masks can only be inlined into a function compiled
 // for AVX2.
 template <class Sink>
-__attribute__((target("avx2"), flatten)) bool ScanChunksAvx2(TextInputStream& in, char* line,
-                                                             int hpTitleFirst, Sink& sink,
-                                                             uint64_t* stoppedAt) {
+__attribute__((target(DOVI_AVX2_TARGET), flatten)) bool ScanChunksAvx2(TextInputStream& in,
+                                                                       char* line, int hpTitleFirst,
+                                                                       Sink& sink,
+                                                                       uint64_t* stoppedAt) {
   return ScanChunksWith<body_scan::Avx2Masks>(in, line, hpTitleFirst, sink, stoppedAt);
 }
 // The same with the AVX-512 masks, where the processor has them.
 template <class Sink>
-__attribute__((target(DOVI_AVX512_MASKS_TARGET), flatten)) bool ScanChunksAvx512(
+__attribute__((target(DOVI_AVX512_TARGET), flatten)) bool ScanChunksAvx512(
     TextInputStream& in, char* line, int hpTitleFirst, Sink& sink, uint64_t* stoppedAt) {
   return ScanChunksWith<body_scan::Avx512Masks>(in, line, hpTitleFirst, sink, stoppedAt);
 }
@@ -160,7 +161,8 @@ template <class Sink>
 inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
                        uint64_t* stoppedAt = nullptr) {
 #if defined(DOVI_HAVE_AVX2_PATH)
-  switch (BodyScanInUse()) {
+  switch (VectorSetInUse()) {
+    case VectorSet::kAvx512Vbmi2:
     case VectorSet::kAvx512: return ScanChunksAvx512(in, line, hpTitleFirst, sink, stoppedAt);
     case VectorSet::kAvx2: return ScanChunksAvx2(in, line, hpTitleFirst, sink, stoppedAt);
     case VectorSet::kBaseline: break;
