@@ -152,8 +152,9 @@ bool ScanChunksBaseline(TextInputStream& in, char* line, int hpTitleFirst, Sink&
 }
 
 // Reads `in` to its end, chunk by chunk: each header goes to
-// sink.Header(id, handle), and the chunks between headers to
-// sink.Body(chunks, bytes), many at a time. `line` is a chunk buffer of
+// sink.Header(id, handle, layout, length), with its chunk's layout and
+// counted length, and the chunks between headers to sink.Body(chunks,
+// bytes), many at a time. `line` is a chunk buffer of
 // kChunkBufferSize bytes. A sink whose Header answers false stops the
 // reading there; returns false then, with the file offset of that
 // header's chunk in *stoppedAt.
