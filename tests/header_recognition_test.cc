@@ -241,7 +241,7 @@ TEST(FastRecognition, AgreesWithTheReadableParser) {
                                                                       handle, window, crlf),
             id, handle, "baseline, in the window");
 #if defined(DOVI_HAVE_AVX2_PATH)
-      if (HasAvx2()) {
+      if (ProcessorHas(VectorSet::kAvx2)) {
         std::memset(handle, 'Z', sizeof handle);
         check(RecognizeHeaderChunkAvx2(counted, hpTitleFirst, id, handle, line, false), id, handle,
               "AVX2");
@@ -249,7 +249,7 @@ TEST(FastRecognition, AgreesWithTheReadableParser) {
         check(RecognizeHeaderChunkAvx2(counted, hpTitleFirst, id, handle, window, crlf), id, handle,
               "AVX2, in the window");
       }
-      if (HasAvx512Masks()) {
+      if (ProcessorHas(VectorSet::kAvx512)) {
         std::memset(handle, 'Z', sizeof handle);
         check(RecognizeHeaderChunkAvx512(counted, hpTitleFirst, id, handle, line, false), id,
               handle, "AVX-512");

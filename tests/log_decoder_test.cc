@@ -244,17 +244,18 @@ struct BlockPath {
   VectorSet set;
 };
 
-// Every set of block steps this processor can run.
+// Every set of block steps this processor can run; the reading's AVX-512
+// set converts with the AVX2 steps.
 std::vector<BlockPath> BlockPaths() {
   const BlockPath all[] = {{"baseline block steps", VectorSet::kBaseline},
                            {"AVX2 block steps", VectorSet::kAvx2},
-                           {"AVX-512 block steps", VectorSet::kAvx512}};
+                           {"AVX-512 block steps", VectorSet::kAvx512Vbmi2}};
   std::vector<BlockPath> paths;
   for (const BlockPath& path : all) {
-    LimitDecodeBlocks(path.set);
-    if (DecodeBlocksInUse() == path.set) paths.push_back(path);
+    LimitVectorSet(path.set);
+    if (VectorSetInUse() == path.set) paths.push_back(path);
   }
-  LimitDecodeBlocks(VectorSet::kAvx512);
+  LiftVectorSetLimit();
   return paths;
 }
 
@@ -316,7 +317,7 @@ std::vector<BlockText> BlockTexts() {
 TEST(Cp932Conversion, BlockStepsAgreeWithTheModelAtEveryPlaceInABlock) {
   for (const BlockPath& path : BlockPaths()) {
     SCOPED_TRACE(path.name);
-    LimitDecodeBlocks(path.set);
+    LimitVectorSet(path.set);
     for (const BlockText& t : BlockTexts()) {
       SCOPED_TRACE(t.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
       const std::string runs = t.run + t.run + t.run + t.run;
@@ -333,13 +334,13 @@ TEST(Cp932Conversion, BlockStepsAgreeWithTheModelAtEveryPlaceInABlock) {
       }
     }
   }
-  LimitDecodeBlocks(VectorSet::kAvx512);
+  LiftVectorSetLimit();
 }
 
 TEST(Cp932Conversion, BlockStepsAgreeWithTheModelWhereverTheInputOrTheRoomEnds) {
   for (const BlockPath& path : BlockPaths()) {
     SCOPED_TRACE(path.name);
-    LimitDecodeBlocks(path.set);
+    LimitVectorSet(path.set);
     for (const BlockText& t : BlockTexts()) {
       SCOPED_TRACE(t.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
       std::string text = t.run + t.odd[2].second + t.run + t.run + t.odd[0].second + t.run;
@@ -377,7 +378,7 @@ TEST(Cp932Conversion, BlockStepsAgreeWithTheModelWhereverTheInputOrTheRoomEnds) 
       }
     }
   }
-  LimitDecodeBlocks(VectorSet::kAvx512);
+  LiftVectorSetLimit();
 }
 
 // A run of every length the block steps take, in groups of eight lanes of
@@ -401,7 +402,7 @@ TEST(Cp932Conversion, BlockStepsTakeRunsOfEveryLength) {
   };
   for (const BlockPath& path : BlockPaths()) {
     SCOPED_TRACE(path.name);
-    LimitDecodeBlocks(path.set);
+    LimitVectorSet(path.set);
     for (const Kind& kind : kinds) {
       SCOPED_TRACE(kind.encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP");
       for (size_t n = 1; n <= 34; ++n) {
@@ -419,7 +420,7 @@ TEST(Cp932Conversion, BlockStepsTakeRunsOfEveryLength) {
       }
     }
   }
-  LimitDecodeBlocks(VectorSet::kAvx512);
+  LiftVectorSetLimit();
 }
 
 // Whole blocks of 21 three-byte characters and an ASCII byte, of which
@@ -445,7 +446,7 @@ TEST(Cp932Conversion, BlockStepsPutEveryCharacterOfAFullBlockInItsPlace) {
   const std::string odd[] = {"", "\xEF\xBD\xB1", "\xE4\xB8\x82"};
   for (const BlockPath& path : BlockPaths()) {
     SCOPED_TRACE(path.name);
-    LimitDecodeBlocks(path.set);
+    LimitVectorSet(path.set);
     for (size_t k = 0; k <= 21; ++k) {
       for (const std::string& other : odd) {
         for (size_t place = 0; place < (other.empty() ? 1 : 21); ++place) {
@@ -466,7 +467,7 @@ TEST(Cp932Conversion, BlockStepsPutEveryCharacterOfAFullBlockInItsPlace) {
       }
     }
   }
-  LimitDecodeBlocks(VectorSet::kAvx512);
+  LiftVectorSetLimit();
 }
 
 // The vector masks are the byte loop's, and the runs read from them are
@@ -523,7 +524,7 @@ TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
     expectSame(cp932_blocks::Sse2Masks::Utf8(block), cp932_blocks::Sse2Masks::Euc(block), "SSE2");
 #endif
 #if defined(DOVI_HAVE_AVX2_PATH)
-    if (HasAvx2()) {
+    if (ProcessorHas(VectorSet::kAvx2)) {
       expectSame(cp932_blocks::Avx2Masks::Utf8(block), cp932_blocks::Avx2Masks::Euc(block), "AVX2");
     }
 #endif

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "engine/reading/body_skipper.h"
 #include "tests/engine_fixture.h"
@@ -163,24 +164,22 @@ std::unique_ptr<CLogAnalyzer> ReferenceRun(const std::string& path, const Report
   return e;
 }
 
-// Each set of masks the scans can use; a set this processor lacks is
-// skipped.
+// Each set of masks the scans can use (the widest set reads as kAvx512
+// does); a set this processor lacks is skipped.
 class ReadingLoopScan : public ::testing::TestWithParam<VectorSet> {
  protected:
   void SetUp() override {
-    LimitBodyScan(GetParam());
-    if (BodyScanInUse() != GetParam()) GTEST_SKIP() << "this processor lacks these masks";
+    LimitVectorSet(GetParam());
+    if (VectorSetInUse() != GetParam()) GTEST_SKIP() << "this processor lacks these masks";
   }
-  void TearDown() override { LimitBodyScan(VectorSet::kAvx512); }
+  void TearDown() override { LiftVectorSetLimit(); }
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryScan, ReadingLoopScan,
                          ::testing::Values(VectorSet::kAvx512, VectorSet::kAvx2,
                                            VectorSet::kBaseline),
                          [](const ::testing::TestParamInfo<VectorSet>& info) {
-                           return info.param == VectorSet::kAvx512 ? "Avx512"
-                                  : info.param == VectorSet::kAvx2 ? "Avx2"
-                                                                   : "Baseline";
+                           return std::string(VectorSetName(info.param));
                          });
 
 TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {

@@ -116,11 +116,11 @@ TEST(BodySkipper, FollowsTheModel) {
     size_t length = 140000 + rng() % 10000;
     std::string raw = RandomText(rng, alphabet, length, true);
     std::string path = dir.Write("f" + std::to_string(round), raw);
+    // The widest set reads as kAvx512 does.
     for (VectorSet set : {VectorSet::kAvx512, VectorSet::kAvx2, VectorSet::kBaseline}) {
-      LimitBodyScan(set);
-      if (BodyScanInUse() != set) continue;
-      SCOPED_TRACE("round " + std::to_string(round) + " with masks " +
-                   std::to_string(static_cast<int>(set)));
+      LimitVectorSet(set);
+      if (VectorSetInUse() != set) continue;
+      SCOPED_TRACE("round " + std::to_string(round) + " with masks " + VectorSetName(set));
       const int size = kLineBufferSize;
       std::vector<std::string> want = ModelChunks(raw, size);
       TextInputStream in;
@@ -151,7 +151,7 @@ TEST(BodySkipper, FollowsTheModel) {
       }
       EXPECT_EQ(want.size(), i);
       EXPECT_GT(stops, 100);
-      LimitBodyScan(VectorSet::kAvx512);
+      LiftVectorSetLimit();
     }
   }
 }

@@ -103,17 +103,18 @@ struct Sse2Masks {
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 struct Avx2Masks {
-  static inline __attribute__((target("avx2"))) void Copy(const unsigned char* at, char* to) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) void Copy(const unsigned char* at,
+                                                                    char* to) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)));
   }
-  static inline __attribute__((target("avx2"))) uint64_t Bits(__m256i lo, __m256i hi) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) uint64_t Bits(__m256i lo, __m256i hi) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
   }
-  static inline __attribute__((target("avx2"))) Utf8Bits Utf8(const unsigned char* at) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) Utf8Bits Utf8(const unsigned char* at) {
     const __m256i f0 = _mm256_set1_epi8(static_cast<char>(0xF0));
     const __m256i e0 = _mm256_set1_epi8(static_cast<char>(0xE0));
     const __m256i c0 = _mm256_set1_epi8(static_cast<char>(0xC0));
@@ -124,7 +125,7 @@ struct Avx2Masks {
                  _mm256_cmpeq_epi8(_mm256_and_si256(b, f0), e0)),
             Bits(_mm256_cmpgt_epi8(c0, a), _mm256_cmpgt_epi8(c0, b))};
   }
-  static inline __attribute__((target("avx2"))) EucBits Euc(const unsigned char* at) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) EucBits Euc(const unsigned char* at) {
     const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x100 - 0xA1));
     const __m256i top = _mm256_set1_epi8(0x5D);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -174,13 +175,5 @@ inline BlockRuns EucRuns(const EucBits& b) {
 }
 
 }  // namespace cp932_blocks
-
-// The set the block steps use: the best the processor has, or the one a
-// test limited them to. AVX-512 (with VBMI2) converts whole blocks of
-// UTF-8; EUC-JP takes the AVX2 steps there.
-VectorSet DecodeBlocksInUse();
-// Limits the block steps to `set`, so that tests cover the paths other
-// processors take; kAvx512 lifts the limit.
-void LimitDecodeBlocks(VectorSet set);
 
 #endif  // DOVI_ENGINE_INPUTS_CP932_BLOCKS_H

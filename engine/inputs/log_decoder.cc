@@ -98,9 +98,9 @@ alignas(64) constexpr LanesFrom kLanesFrom;
 // processor reads each whole, as an atomic load does; and a value being
 // stored by another decoder meanwhile is read as 0 or as the one value
 // every decoder stores there.
-__attribute__((target("avx2"))) inline __m128i Gather(const std::atomic<uint16_t>* table,
-                                                      __m256i index, const int32_t* past,
-                                                      uint32_t spare) {
+__attribute__((target(DOVI_AVX2_TARGET))) inline __m128i Gather(const std::atomic<uint16_t>* table,
+                                                                __m256i index, const int32_t* past,
+                                                                uint32_t spare) {
   static_assert(sizeof(std::atomic<uint16_t>) == 2, "the entries are read as 16-bit values");
   index = _mm256_blendv_epi8(index, _mm256_set1_epi32(static_cast<int>(spare)),
                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past)));
@@ -125,8 +125,8 @@ struct Utf8Blocks {
 #if defined(DOVI_HAVE_AVX2_PATH)
   // The entries of the eight characters from `p`, gathered, of which
   // those whose lane in `past` is 0 are used; reads 28 bytes from `p`.
-  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p,
-                                                                     const int32_t* past) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) __m128i Entries8Avx2(
+      const unsigned char* p, const int32_t* past) {
     // Characters 0 to 3 in the low half, 4 to 7 in the high half, each
     // one's three bytes in a 32-bit lane.
     const __m256i bytes = _mm256_inserti128_si256(
@@ -155,8 +155,8 @@ struct EucJpBlocks {
   }
 #if defined(DOVI_HAVE_AVX2_PATH)
   // As for UTF-8; reads 16 bytes from `p`.
-  static inline __attribute__((target("avx2"))) __m128i Entries8Avx2(const unsigned char* p,
-                                                                     const int32_t* past) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) __m128i Entries8Avx2(
+      const unsigned char* p, const int32_t* past) {
     // 128 times the first byte's low seven bits plus the second's.
     const __m128i bits =
         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(0x7F7F));
@@ -176,7 +176,7 @@ constexpr size_t kBlockRoom = cp932_blocks::kBlock + 15 * 2;
 // Writes the eight entries `e` and returns what is left of each after
 // taking off the range of two-byte characters that the table knows: all
 // zero when they all are.
-__attribute__((target("avx2"))) inline __m128i PutTwoByte8(__m128i e, char* q) {
+__attribute__((target(DOVI_AVX2_TARGET))) inline __m128i PutTwoByte8(__m128i e, char* q) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(q), e);
   // 100 to FFFD moved to 0 to FEFD; below 100 (a single byte, or not
   // asked) and above FFFD (a mark or nothing) go past it.
@@ -184,7 +184,7 @@ __attribute__((target("avx2"))) inline __m128i PutTwoByte8(__m128i e, char* q) {
   return _mm_subs_epu16(off, _mm_set1_epi16(static_cast<short>(0xFFFD - 0x100)));
 }
 
-__attribute__((target("avx2"))) inline bool AllZero(__m128i x) {
+__attribute__((target(DOVI_AVX2_TARGET))) inline bool AllZero(__m128i x) {
   return _mm_testz_si128(x, x) != 0;
 }
 #endif
@@ -290,8 +290,6 @@ using BaselineMasks = cp932_blocks::Sse2Masks;
 using BaselineMasks = cp932_blocks::PortableMasks;
 #endif
 
-VectorSet g_decodeBlockLimit = VectorSet::kAvx512;
-
 template <class Blocks>
 void BaselineBlockSteps(const unsigned char*& in, const unsigned char* end, char*& o,
                         char* outEnd) {
@@ -300,9 +298,9 @@ void BaselineBlockSteps(const unsigned char*& in, const unsigned char* end, char
 
 #if defined(DOVI_HAVE_AVX2_PATH)
 template <class Blocks>
-__attribute__((target("avx2"), flatten)) void Avx2BlockSteps(const unsigned char*& in,
-                                                             const unsigned char* end, char*& o,
-                                                             char* outEnd) {
+__attribute__((target(DOVI_AVX2_TARGET), flatten)) void Avx2BlockSteps(const unsigned char*& in,
+                                                                       const unsigned char* end,
+                                                                       char*& o, char* outEnd) {
   BlockSteps<cp932_blocks::Avx2Masks, Blocks>(in, end, o, outEnd);
 }
 #endif
@@ -313,9 +311,6 @@ __attribute__((target("avx2"), flatten)) void Avx2BlockSteps(const unsigned char
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-// The reading loop's AVX-512 set, and VL and VBMI2 for the packing.
-#define DOVI_AVX512_TARGET DOVI_AVX512_MASKS_TARGET ",avx512vl,avx512vbmi2"
-
 // The kana and the CJK punctuation, U+3000 to U+30FF, are about two
 // thirds of the characters of Japanese text: their entries are copied
 // into registers when the block steps start, and looked up there by
@@ -329,7 +324,7 @@ struct HotEntries {
 };
 
 // Read as plain memory, as the gathers read the table (see Gather).
-__attribute__((target(DOVI_AVX512_TARGET))) inline HotEntries LoadHotEntries() {
+__attribute__((target(DOVI_AVX512_VBMI2_TARGET))) inline HotEntries LoadHotEntries() {
   HotEntries hot;
   for (int j = 0; j < 8; ++j) {
     hot.part[j] = _mm512_loadu_si512(g_utf8ThreeTable.entries + kHotFirst + 32 * j);
@@ -338,8 +333,8 @@ __attribute__((target(DOVI_AVX512_TARGET))) inline HotEntries LoadHotEntries() {
 }
 
 // The entries of the `n` code points in the 16-bit lanes of `point`.
-__attribute__((target(DOVI_AVX512_TARGET))) inline __m512i Utf8Entries512(__m512i point, unsigned n,
-                                                                          const HotEntries& hot) {
+__attribute__((target(DOVI_AVX512_VBMI2_TARGET))) inline __m512i Utf8Entries512(
+    __m512i point, unsigned n, const HotEntries& hot) {
   const __m512i low = _mm512_and_si512(point, _mm512_set1_epi16(0xFF));
   const __m512i e0 = _mm512_permutex2var_epi16(hot.part[0], low, hot.part[1]);
   const __m512i e1 = _mm512_permutex2var_epi16(hot.part[2], low, hot.part[3]);
@@ -398,7 +393,7 @@ struct Utf8BlockLookup {
   unsigned n;      // its sequences
 };
 
-__attribute__((target(DOVI_AVX512_TARGET))) inline Utf8BlockLookup Utf8BlockEntries(
+__attribute__((target(DOVI_AVX512_VBMI2_TARGET))) inline Utf8BlockLookup Utf8BlockEntries(
     const unsigned char* in, const HotEntries& hot) {
   Utf8BlockLookup s;
   s.block = _mm512_loadu_si512(in);
@@ -439,9 +434,9 @@ __attribute__((target(DOVI_AVX512_TARGET))) inline Utf8BlockLookup Utf8BlockEntr
 // Writes the block that Utf8BlockEntries read; false, with nothing taken,
 // where it holds anything else or an entry is no two-byte character the
 // table knows.
-__attribute__((target(DOVI_AVX512_TARGET))) inline bool Utf8BlockPut(const Utf8BlockLookup& s,
-                                                                     const unsigned char*& in,
-                                                                     char*& o) {
+__attribute__((target(DOVI_AVX512_VBMI2_TARGET))) inline bool Utf8BlockPut(const Utf8BlockLookup& s,
+                                                                           const unsigned char*& in,
+                                                                           char*& o) {
   if (s.taken == 0) return false;
   if (s.leads != 0) {
     // 100 to FFFD: a two-byte character.
@@ -466,7 +461,7 @@ __attribute__((target(DOVI_AVX512_TARGET))) inline bool Utf8BlockPut(const Utf8B
 // The UTF-8 block steps with AVX-512: a whole block where it can, else
 // the AVX2 step's runs, which take what comes before a character that
 // neither takes.
-__attribute__((target(DOVI_AVX512_TARGET), flatten)) void Avx512Utf8BlockSteps(
+__attribute__((target(DOVI_AVX512_VBMI2_TARGET), flatten)) void Avx512Utf8BlockSteps(
     const unsigned char*& inOut, const unsigned char* end, char*& out, char* outEnd) {
   const unsigned char* in = inOut;
   char* o = out;
@@ -493,12 +488,6 @@ done:
   out = o;
 }
 #pragma GCC diagnostic pop
-
-bool HasAvx512Blocks() {
-  static const bool has = HasAvx512Masks() && __builtin_cpu_supports("avx512vl") != 0 &&
-                          __builtin_cpu_supports("avx512vbmi2") != 0;
-  return has;
-}
 #endif
 }  // namespace
 
@@ -680,10 +669,12 @@ size_t Cp932Converter::Run(const unsigned char** inOut, const unsigned char* end
   const unsigned char* const start = *inOut;
   const unsigned char* in = start;
   char* o = out;
-  const VectorSet set = DecodeBlocksInUse();
+  // The widest set converts whole blocks of UTF-8; EUC-JP, and UTF-8 with
+  // the reading's AVX-512, take the AVX2 steps there.
+  const VectorSet set = VectorSetInUse();
   for (;;) {
 #if defined(DOVI_HAVE_AVX2_PATH)
-    if (Blocks::kUtf8 && set == VectorSet::kAvx512) {
+    if (Blocks::kUtf8 && set == VectorSet::kAvx512Vbmi2) {
       Avx512Utf8BlockSteps(in, end, o, outEnd);
     } else if (set != VectorSet::kBaseline) {
       Avx2BlockSteps<Blocks>(in, end, o, outEnd);
@@ -714,19 +705,6 @@ size_t Cp932Converter::Run(const unsigned char** inOut, const unsigned char* end
   *inOut = in;
   return static_cast<size_t>(o - out);
 }
-
-VectorSet DecodeBlocksInUse() {
-#if defined(DOVI_HAVE_AVX2_PATH)
-  const VectorSet best = HasAvx512Blocks() ? VectorSet::kAvx512
-                         : HasAvx2()       ? VectorSet::kAvx2
-                                           : VectorSet::kBaseline;
-  return g_decodeBlockLimit < best ? g_decodeBlockLimit : best;
-#else
-  return VectorSet::kBaseline;
-#endif
-}
-
-void LimitDecodeBlocks(VectorSet set) { g_decodeBlockLimit = set; }
 
 bool ConvertToCp932(LogEncoding encoding, const char* text, size_t size, std::string* out,
                     ReplacementCount* replaced, uint64_t offset) {

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "engine/reading/byte_masks.h"
+#include "engine/reading/chunk_size.h"
 #include "engine/reading/header_chunk.h"
 #include "engine/reading/header_layout.h"
 #include "engine/reading/text_stream.h"
-#include "engine/run/log_analyzer.h"
 
 // `state` carries the skipper's place in a block from one call to the
 // next; start it empty for each stream.
@@ -37,20 +37,21 @@ struct BaselineMasks {
 #if defined(DOVI_HAVE_AVX2_PATH)
 struct Avx2Masks {
   using Text = header_chunk::TextBytesAvx2;
-  static inline __attribute__((target("avx2,popcnt"))) LineMasks Block(const char* at, bool* nul) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) LineMasks Block(const char* at,
+                                                                          bool* nul) {
     return LineMasks64Avx2(at, nul);
   }
-  static inline __attribute__((target("avx2,popcnt"))) int Count(uint64_t x) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) int Count(uint64_t x) {
     return __builtin_popcountll(x);
   }
 };
 struct Avx512Masks {
   using Text = header_chunk::TextBytesAvx512;
-  static inline __attribute__((target(DOVI_AVX512_MASKS_TARGET))) LineMasks Block(const char* at,
-                                                                                  bool* nul) {
+  static inline __attribute__((target(DOVI_AVX512_TARGET))) LineMasks Block(const char* at,
+                                                                            bool* nul) {
     return LineMasks64Avx512(at, nul);
   }
-  static inline __attribute__((target(DOVI_AVX512_MASKS_TARGET))) int Count(uint64_t x) {
+  static inline __attribute__((target(DOVI_AVX512_TARGET))) int Count(uint64_t x) {
     return __builtin_popcountll(x);
   }
 };
@@ -259,13 +260,5 @@ inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
 // second search. Reads on through the stream's refills itself.
 int SkipBodyThenReadChunk(TextInputStream& in, char* line, size_t capacity, int* skip,
                           BodyScanState* state, int64_t* chunks, int64_t* bytes, size_t* counted);
-
-// The masks the scans use: the best set the processor has (AVX-512 needs
-// F and BW), or the one a test limited them to.
-VectorSet BodyScanInUse();
-
-// Limits the scans to `set`, so that tests cover the paths other
-// processors take; kAvx512 lifts the limit.
-void LimitBodyScan(VectorSet set);
 
 #endif  // DOVI_ENGINE_READING_BODY_SKIPPER_H

@@ -1,9 +1,9 @@
 // The vector work that the body-line skipper and the stream's chunk
 // cutting are built on: where the line feeds, carriage returns and digits
 // of a 64-byte block are, and whether it holds a NUL, and the short
-// line-end search. SSE2 where the
-// build has it, a portable form elsewhere, and AVX2 chosen at run time on
-// processors that have it.
+// line-end search. SSE2 where the build has it and a portable form
+// elsewhere; AVX2 and AVX-512 forms for the sets chosen at run time
+// (vector_sets.h).
 #ifndef DOVI_ENGINE_READING_BYTE_MASKS_H
 #define DOVI_ENGINE_READING_BYTE_MASKS_H
 
@@ -14,14 +14,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define DOVI_HAVE_AVX2_PATH 1
-#endif
 
-// The instruction sets the fast paths are compiled for, each a superset
-// of the one before; which a path uses is chosen at run time.
-enum class VectorSet { kBaseline, kAvx2, kAvx512 };
+#include "engine/base/vector_sets.h"
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+#include <immintrin.h>
+#endif
 
 // One bit per LF, per CR and per digit of a 64-byte block, bit i for byte
 // i: where every line that ends in a block is a plain body line, the
@@ -76,15 +74,15 @@ inline __attribute__((always_inline)) LineMasks LineMasks64(const char* at, bool
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
-__attribute__((target("avx2"), always_inline)) inline LineMasks LineMasks64Avx2(const char* at,
-                                                                                bool* nul) {
+__attribute__((target(DOVI_AVX2_TARGET), always_inline)) inline LineMasks LineMasks64Avx2(
+    const char* at, bool* nul) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
   const __m256i ten = _mm256_set1_epi8(static_cast<char>(-128 + 10));
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  auto bits = [](__m256i lo, __m256i hi) __attribute__((target("avx2"), always_inline)) {
+  auto bits = [](__m256i lo, __m256i hi) __attribute__((target(DOVI_AVX2_TARGET), always_inline)) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
   };
@@ -98,13 +96,9 @@ __attribute__((target("avx2"), always_inline)) inline LineMasks LineMasks64Avx2(
   return m;
 }
 
-// True when the processor has AVX2 and POPCNT; asked once.
-bool HasAvx2();
-
-#define DOVI_AVX512_MASKS_TARGET "avx2,popcnt,avx512f,avx512bw,bmi,bmi2"
 // The same masks from one 64-byte load: the AVX-512 compares give the
 // bits themselves, with no moves out of the vectors and no shifts.
-__attribute__((target(DOVI_AVX512_MASKS_TARGET), always_inline)) inline LineMasks LineMasks64Avx512(
+__attribute__((target(DOVI_AVX512_TARGET), always_inline)) inline LineMasks LineMasks64Avx512(
     const char* at, bool* nul) {
   const __m512i x = _mm512_loadu_si512(at);
   LineMasks m;
@@ -114,10 +108,6 @@ __attribute__((target(DOVI_AVX512_MASKS_TARGET), always_inline)) inline LineMask
   *nul = _mm512_testn_epi8_mask(x, x) != 0;
   return m;
 }
-
-// True when the processor has AVX-512 F and BW, BMI2 and what HasAvx2
-// asks for; asked once.
-bool HasAvx512Masks();
 #endif
 
 // Without a popcount instruction in the baseline, the compiler would call

@@ -15,8 +15,8 @@
 #endif
 
 #include "engine/reading/byte_masks.h"
+#include "engine/reading/chunk_size.h"
 #include "engine/reading/header_layout.h"
-#include "engine/run/log_analyzer.h"
 
 // How many bytes from a chunk's start the recognition reads.
 constexpr size_t kRecognitionSpan = 96;
@@ -67,16 +67,16 @@ using TextBytesBaseline = TextBytesPortable;
 #if defined(DOVI_HAVE_AVX2_PATH)
 class TextBytesAvx2 {
  public:
-  explicit inline __attribute__((target("avx2"))) TextBytesAvx2(const char* at)
+  explicit inline __attribute__((target(DOVI_AVX2_TARGET))) TextBytesAvx2(const char* at)
       : a_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))),
         b_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32))) {}
-  inline __attribute__((target("avx2"))) uint64_t Eq(char c) const {
+  inline __attribute__((target(DOVI_AVX2_TARGET))) uint64_t Eq(char c) const {
     const __m256i x = _mm256_set1_epi8(c);
     return Bits(_mm256_cmpeq_epi8(a_, x), _mm256_cmpeq_epi8(b_, x));
   }
 
  private:
-  static inline __attribute__((target("avx2"))) uint64_t Bits(__m256i lo, __m256i hi) {
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) uint64_t Bits(__m256i lo, __m256i hi) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
   }
@@ -87,9 +87,9 @@ class TextBytesAvx2 {
 // AVX-512 F and BW.
 class TextBytesAvx512 {
  public:
-  explicit inline __attribute__((target(DOVI_AVX512_MASKS_TARGET))) TextBytesAvx512(const char* at)
+  explicit inline __attribute__((target(DOVI_AVX512_TARGET))) TextBytesAvx512(const char* at)
       : x_(_mm512_loadu_si512(at)) {}
-  inline __attribute__((target(DOVI_AVX512_MASKS_TARGET))) uint64_t Eq(char c) const {
+  inline __attribute__((target(DOVI_AVX512_TARGET))) uint64_t Eq(char c) const {
     return _mm512_cmpeq_epi8_mask(x_, _mm512_set1_epi8(c));
   }
 

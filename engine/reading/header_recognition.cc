@@ -121,13 +121,13 @@ HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFi
 }
 
 #if defined(DOVI_HAVE_AVX2_PATH)
-__attribute__((target("avx2"), flatten)) HeaderLayout RecognizeHeaderChunkAvx2(
+__attribute__((target(DOVI_AVX2_TARGET), flatten)) HeaderLayout RecognizeHeaderChunkAvx2(
     size_t length, int hpTitleFirst, char* id, char* handle, const char* source, bool crAtEnd) {
   return RecognizeHeaderChunkWith<header_chunk::TextBytesAvx2>(length, hpTitleFirst, id, handle,
                                                                source, crAtEnd);
 }
 
-__attribute__((target(DOVI_AVX512_MASKS_TARGET), flatten)) HeaderLayout RecognizeHeaderChunkAvx512(
+__attribute__((target(DOVI_AVX512_TARGET), flatten)) HeaderLayout RecognizeHeaderChunkAvx512(
     size_t length, int hpTitleFirst, char* id, char* handle, const char* source, bool crAtEnd) {
   return RecognizeHeaderChunkWith<header_chunk::TextBytesAvx512>(length, hpTitleFirst, id, handle,
                                                                  source, crAtEnd);

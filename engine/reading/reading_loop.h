@@ -21,10 +21,9 @@
 #include <cstring>
 
 #include "engine/reading/body_skipper.h"
+#include "engine/reading/chunk_size.h"
 #include "engine/reading/header_layout.h"
 #include "engine/reading/text_stream.h"
-#include "engine/run/log_analyzer.h"
-#include "engine/table/run_summary.h"
 
 // Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
 // length `length`, and says which layout it is; the caller passes over the
@@ -36,10 +35,10 @@ HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFi
 #if defined(DOVI_HAVE_AVX2_PATH)
 // The same with the AVX2 masks the reading loop uses on processors that
 // have them, for the chunk at `source` as RecognizeHeaderChunkWith
-// (header_chunk.h) takes it; call only where HasAvx2().
+// (header_chunk.h) takes it; call only where ProcessorHas(VectorSet::kAvx2).
 HeaderLayout RecognizeHeaderChunkAvx2(size_t length, int hpTitleFirst, char* id, char* handle,
                                       const char* source, bool crAtEnd);
-// And with the AVX-512 masks; call only where HasAvx512Masks().
+// And with the AVX-512 masks; call only where ProcessorHas(VectorSet::kAvx512).
 HeaderLayout RecognizeHeaderChunkAvx512(size_t length, int hpTitleFirst, char* id, char* handle,
                                         const char* source, bool crAtEnd);
 #endif
@@ -132,14 +131,15 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
 // Flattened: the AVX2 masks can only be inlined into a function compiled
 // for AVX2.
 template <class Sink>
-__attribute__((target("avx2"), flatten)) bool ScanChunksAvx2(TextInputStream& in, char* line,
-                                                             int hpTitleFirst, Sink& sink,
-                                                             uint64_t* stoppedAt) {
+__attribute__((target(DOVI_AVX2_TARGET), flatten)) bool ScanChunksAvx2(TextInputStream& in,
+                                                                       char* line, int hpTitleFirst,
+                                                                       Sink& sink,
+                                                                       uint64_t* stoppedAt) {
   return ScanChunksWith<body_scan::Avx2Masks>(in, line, hpTitleFirst, sink, stoppedAt);
 }
 // The same with the AVX-512 masks, where the processor has them.
 template <class Sink>
-__attribute__((target(DOVI_AVX512_MASKS_TARGET), flatten)) bool ScanChunksAvx512(
+__attribute__((target(DOVI_AVX512_TARGET), flatten)) bool ScanChunksAvx512(
     TextInputStream& in, char* line, int hpTitleFirst, Sink& sink, uint64_t* stoppedAt) {
   return ScanChunksWith<body_scan::Avx512Masks>(in, line, hpTitleFirst, sink, stoppedAt);
 }
@@ -152,8 +152,9 @@ bool ScanChunksBaseline(TextInputStream& in, char* line, int hpTitleFirst, Sink&
 }
 
 // Reads `in` to its end, chunk by chunk: each header goes to
-// sink.Header(id, handle), and the chunks between headers to
-// sink.Body(chunks, bytes), many at a time. `line` is a chunk buffer of
+// sink.Header(id, handle, layout, length), with its chunk's layout and
+// counted length, and the chunks between headers to sink.Body(chunks,
+// bytes), many at a time. `line` is a chunk buffer of
 // kChunkBufferSize bytes. A sink whose Header answers false stops the
 // reading there; returns false then, with the file offset of that
 // header's chunk in *stoppedAt.
@@ -161,7 +162,8 @@ template <class Sink>
 inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
                        uint64_t* stoppedAt = nullptr) {
 #if defined(DOVI_HAVE_AVX2_PATH)
-  switch (BodyScanInUse()) {
+  switch (VectorSetInUse()) {
+    case VectorSet::kAvx512Vbmi2:
     case VectorSet::kAvx512: return ScanChunksAvx512(in, line, hpTitleFirst, sink, stoppedAt);
     case VectorSet::kAvx2: return ScanChunksAvx2(in, line, hpTitleFirst, sink, stoppedAt);
     case VectorSet::kBaseline: break;

@@ -6,9 +6,12 @@
 #define DOVI_ENGINE_REPORT_REPORT_LAYOUT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
-#include "engine/run/log_analyzer.h"
+#include "engine/base/report_settings.h"
+#include "engine/report/column_spec.h"
+#include "engine/table/poster_record.h"
 
 struct ReportLayout {
   int count;  // visible columns

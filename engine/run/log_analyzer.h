@@ -22,51 +22,19 @@
 #include "engine/base/report_settings.h"
 #include "engine/exports/export_format.h"
 #include "engine/inputs/log_encoding.h"
+#include "engine/reading/chunk_size.h"
 #include "engine/reading/header_layout.h"
 #include "engine/reading/text_stream.h"
+#include "engine/report/column_spec.h"
 #include "engine/report/report_encoding.h"
 #include "engine/report/text_output.h"
+#include "engine/table/poster_record.h"
 #include "engine/table/run_summary.h"
-
-// One poster: the key ID, the handle of the latest message, and the counts.
-struct PosterRecord {
-  char id[9];
-  char handle[17];
-  int32_t times;
-  int32_t bytes;
-  int32_t lines;
-};
-
-// True when the record's ID is the string whose bytes before its NUL,
-// zero-filled to 8, are `key`; may say false for a record whose array
-// holds stray bytes behind its NUL.
-inline bool HoldsKey(const PosterRecord& r, uint64_t key) {
-  uint64_t bytes;
-  std::memcpy(&bytes, r.id, 8);
-  return bytes == key && r.id[8] == '\0';
-}
-
-// One column of the report.
-struct ColumnSpec {
-  int32_t kind;      // a ColumnKind, -1 in the terminator
-  char title[15];    // the column's full name; not written anywhere
-  char header[10];   // text over the column, padded to width
-  char format[10];   // printf conversion of the cells
-  int16_t width;     // bytes of the line; -1 in the terminator
-  int16_t prevMode;  // 0 ordinary, 1 comparison joined, 2 comparison alone
-};
 
 // The capacity of the poster table and of the previous report's table:
 // 1025 unless the run asks for more (SetMaxPosters), up to the largest.
 constexpr int kPosterSlots = 1025;
 constexpr int32_t kLargestPosterTable = 100000000;
-constexpr int kColumnSlots = 15;
-constexpr int kLineBufferSize = 81;  // a log chunk of 80 bytes and a NUL
-// The reading loop's chunk buffer: a chunk and its NUL, and room behind it
-// so that the header test may read the text behind position 37 in 16-byte
-// blocks and the stream may copy it in one piece of fixed length.
-constexpr size_t kChunkBufferSize = kLineBufferSize + 31;
-constexpr int kPrevLineBufferSize = 200;  // a report piece of 199 bytes and a NUL
 
 class IdAliases;
 class IdSet;
