@@ -157,7 +157,8 @@ done
 readers=$(awk '$1 == "threads" && $2 == "ids" && $6 > n { n = $6 } END { print n + 0 }' "$samples")
 [ "$readers" -ge 1 ] || readers=1
 
-load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+load() { awk '{ split($4, r, "/"); print $1, $2, $3 ", " r[1] " runnable" }' /proc/loadavg; }
+load_start=$(load)
 compilers() { ps -e -o comm= | grep -c -E '^(cc1plus|cc1|ld|collect2|clang.*)$' || true; }
 compilers_start=$(compilers)
 start_time=$(date '+%Y-%m-%d %H:%M')
@@ -184,6 +185,9 @@ while [ "$round" -le "$rounds" ]; do
     fi
     [ "$(size_of "$name")" -lt "$big" ] || dovi "$name" two "$two"
     dovi "$name" all all
+    # The one-thread reader on all cores too: what a program that cannot
+    # use more cores gains from being free to run anywhere.
+    timed "$name" refall all "$ref" "$dir/$name.log"
     if [ "$name" = ids ]; then
       copies ids dd "$readers"
       [ "$readers" -eq "$cpus" ] || copies ids ddall "$cpus"
@@ -191,7 +195,7 @@ while [ "$round" -le "$rounds" ]; do
   done
   round=$((round + 1))
 done
-load_end=$(cut -d' ' -f1-3 /proc/loadavg)
+load_end=$(load)
 compilers_end=$(compilers)
 
 # Instructions under callgrind, one processor, so dovi-cli reads in one
@@ -257,6 +261,16 @@ function ratios(kind_a, la, ka, kind_b, lb, kb,   r, n) {
   if (n) stats(n)
   return n
 }
+# The per-round quotients of two such ratios, (a / b) / (c / d), into v.
+function quotients(la, ka, lb, kb, lc, kc, ld, kd,   r, n) {
+  n = 0
+  for (r = 1; r <= rounds; r++)
+    if (((la, ka, r) in wall) && ((lb, kb, r) in wall) && ((lc, kc, r) in wall) &&
+        ((ld, kd, r) in wall) && wall[lb, kb, r] > 0 && wall[lc, kc, r] > 0)
+      v[++n] = (wall[la, ka, r] / wall[lb, kb, r]) / (wall[lc, kc, r] / wall[ld, kd, r])
+  if (n) stats(n)
+  return n
+}
 # The median of one figure over the rounds.
 function median_of(kind, l, k,   r, n) {
   n = 0
@@ -295,7 +309,7 @@ $1 == "instr" { instr[$2, $3] = $4; next }
 $1 >= 1 {
   wall[$2, $3, $1] = $4
   cpu[$2, $3, $1] = $6 + $7
-  if ($3 != "ref" && $3 !~ /^dd/ && $5 > rss[$2, $3]) rss[$2, $3] = $5
+  if ($3 !~ /^(ref|dd)/ && $5 > rss[$2, $3]) rss[$2, $3] = $5
 }
 END {
   n_logs = split(order, names, " ")
@@ -318,8 +332,8 @@ END {
   print ""
   print "All cores: wall-clock time; two and all cores over one core, per round"
   print ""
-  print "| log | threads reading at once (in all) | one core | two cores | over one | goal | all cores | over one | goal | peak memory | goal |"
-  print "|---|---|---|---|---|---|---|---|---|---|---|"
+  print "| log | threads reading at once (in all) | one core | two cores | over one | goal | all cores | over one | over the reference'\''s | goal | peak memory | goal |"
+  print "|---|---|---|---|---|---|---|---|---|---|---|---|"
   for (i = 1; i <= n_logs; i++) {
     l = names[i]
     if (!((l, "all", 1) in wall)) continue
@@ -334,13 +348,21 @@ END {
     }
     ratios("wall", l, "all", "wall", l, "one")
     all_r = sprintf("%.2f (%.2f to %.2f)", MED, LO, HI)
-    all_g = bytes[l] >= 2 * 1048576 ? "under 1.00: " verdict(MED < 1.0) : "-"
+    if (quotients(l, "all", l, "one", l, "refall", l, "ref")) {
+      gain_r = sprintf("%.2f (%.2f to %.2f)", MED, LO, HI)
+      # A log read by one thread gains nothing from more cores, whatever
+      # the noise says.
+      all_g = bytes[l] >= 2 * 1048576 ? "at most 0.97, read by threads side by side: " \
+        verdict(MED <= 0.97 && least_reading[l] >= 2) : "-"
+    } else {
+      gain_r = "-"; all_g = "-"
+    }
     peak = rss[l, "one"]
     if (rss[l, "two"] > peak) peak = rss[l, "two"]
     if (rss[l, "all"] > peak) peak = rss[l, "all"]
-    printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %.1f MiB | under 8 MiB: %s |\n", l, th,
+    printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %.1f MiB | under 8 MiB: %s |\n", l, th,
       ms(median_of("wall", l, "one")), ms(median_of("wall", l, "two")), two_r, two_g,
-      ms(median_of("wall", l, "all")), all_r, all_g, peak / 1024, verdict(peak < 8192)
+      ms(median_of("wall", l, "all")), all_r, gain_r, all_g, peak / 1024, verdict(peak < 8192)
   }
   if (ratios("wall", "ids", "dd", "wall", "ids", "all")) {
     share = MED; sp = spread_text()
