@@ -11,8 +11,9 @@
 // when a command fails.
 //
 // --cpus LIST runs the commands on those processors only ("0", "0,1",
-// "0-3"), as taskset -c does, but set in the child before it starts the
-// command, so no extra program's start-up is timed.
+// "0-3"), as taskset -c does, but set here before the clock starts and
+// inherited by the child, so neither an extra program's start-up nor the
+// move of the child to its processors is timed.
 //
 // --and starts several commands at once: the wall-clock time is from the
 // first start to the last end, the peak memory the highest of them, and
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
         "usage: dovi-bench-run [--cpus LIST] COMMAND [ARG]... [--and COMMAND [ARG]...]...\n");
     return 2;
   }
+  if (pin && sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
+    std::perror("sched_setaffinity");
+    return 1;
+  }
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
   std::vector<pid_t> children;
@@ -102,10 +107,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (pid == 0) {
-      if (pin && sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
-        std::perror("sched_setaffinity");
-        _exit(127);
-      }
       int null = open("/dev/null", O_WRONLY);
       if (null >= 0) {
         dup2(null, STDOUT_FILENO);
