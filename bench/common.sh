@@ -97,5 +97,18 @@ bench_make_log() {
   printf '%s\n%s\n' "$key" "$summary" >"$dir/$name.stamp"
 }
 
+# Sets logs to the names in $2 (comma-separated) less those in $3, each
+# of which must be one of $1 (blank-separated); $4 names the script in
+# messages.
+bench_pick_logs() {
+  logs=
+  for name in $(echo "$2" | tr ',' ' '); do
+    case " $1 " in *" $name "*) ;; *) echo "$4: no log named $name ($1)" >&2; exit 2 ;; esac
+    case ",$3," in *",$name,"*) continue ;; esac
+    logs="$logs $name"
+  done
+  [ -n "$logs" ] || { echo "$4: no log left to run" >&2; exit 2; }
+}
+
 # The median of the numbers on standard input, one a line.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -55,13 +55,7 @@ case $one in '' | *[!0-9]*) echo "ratio.sh: -p takes one processor's number" >&2
 
 . "$(dirname "$0")/common.sh"
 
-logs=
-for name in $(echo "$only" | tr ',' ' '); do
-  case " $bench_logs " in *" $name "*) ;; *) echo "ratio.sh: no log named $name ($bench_logs)" >&2; exit 2 ;; esac
-  case ",$skip," in *",$name,"*) continue ;; esac
-  logs="$logs $name"
-done
-[ -n "$logs" ] || { echo "ratio.sh: no log left to run" >&2; exit 2; }
+bench_pick_logs "$bench_logs" "$only" "$skip" ratio.sh
 case " $logs " in
   *" utf8 "*) case " $logs " in *" bench "*) ;; *) echo "ratio.sh: utf8 is measured against bench: run both" >&2; exit 2 ;; esac ;;
 esac

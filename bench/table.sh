@@ -43,16 +43,8 @@ while getopts r:l:x:c:d:b:e:o: opt; do
 done
 case $runs in '' | *[!0-9]* | 0) echo "table.sh: -r takes a number of runs" >&2; exit 2 ;; esac
 
-all_logs="bench ids nolf long cr headers empty"
-logs=
-for name in $(echo "$only" | tr ',' ' '); do
-  case " $all_logs " in *" $name "*) ;; *) echo "table.sh: no log named $name ($all_logs)" >&2; exit 2 ;; esac
-  case ",$skip," in *",$name,"*) continue ;; esac
-  logs="$logs $name"
-done
-[ -n "$logs" ] || { echo "table.sh: no log left to run" >&2; exit 2; }
-
 . "$(dirname "$0")/common.sh"
+bench_pick_logs "bench ids nolf long cr headers empty" "$only" "$skip" table.sh
 jobs=$(nproc)
 [ "$jobs" -le 4 ] || jobs=4
 bench_build "$build" "$jobs"
