@@ -46,7 +46,7 @@ while getopts r:l:x:p:t:d:b:e:n opt; do
     b) build=$OPTARG ;;
     e) cli=$OPTARG ;;
     n) callgrind=0 ;;
-    *) sed -n '11,25p' "$0" >&2; exit 2 ;;
+    *) sed -n '11,24p' "$0" >&2; exit 2 ;;
   esac
 done
 case $rounds in '' | *[!0-9]* | 0) echo "ratio.sh: -r takes a number of rounds" >&2; exit 2 ;; esac
