@@ -102,13 +102,13 @@ struct Poster {
   std::string handle;  // at most 14 bytes: fits every HP handle rule
 };
 
-std::vector<Poster> MakePosters(Rng& r, int count) {
+std::vector<Poster> MakePosters(Rng& r, size_t count) {
   std::vector<Poster> posters(count);
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     Poster& p = posters[i];
     // Three letters and five digits, unique by the index.
     std::snprintf(p.id, sizeof p.id, "%c%c%c%05d", 'A' + r.Below(26), 'A' + r.Below(26),
-                  'A' + r.Below(26), (i * 7919 + 13) % 100000);
+                  'A' + r.Below(26), static_cast<int>((i * 7919 + 13) % 100000));
     if (r.Chance(55)) {
       size_t chars = 2 + r.Below(6);
       for (size_t c = 0; c < chars; ++c) {
@@ -131,17 +131,19 @@ std::vector<Poster> MakePosters(Rng& r, int count) {
 // Picks posters with a Zipf-like weight so a few write a lot.
 class PosterPicker {
  public:
-  explicit PosterPicker(int count) : cumulative_(count) {
+  explicit PosterPicker(size_t count) : cumulative_(count) {
     double sum = 0;
-    for (int i = 0; i < count; ++i) {
-      sum += 1.0 / std::pow(i + 1.0, 0.9);
+    for (size_t i = 0; i < count; ++i) {
+      sum += 1.0 / std::pow(static_cast<double>(i) + 1.0, 0.9);
       cumulative_[i] = sum;
     }
   }
-  int Pick(Rng& r) {
-    double x = (r.Next() >> 11) * (1.0 / 9007199254740992.0) * cumulative_.back();
-    return static_cast<int>(std::upper_bound(cumulative_.begin(), cumulative_.end(), x) -
-                            cumulative_.begin());
+  size_t Pick(Rng& r) {
+    // The top 53 bits, which a double holds exactly.
+    double x =
+        static_cast<double>(r.Next() >> 11) * (1.0 / 9007199254740992.0) * cumulative_.back();
+    return static_cast<size_t>(std::upper_bound(cumulative_.begin(), cumulative_.end(), x) -
+                               cumulative_.begin());
   }
 
  private:
@@ -302,9 +304,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   Rng r(seed);
-  std::vector<Poster> posters = MakePosters(r, posterCount);
-  PosterPicker picker(posterCount);
-  std::vector<char> wrote(posterCount, 0);
+  std::vector<Poster> posters = MakePosters(r, static_cast<size_t>(posterCount));
+  PosterPicker picker(static_cast<size_t>(posterCount));
+  std::vector<char> wrote(static_cast<size_t>(posterCount), 0);
 
   const uint64_t target = static_cast<uint64_t>(sizeMib * 1024 * 1024);
   uint64_t bytes = 0, lines = 0;
@@ -319,7 +321,7 @@ int main(int argc, char** argv) {
     if (kind == Kind::kNoLf) {
       if (messages == 0) {
         ++messages;
-        int who = picker.Pick(r);
+        size_t who = picker.Pick(r);
         wrote[who] = 1;
         HpHeader(r, messages, posters[who], block);
         block.resize(block.size() - 2);  // no CR LF
@@ -330,7 +332,7 @@ int main(int argc, char** argv) {
       size_t start = block.size();
       if (lines % 4 == 0) {
         ++messages;
-        int who = picker.Pick(r);
+        size_t who = picker.Pick(r);
         wrote[who] = 1;
         HpHeader(r, messages, posters[who], block);
         block.resize(block.size() - 2);
@@ -343,17 +345,17 @@ int main(int argc, char** argv) {
           std::fwrite(line.data(), 1, line.size(), f) != line.size())
         break;
       bytes += block.size() + line.size();
-      lines += std::count(block.begin(), block.end(), '\n') + 1;
+      lines += static_cast<uint64_t>(std::count(block.begin(), block.end(), '\n')) + 1;
       block.clear();
       continue;
     } else if (kind == Kind::kHeaders) {
       ++messages;
-      int who = picker.Pick(r);
+      size_t who = picker.Pick(r);
       wrote[who] = 1;
       HpHeader(r, messages, posters[who], block);
     } else {
       ++messages;
-      int who = picker.Pick(r);
+      size_t who = picker.Pick(r);
       wrote[who] = 1;
       if (r.Chance(50))
         NumberedHeader(r, messages, posters[who], block);
@@ -366,13 +368,13 @@ int main(int argc, char** argv) {
     if (block.size() >= (1 << 20) - 4096) {
       if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) break;
       bytes += block.size();
-      lines += std::count(block.begin(), block.end(), '\n');
+      lines += static_cast<uint64_t>(std::count(block.begin(), block.end(), '\n'));
       block.clear();
     }
   }
   if (!block.empty() && std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
     bytes += block.size();
-    lines += std::count(block.begin(), block.end(), '\n');
+    lines += static_cast<uint64_t>(std::count(block.begin(), block.end(), '\n'));
   }
   if (std::fclose(f) != 0 || bytes < target) {
     std::fprintf(stderr, "dovi-bench-log: writing %s failed\n", output);

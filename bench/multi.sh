@@ -43,8 +43,6 @@ cli=
 bench_build "$build" "$(nproc)"
 bench_tmp "$keep"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # Times two commands, interleaved, and prints both medians, the ratio of
 # the first to the second and the first's peak memory.
 #   compare NAME_A NAME_B -- COMMAND_A... -- COMMAND_B...

@@ -66,7 +66,6 @@ while [ "$i" -lt "$runs" ]; do
   i=$((i + 1))
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 dovi=$(cut -d' ' -f1 "$tmp/dovi" | median)
 wc_t=$(cut -d' ' -f1 "$tmp/wc" | median)
 dovi8=$(cut -d' ' -f1 "$tmp/dovi-utf8" | median)

@@ -43,16 +43,8 @@ while getopts r:l:x:c:d:b:e:o: opt; do
 done
 case $runs in '' | *[!0-9]* | 0) echo "table.sh: -r takes a number of runs" >&2; exit 2 ;; esac
 
-all_logs="bench ids nolf long cr headers empty"
-logs=
-for name in $(echo "$only" | tr ',' ' '); do
-  case " $all_logs " in *" $name "*) ;; *) echo "table.sh: no log named $name ($all_logs)" >&2; exit 2 ;; esac
-  case ",$skip," in *",$name,"*) continue ;; esac
-  logs="$logs $name"
-done
-[ -n "$logs" ] || { echo "table.sh: no log left to run" >&2; exit 2; }
-
 . "$(dirname "$0")/common.sh"
+bench_pick_logs "bench ids nolf long cr headers empty" "$only" "$skip" table.sh
 jobs=$(nproc)
 [ "$jobs" -le 4 ] || jobs=4
 bench_build "$build" "$jobs"
@@ -69,65 +61,8 @@ else
   dir=$work
 fi
 
-describe() {
-  case $1 in
-    bench) echo "benchmark log, 128 MiB, 1,000 posters" ;;
-    ids) echo "1 GiB, 100,000 posters" ;;
-    nolf) echo "128 MiB with no line feed at all" ;;
-    long) echo "lines of 4 MiB each" ;;
-    cr) echo "CR-only line ends (the benchmark log with its LFs removed)" ;;
-    headers) echo "every line a header, 128 MiB" ;;
-    empty) echo "an empty log" ;;
-  esac
-}
-
-# How each log is made; a cached log is reused only when this line and the
-# generator's source are what they were when it was written.
-recipe() {
-  case $1 in
-    bench) echo "--size-mib 128" ;;
-    ids) echo "--size-mib 1024 --posters 100000" ;;
-    nolf) echo "--kind no-lf --size-mib 128" ;;
-    long) echo "--kind long-lines --line-kib 4096 --size-mib 128" ;;
-    cr) echo "$(recipe bench), tr -d LF" ;;
-    headers) echo "--kind headers --size-mib 128" ;;
-    empty) echo "empty file" ;;
-  esac
-}
-source_sum=$(cksum <bench/make_log.cc)
-
-# Makes $dir/NAME.log unless a matching one is there; its summary line goes
-# to NAME.stamp after the recipe line.
-make_log() {
-  # Before the variables below are set: sh has no locals.
-  [ "$1" != cr ] || make_log bench
-  name=$1
-  key="$(recipe "$name") / make_log.cc $source_sum"
-  if [ -f "$dir/$name.log" ] && [ -f "$dir/$name.stamp" ] &&
-     [ "$(head -n 1 "$dir/$name.stamp")" = "$key" ]; then
-    return 0
-  fi
-  rm -f "$dir/$name.stamp"
-  echo "generating $name..." >&2
-  case $name in
-    cr)
-      tr -d '\n' <"$dir/bench.log" >"$dir/cr.log"
-      summary="$(wc -c <"$dir/cr.log") bytes, 0 lines, the benchmark log's messages"
-      ;;
-    empty)
-      : >"$dir/empty.log"
-      summary="0 bytes"
-      ;;
-    *)
-      # shellcheck disable=SC2046
-      summary=$("$gen" $(recipe "$name") "$dir/$name.log")
-      ;;
-  esac
-  printf '%s\n%s\n' "$key" "$summary" >"$dir/$name.stamp"
-}
-
 for name in $logs; do
-  make_log "$name"
+  bench_make_log "$name"
 done
 
 # Processor sets that this machine has.
@@ -188,7 +123,6 @@ for name in $logs; do
 done
 load_end=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo "?")
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # The first and third quartiles, by nearest rank.
 quartiles() { sort -n | awk '{ v[NR] = $1 } END { a = int((NR + 3) / 4); b = int((3 * NR + 3) / 4); print v[a], v[b] }'; }
 
@@ -217,7 +151,7 @@ echo "dovi-cli: $cli"
 echo
 echo "logs:"
 for name in $logs; do
-  printf '  %-8s %s: %s\n' "$name" "$(describe "$name")" "$(sed -n 2p "$dir/$name.stamp")"
+  printf '  %-8s %s: %s\n' "$name" "$(bench_describe "$name")" "$(sed -n 2p "$dir/$name.stamp")"
 done
 echo
 
