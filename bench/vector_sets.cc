@@ -3,25 +3,21 @@
 // them: "reading avx512 decoding avx2". Run under valgrind it says which
 // code valgrind counts, as valgrind shows the program a processor of its
 // own.
+#include "engine/base/vector_sets.h"
+
 #include <cstdio>
 
-#include "engine/inputs/cp932_blocks.h"
-#include "engine/reading/body_skipper.h"
-
-namespace {
-
-const char* Name(VectorSet set) {
-  switch (set) {
-    case VectorSet::kAvx512: return "avx512";
-    case VectorSet::kAvx2: return "avx2";
-    case VectorSet::kBaseline: break;
-  }
-  return "baseline";
-}
-
-}  // namespace
-
 int main() {
-  std::printf("reading %s decoding %s\n", Name(BodyScanInUse()), Name(DecodeBlocksInUse()));
+  const VectorSet set = VectorSetInUse();
+  // The reading's best is AVX-512 with F and BW; the decoder packs whole
+  // blocks with AVX-512 only where VBMI2 is there too, and takes its AVX2
+  // steps on the sets between.
+  const char* reading = set >= VectorSet::kAvx512 ? "avx512"
+                        : set == VectorSet::kAvx2 ? "avx2"
+                                                  : "baseline";
+  const char* decoding = set == VectorSet::kAvx512Vbmi2 ? "avx512"
+                         : set >= VectorSet::kAvx2      ? "avx2"
+                                                        : "baseline";
+  std::printf("reading %s decoding %s\n", reading, decoding);
   return 0;
 }
