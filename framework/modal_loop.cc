@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -27,5 +28,22 @@ int AfxExecModal(QDialog& dialog) {
     wait.exec(QEventLoop::ExcludeUserInputEvents);
   }
   if (!dialog.isVisible()) return dialog.result();
-  return dialog.exec();
+  // A window manager may offer to minimise a dialog that asks for no such
+  // button; minimised, it would leave the windows below it dead with
+  // nothing on screen to say why. It comes back as soon as another of the
+  // program's windows is activated.
+  QMetaObject::Connection restore;
+  if (!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint)) {
+    restore = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &dialog,
+                               [&dialog](QWindow* focus) {
+                                 if (!focus || !dialog.isMinimized()) return;
+                                 if (focus == dialog.windowHandle()) return;
+                                 dialog.showNormal();
+                                 dialog.raise();
+                                 dialog.activateWindow();
+                               });
+  }
+  const int result = dialog.exec();
+  QObject::disconnect(restore);
+  return result;
 }
