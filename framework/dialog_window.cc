@@ -182,9 +182,17 @@ void DialogWindow::HandleFileDrag(QDropEvent* event, int ctrlId, bool refused) {
   m_owner->DispatchDropFiles(&info);
 }
 
+bool DialogWindow::OverDisabledBox(const QDropEvent* event) const {
+  // Qt passes a disabled control's drags on to the window; a file let go
+  // over a box that takes no input is refused all the same, not taken for
+  // the window's.
+  QWidget* under = childAt(event->position().toPoint());
+  return qobject_cast<QLineEdit*>(under) && !under->isEnabled();
+}
+
 void DialogWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (AcceptsFiles()) {
-    HandleFileDrag(event, 0, false);
+    HandleFileDrag(event, 0, OverDisabledBox(event));
   } else {
     QDialog::dragEnterEvent(event);
   }
@@ -192,7 +200,7 @@ void DialogWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void DialogWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (AcceptsFiles()) {
-    HandleFileDrag(event, 0, false);
+    HandleFileDrag(event, 0, OverDisabledBox(event));
   } else {
     QDialog::dragMoveEvent(event);
   }
@@ -200,7 +208,7 @@ void DialogWindow::dragMoveEvent(QDragMoveEvent* event) {
 
 void DialogWindow::dropEvent(QDropEvent* event) {
   if (AcceptsFiles()) {
-    HandleFileDrag(event, 0, false);
+    HandleFileDrag(event, 0, OverDisabledBox(event));
   } else {
     QDialog::dropEvent(event);
   }

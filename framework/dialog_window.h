@@ -61,6 +61,7 @@ class DialogWindow : public QDialog {
   // Accepts or refuses a file drag over control `ctrlId` (0: the window
   // itself), and delivers the drop.
   void HandleFileDrag(QDropEvent* event, int ctrlId, bool refused);
+  bool OverDisabledBox(const QDropEvent* event) const;
   // The template's height, and the progress line's when it shows.
   void FixHeight();
   void PlaceProgressLine();

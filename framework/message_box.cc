@@ -49,11 +49,12 @@ int ShowBox(const MessageBoxRequest& request) {
   box.setEscapeButton(ok);
   if (!request.details.isEmpty()) {
     box.setDetailedText(request.details);
-    // The details are what the box is for: open them at once. Qt's button
-    // that opens them is the one of the box's buttons it does not list.
-    const QList<QAbstractButton*> listed = box.buttons();
-    for (QPushButton* b : box.findChildren<QPushButton*>()) {
-      if (!listed.contains(b)) {
+    // The details are what the box is for: open them at once, with the
+    // button Qt adds to open them, the one that is neither OK nor ours.
+    for (QAbstractButton* b : box.buttons()) {
+      bool ours = b == ok;
+      for (const auto& e : extra) ours = ours || e.first == b;
+      if (!ours) {
         b->click();
         break;
       }

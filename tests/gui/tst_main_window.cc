@@ -26,31 +26,6 @@ using namespace guitest;
 
 namespace {
 
-// Opens a main window, runs `script` in it, and makes sure it closes.
-void RunMainWindow(const std::function<void(QWidget*)>& script) {
-  CRankDlg dlg;
-  WhenModal([&](QWidget* w) {
-    script(w);
-    if (w->isVisible()) Click(w, IDCANCEL);
-  });
-  dlg.DoModal();
-}
-
-// Runs `inner` in the next modal dialog above `outer` while `trigger`
-// opens it; returns whether one appeared.
-bool WithNestedDialog(QWidget* outer, const std::function<void()>& trigger,
-                      const std::function<void(QWidget*)>& inner) {
-  bool seen = false;
-  WhenModal(
-      [&](QWidget* w) {
-        seen = true;
-        inner(w);
-      },
-      outer);
-  trigger();
-  return seen;
-}
-
 // Records the dialogs that open above the main window (a message box by
 // its text, any other by its title), and closes any that a failing test
 // leaves open, so that the test reports instead of hanging.
