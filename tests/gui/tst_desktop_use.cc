@@ -107,7 +107,7 @@ QString AccessibleName(QWidget* w) {
 }
 
 // Writes `first` to the FIFO at `path` once a reader opens it, then
-// `rest` once released, a line at a time, until the reader goes.
+// `rest` once released, 4 KiB every 5 ms, until the reader goes.
 class SlowWriter {
  public:
   SlowWriter(const QString& path, QByteArray first, QByteArray rest)
@@ -123,11 +123,10 @@ class SlowWriter {
           fcntl(fd, F_SETFL, 0);
           bool ok = write(fd, first.constData(), static_cast<size_t>(first.size())) >= 0;
           while (ok && !m_released && !m_stop) usleep(5000);
-          for (const QByteArray& line : rest.split('\n')) {
-            if (!ok || m_stop) break;
-            const QByteArray out = line + '\n';
-            ok = write(fd, out.constData(), static_cast<size_t>(out.size())) >= 0;
-            usleep(2000);
+          for (int at = 0; ok && !m_stop && at < rest.size(); at += 4096) {
+            const QByteArray piece = rest.mid(at, 4096);
+            ok = write(fd, piece.constData(), static_cast<size_t>(piece.size())) >= 0;
+            usleep(5000);
           }
           close(fd);
         }) {}
@@ -507,8 +506,11 @@ class DesktopUseTest : public QObject {
     QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     const QString report = profile.dir() + QStringLiteral("/report.txt");
     WriteFile(report, "the old report\r\n");
-    const QByteArray log = LogOfPosters(20000);
-    SlowWriter writer(fifo, log.left(1 << 21), log.mid(1 << 21));
+    // More than the MiB that tells the encoding before the writer waits,
+    // and more again after it, which a run that stops does not wait for.
+    const QByteArray log = LogOfPosters(40000);
+    const int first = (1 << 20) + (1 << 16);
+    SlowWriter writer(fifo, log.left(first), log.mid(first));
     QString lineText;
     bool usableAfter = false;
     RunMainWindow([&](QWidget* dlg) {
@@ -525,7 +527,9 @@ class DesktopUseTest : public QObject {
       Type(dlg, IDC_OUTPUT_PATH, QStringLiteral("x"));
       usableAfter = Text(dlg, IDC_OUTPUT_PATH) == report + QLatin1Char('x');
     });
-    QVERIFY2(!lineText.contains(QStringLiteral(": 0 バイト")), qPrintable(lineText));
+    // The line counts what was read.
+    QVERIFY2(lineText.contains(QRegularExpression(QStringLiteral("^読み込み中: [1-9]"))),
+             qPrintable(lineText));
     QVERIFY(modal.messages.empty());
     QCOMPARE(ReadFile(report), QByteArray("the old report\r\n"));
     QVERIFY(usableAfter);
