@@ -31,7 +31,7 @@ const char kInputTitle[] = "入力ﾌｧｲﾙの選択";
 const char kOutputTitle[] = "出力ﾌｧｲﾙの選択";
 const char kPrevTitle[] = "比較対象ﾌｧｲﾙの選択";
 
-// As the box's width grows, the path boxes take all of it and whatever
+// As the window's width grows, the path boxes take all of it and whatever
 // stands right of them moves along.
 const DynamicLayoutItem kWiderLayout[] = {
     {IDC_INPUT_PATH, 0, 100},    {IDC_BROWSE_INPUT, 100, 0}, {IDC_OUTPUT_PATH, 0, 100},
