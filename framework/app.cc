@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTextBrowser>
 #include <QTranslator>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "framework/icons.h"
@@ -58,6 +59,30 @@ BOOL CWinApp::WriteProfileInt(const char* lpszSection, const char* lpszEntry, in
              : FALSE;
 }
 
+void CWinApp::SetCommandLine(int argc, const char* const* argv) {
+  m_args.clear();
+  for (int i = 1; i < argc; ++i) m_args.emplace_back(argv[i]);
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) const {
+  bool optionsEnded = false;
+  for (const std::string& arg : m_args) {
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') continue;
+    // Some desktops hand over a URL where a path was asked for.
+    const QUrl url(QString::fromUtf8(arg.c_str()), QUrl::StrictMode);
+    if (arg.compare(0, 5, "file:") == 0 && url.isValid() && url.isLocalFile()) {
+      rCmdInfo.m_strFileName = url.toLocalFile().toUtf8().toStdString();
+    } else {
+      rCmdInfo.m_strFileName = arg;
+    }
+    return;
+  }
+}
+
 void CWinApp::OnHelp() {
   const ResourceTable* resources = AfxGetResources();
   if (!resources || !resources->helpPage) return;
@@ -107,6 +132,7 @@ int AfxWinMain(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
   CWinApp* app = AfxGetApp();
   if (!app) return 1;
+  app->SetCommandLine(argc, argv);
   QCoreApplication::setApplicationName(app->AppName());
   if (const ResourceTable* resources = AfxGetResources()) {
     if (resources->version && resources->version->fileVersionText) {

@@ -5,10 +5,18 @@
 #define DOVI_FRAMEWORK_APP_H
 
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "framework/cstring.h"
 #include "framework/message_map.h"
 #include "framework/wnd.h"
+
+// What the command line asks of the program: the file it names, if any.
+class CCommandLineInfo {
+ public:
+  CString m_strFileName;  // UTF-8 bytes as given; empty for none
+};
 
 class CWinApp : public CCmdTarget {
  public:
@@ -33,6 +41,13 @@ class CWinApp : public CCmdTarget {
   QString AppName() const;
   QString ProfilePath() const;
 
+  // The arguments after the program's name, as the entry point received
+  // them once Qt took its own.
+  void SetCommandLine(int argc, const char* const* argv);
+  // The first argument that is no option ("-x"; after "--" none is) is the
+  // file name; a file: URL names the file it points to.
+  void ParseCommandLine(CCommandLineInfo& rCmdInfo) const;
+
   // The Help command: shows the help page of the resources.
   void OnHelp();
 
@@ -42,6 +57,7 @@ class CWinApp : public CCmdTarget {
 
  private:
   const char* m_pszAppName;
+  std::vector<std::string> m_args;
 };
 
 CWinApp* AfxGetApp();

@@ -96,6 +96,19 @@ void CDialog::EndDialog(int nResult) {
 
 CMenu* CDialog::GetSystemMenu(BOOL /*bRevert*/) { return &m_systemMenu; }
 
+void CDialog::EnableDynamicLayout(const DynamicLayoutItem* items, int count) {
+  if (m_window) m_window->SetDynamicLayout(items, count);
+}
+
+void CDialog::SetDlgItemAccessibleName(int nID, const char* lpszName) {
+  if (QWidget* w = GetDlgItemWidget(nID)) w->setAccessibleName(QString::fromUtf8(lpszName));
+}
+
+void CDialog::SetDlgItemCueBanner(int nID, const char* lpszText) {
+  if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(nID)))
+    edit->setPlaceholderText(QString::fromUtf8(lpszText));
+}
+
 QWidget* CDialog::GetDlgItemWidget(int nID) const {
   return m_window ? m_window->Item(nID) : nullptr;
 }
@@ -120,6 +133,11 @@ void CDialog::DispatchSysCommand(UINT nID, LPARAM lParam) {
   } else {
     OnSysCommand(nID, lParam);
   }
+}
+
+void CDialog::DispatchDropFiles(HDROP hDropInfo) {
+  const MessageMapEntry* e = FindMessageEntry(WM_DROPFILES, 0, 0);
+  if (e && e->sig == kSigDropFiles) (this->*(e->pfnDropFiles))(hDropInfo);
 }
 
 void CDialog::OnSysCommand(UINT nID, LPARAM /*lParam*/) { DefaultSysCommand(nID); }

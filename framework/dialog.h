@@ -3,6 +3,8 @@
 #ifndef DOVI_FRAMEWORK_DIALOG_H
 #define DOVI_FRAMEWORK_DIALOG_H
 
+#include <QString>
+#include <functional>
 #include <vector>
 
 #include "framework/cstring.h"
@@ -28,6 +30,35 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 // non-zero value as checked, the way the engine reads the flags.
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 
+// One file dropped on a dialog that accepts files: its local path (UTF-8)
+// and the edit box it was dropped on, or 0 when it landed elsewhere in
+// the window.
+struct DropFilesInfo {
+  int ctrlId;
+  CString path;
+};
+
+// How a control follows its dialog when the window is made wider than its
+// template: by how much of the added width, in percent, it moves right
+// and grows. The height never changes.
+struct DynamicLayoutItem {
+  int id;
+  int moveX;
+  int sizeX;
+};
+
+// What the dialog shows while RunBusy's work runs.
+struct BusyRunOptions {
+  // The progress line's text, asked again every 100 ms once it shows.
+  std::function<QString()> progressText;
+  // Called for the line's button, for Esc and for the close box.
+  std::function<void()> cancel;
+  QString cancelText;
+  // How long the work runs before the line shows; a short run shows
+  // nothing but the busy pointer.
+  int delayMs = 500;
+};
+
 class CDialog : public CWnd {
  public:
   explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
@@ -45,6 +76,25 @@ class CDialog : public CWnd {
   // standard ones and arrive as WM_SYSCOMMAND with their ids.
   CMenu* GetSystemMenu(BOOL bRevert);
 
+  // Makes the window able to grow wider than its template, the controls
+  // following as `items` say; the others keep their place and size. Call
+  // in OnInitDialog.
+  void EnableDynamicLayout(const DynamicLayoutItem* items, int count);
+
+  // The name screen readers give control `nID`, for a control whose own
+  // text does not say what it is for.
+  void SetDlgItemAccessibleName(int nID, const char* lpszName);
+  // The grey hint an empty edit box shows.
+  void SetDlgItemCueBanner(int nID, const char* lpszText);
+
+  // Runs `work` on a thread of its own and returns once it has returned.
+  // Meanwhile the window is painted and moves but answers nothing except
+  // its Cancel: the pointer shows that the program is busy, and after a
+  // moment a line below the controls shows the progress beside a Cancel
+  // button. Input given to the window meanwhile is dropped, not kept for
+  // whatever opens next.
+  void RunBusy(const std::function<void()>& work, const BusyRunOptions& options);
+
   // The widget of control `nID` while the dialog is open, else null.
   QWidget* GetDlgItemWidget(int nID) const;
   UINT GetTemplateId() const { return m_nIDTemplate; }
@@ -53,6 +103,7 @@ class CDialog : public CWnd {
   // these, and they look the message up in the message map.
   void OnCommand(UINT id, UINT code);
   void DispatchSysCommand(UINT nID, LPARAM lParam);
+  void DispatchDropFiles(HDROP hDropInfo);
 
  protected:
   virtual BOOL OnInitDialog();

@@ -3,16 +3,20 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QUrl>
 
+#include "framework/app.h"
 #include "framework/dialog.h"
 #include "framework/icons.h"
 
@@ -40,6 +44,22 @@ bool IsAltCharacter(const QKeyEvent* key) {
   return !text.isEmpty() && text.at(0).isPrint();
 }
 
+// The one local file a drag carries, or an empty string when it carries
+// several, a link to elsewhere or a folder.
+QString SingleLocalFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return QString();
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
+  const QString path = urls.first().toLocalFile();
+  if (path.isEmpty() || QFileInfo(path).isDir()) return QString();
+  return path;
+}
+
+// The progress line: its height, and the gap above and below its button,
+// in dialog units.
+constexpr int kProgressLineHeight = 20;
+constexpr int kProgressButtonTop = 3;
+
 }  // namespace
 
 DialogWindow::DialogWindow(CDialog* owner, const DialogTemplate& dialog)
@@ -48,16 +68,23 @@ DialogWindow::DialogWindow(CDialog* owner, const DialogTemplate& dialog)
   setFont(AfxDialogFont(dialog));
   m_units = AfxDialogBaseUnits(font());
   QRect client = AfxMapDialogRect(m_units, 0, 0, dialog.cx, dialog.cy);
-  setFixedSize(client.size());
+  m_templateSize = client.size();
+  setFixedSize(m_templateSize);
 
   // A control with WS_GROUP starts a new group; the radio buttons of one
   // group exclude each other.
   QButtonGroup* radios = nullptr;
   QWidget* previousTabStop = nullptr;
+  // A text static just before an edit box is its label, as screen readers
+  // take it.
+  QLabel* label = nullptr;
   for (int i = 0; i < dialog.controlCount; ++i) {
     const ControlTemplate& c = dialog.controls[i];
     if (c.style & WS_GROUP) radios = nullptr;
     QWidget* w = CreateControl(c);
+    if (auto* edit = qobject_cast<QLineEdit*>(w); edit && label) label->setBuddy(edit);
+    label = qobject_cast<QLabel*>(w);
+    if (label && label->text().isEmpty()) label = nullptr;
     if (auto* radio = qobject_cast<QRadioButton*>(w)) {
       if (!radios) {
         radios = new QButtonGroup(this);
@@ -118,9 +145,164 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
       if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
         return true;
       break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      // A file dropped on an edit box becomes its path, not the text of
+      // its URL; text from elsewhere is the box's own business.
+      auto* edit = qobject_cast<QLineEdit*>(watched);
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (!edit || !AcceptsFiles() || !drop->mimeData() || !drop->mimeData()->hasUrls()) break;
+      // A box that takes no input takes no file either.
+      HandleFileDrag(drop, edit->property("dialogControlId").toInt(), !edit->isEnabled());
+      return true;
+    }
     default: break;
   }
   return QDialog::eventFilter(watched, event);
+}
+
+bool DialogWindow::AcceptsFiles() const { return property(kAcceptsFilesProperty).toBool(); }
+
+void DialogWindow::HandleFileDrag(QDropEvent* event, int ctrlId, bool refused) {
+  const QString path = SingleLocalFile(event->mimeData());
+  // Copied or linked, never moved: the file manager must keep its file.
+  const Qt::DropActions possible = event->possibleActions();
+  const Qt::DropAction action = (possible & Qt::CopyAction)   ? Qt::CopyAction
+                                : (possible & Qt::LinkAction) ? Qt::LinkAction
+                                                              : Qt::IgnoreAction;
+  if (refused || path.isEmpty() || action == Qt::IgnoreAction) {
+    event->ignore();  // the pointer shows that the drop is refused
+    return;
+  }
+  event->setDropAction(action);
+  event->accept();
+  if (event->type() != QEvent::Drop) return;
+  DropFilesInfo info{ctrlId, CString(path.toUtf8().toStdString())};
+  m_owner->DispatchDropFiles(&info);
+}
+
+bool DialogWindow::OverDisabledBox(const QDropEvent* event) const {
+  // Qt passes a disabled control's drags on to the window; a file let go
+  // over a box that takes no input is refused all the same, not taken for
+  // the window's.
+  QWidget* under = childAt(event->position().toPoint());
+  return qobject_cast<QLineEdit*>(under) && !under->isEnabled();
+}
+
+void DialogWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (AcceptsFiles()) {
+    HandleFileDrag(event, 0, OverDisabledBox(event));
+  } else {
+    QDialog::dragEnterEvent(event);
+  }
+}
+
+void DialogWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (AcceptsFiles()) {
+    HandleFileDrag(event, 0, OverDisabledBox(event));
+  } else {
+    QDialog::dragMoveEvent(event);
+  }
+}
+
+void DialogWindow::dropEvent(QDropEvent* event) {
+  if (AcceptsFiles()) {
+    HandleFileDrag(event, 0, OverDisabledBox(event));
+  } else {
+    QDialog::dropEvent(event);
+  }
+}
+
+void DialogWindow::SetDynamicLayout(const DynamicLayoutItem* items, int count) {
+  m_followers.clear();
+  for (int i = 0; i < count; ++i) {
+    QWidget* w = Item(items[i].id);
+    if (w) m_followers.push_back({w, w->geometry(), items[i].moveX, items[i].sizeX});
+  }
+  if (!m_dynamic) {
+    m_dynamic = true;
+    // Resizable, so no longer the fixed-size dialog the hint asks for.
+    setWindowFlags(windowFlags() & ~Qt::MSWindowsFixedSizeDialogHint);
+  }
+  FixHeight();
+}
+
+void DialogWindow::FixHeight() {
+  int height = m_templateSize.height();
+  if (m_progressButton && !m_progressButton->isHidden())
+    height += AfxMapDialogRect(m_units, 0, 0, 0, kProgressLineHeight).height();
+  if (m_dynamic) {
+    setMinimumSize(m_templateSize.width(), height);
+    setMaximumSize(QWIDGETSIZE_MAX, height);
+  } else {
+    setFixedSize(m_templateSize.width(), height);
+  }
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int added = width() - m_templateSize.width();
+  for (const Follower& f : m_followers) {
+    QRect r = f.rect;
+    r.translate(added * f.moveX / 100, 0);
+    r.setWidth(r.width() + added * f.sizeX / 100);
+    f.widget->setGeometry(r);
+  }
+  PlaceProgressLine();
+}
+
+void DialogWindow::ShowProgressLine(const QString& cancelText,
+                                    const std::function<void()>& cancel) {
+  m_cancel = cancel;
+  if (!m_progressButton) {
+    m_progressLabel = new QLabel(this);
+    m_progressLabel->setObjectName(QStringLiteral("progressLine"));
+    m_progressLabel->setTextFormat(Qt::PlainText);
+    m_progressButton = new QPushButton(this);
+    m_progressButton->setObjectName(QStringLiteral("progressCancel"));
+    // Never the focus, so that no key typed during the run presses it:
+    // Enter pressed again and again must not stop the run.
+    m_progressButton->setFocusPolicy(Qt::NoFocus);
+    m_progressButton->setAutoDefault(false);
+    QObject::connect(m_progressButton, &QPushButton::clicked, this, [this] {
+      if (m_cancel) m_cancel();
+    });
+  }
+  m_progressButton->setText(cancelText);
+  m_progressButton->setAccessibleName(cancelText);
+  m_progressButton->show();
+  m_progressLabel->show();
+  FixHeight();
+  PlaceProgressLine();
+}
+
+void DialogWindow::SetProgressText(const QString& text) {
+  if (m_progressLabel) m_progressLabel->setText(text);
+}
+
+void DialogWindow::HideProgressLine() {
+  if (!m_progressButton) return;
+  m_progressButton->hide();
+  m_progressLabel->hide();
+  m_progressLabel->clear();
+  m_cancel = nullptr;
+  FixHeight();
+}
+
+void DialogWindow::PlaceProgressLine() {
+  if (!m_progressButton || m_progressButton->isHidden()) return;
+  // The button's right edge meets the template's right margin (the width
+  // of a standard 45-unit button, 7 units in), the text fills the rest.
+  const int top = m_template.cy + kProgressButtonTop;
+  const int added = width() - m_templateSize.width();
+  QRect button = AfxMapDialogRect(m_units, m_template.cx - 52, top, 45, 14);
+  button.translate(added, 0);
+  m_progressButton->setGeometry(button);
+  QRect text = AfxMapDialogRect(m_units, 5, top, 0, 14);
+  text.setRight(button.left() - AfxMapDialogRect(m_units, 0, 0, 5, 0).width());
+  m_progressLabel->setGeometry(text);
+  m_progressLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QWidget* DialogWindow::CreateControl(const ControlTemplate& c) {
@@ -182,6 +364,9 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& c) {
         HICON icon = AfxLoadIconResource(c.iconId);
         if (icon) label->setPixmap(icon->icon().pixmap(side, side));
         rect.setSize(QSize(side, side));
+        // A picture says nothing to a screen reader; the program's icon
+        // stands for the program.
+        if (CWinApp* app = AfxGetApp()) label->setAccessibleName(app->AppName());
       } else {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);

@@ -54,11 +54,24 @@ void FitDetailColumns(QFileDialog& dialog) {
     header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
+// The extension a file type adds to a name without one: that of its first
+// pattern when the pattern is "*.ext", else none.
+QString FilterExtension(const QString& nameFilter) {
+  const int open = nameFilter.lastIndexOf(QLatin1Char('('));
+  const int close = nameFilter.lastIndexOf(QLatin1Char(')'));
+  if (open < 0 || close < open) return QString();
+  const QString first = nameFilter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0);
+  if (!first.startsWith(QLatin1String("*.")) || first.size() < 3) return QString();
+  const QString ext = first.mid(2);
+  if (ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?'))) return QString();
+  return ext;
+}
+
 }  // namespace
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName,
                          DWORD dwFlags, const char* lpszFilter, CWnd* /*pParentWnd*/)
-    : m_ofn{nullptr, dwFlags},
+    : m_ofn{nullptr, dwFlags, nullptr},
       m_bOpenFileDialog(bOpenFileDialog),
       m_defExt(lpszDefExt),
       m_fileName(lpszFileName),
@@ -86,6 +99,8 @@ INT_PTR CFileDialog::DoModal() {
   request.open = m_bOpenFileDialog != FALSE;
   request.title = QString::fromUtf8(m_ofn.lpstrTitle ? m_ofn.lpstrTitle : "");
   request.initialFileName = QString::fromStdString(m_fileName.str());
+  request.initialDir = QString::fromUtf8(m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : "");
+  request.defaultExt = QString::fromStdString(m_defExt.str());
   request.flags = m_ofn.Flags;
   request.filter = QString::fromStdString(m_filter.str());
   request.nameFilters = QtNameFilters(m_filter.str().c_str());
@@ -116,8 +131,26 @@ INT_PTR CFileDialog::DoModal() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_ofn.Flags & OFN_OVERWRITEPROMPT));
   }
-  if (!m_defExt.IsEmpty()) dialog.setDefaultSuffix(QString::fromStdString(m_defExt.str()));
   if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+  if (!request.defaultExt.isEmpty()) {
+    // The chosen type decides; a type of every file adds nothing, so
+    // that a name can still be had without an extension.
+    auto follow = [&dialog, &request](const QString& nameFilter) {
+      dialog.setDefaultSuffix(request.nameFilters.isEmpty() ? request.defaultExt
+                                                            : FilterExtension(nameFilter));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    const QString suffix = QFileInfo(request.initialFileName).suffix();
+    for (const QString& f : request.nameFilters) {
+      if (!suffix.isEmpty() && FilterExtension(f).compare(suffix, Qt::CaseInsensitive) == 0) {
+        dialog.selectNameFilter(f);
+        break;
+      }
+    }
+    follow(dialog.selectedNameFilter());
+  }
+  const bool namesFolder = request.initialFileName.contains(QLatin1Char('/'));
+  if (!namesFolder && !request.initialDir.isEmpty()) dialog.setDirectory(request.initialDir);
   if (!request.initialFileName.isEmpty()) {
     QFileInfo initial(request.initialFileName);
     if (initial.isAbsolute()) dialog.setDirectory(initial.absolutePath());

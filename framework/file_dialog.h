@@ -10,7 +10,11 @@
 
 class CFileDialog {
  public:
-  // `lpszFilter` pairs names and patterns, "Name|*.ext;*.x|...||".
+  // `lpszFilter` pairs names and patterns, "Name|*.ext;*.x|...||". With a
+  // default extension (without its dot), a name chosen without one takes
+  // the extension of the file type chosen (a type of every file adds
+  // none), or the default where there is no filter; the type of the
+  // initial name's extension is chosen first.
   CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
               const char* lpszFileName = nullptr,
               DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -24,6 +28,9 @@ class CFileDialog {
   struct FileName {
     const char* lpstrTitle;  // null: the dialog's own title
     DWORD Flags;
+    // Where the dialog opens when the initial file name names no folder;
+    // null: the working folder.
+    const char* lpstrInitialDir;
   } m_ofn;
 
   // The filter as the Qt dialog receives it. "*.*" means every file, as

@@ -1,7 +1,8 @@
 #include "framework/message_map.h"
 
 const MessageMap* CCmdTarget::GetThisMessageMap() {
-  static const MessageMapEntry kEntries[] = {{0, 0, 0, kSigEnd, nullptr, nullptr, nullptr}};
+  static const MessageMapEntry kEntries[] = {
+      {0, 0, 0, kSigEnd, nullptr, nullptr, nullptr, nullptr}};
   static const MessageMap kMap = {nullptr, kEntries};
   return &kMap;
 }

@@ -13,6 +13,7 @@ enum MessageSignature {
   kSigVoid,        // void Handler()
   kSigSysCommand,  // void Handler(UINT nID, LPARAM lParam)
   kSigQueryIcon,   // HICON Handler()
+  kSigDropFiles,   // void Handler(HDROP hDropInfo)
 };
 
 struct MessageMapEntry {
@@ -23,6 +24,7 @@ struct MessageMapEntry {
   void (CCmdTarget::*pfnVoid)();
   void (CCmdTarget::*pfnSysCommand)(UINT, LPARAM);
   HICON (CCmdTarget::*pfnQueryIcon)();
+  void (CCmdTarget::*pfnDropFiles)(HDROP);
 };
 
 struct MessageMap {
@@ -58,7 +60,7 @@ class CCmdTarget {
     using TheBaseClass = baseClass;                                                 \
     static const MessageMapEntry kEntries[] = {
 #define END_MESSAGE_MAP()                                                      \
-  { 0, 0, 0, kSigEnd, nullptr, nullptr, nullptr }                              \
+  { 0, 0, 0, kSigEnd, nullptr, nullptr, nullptr, nullptr }                     \
   }                                                                            \
   ;                                                                            \
   static const MessageMap kMap = {&TheBaseClass::GetThisMessageMap, kEntries}; \
@@ -67,13 +69,15 @@ class CCmdTarget {
 
 #define DOVI_VOID_HANDLER(fn) static_cast<void (CCmdTarget::*)()>(&ThisClass::fn)
 
-#define ON_COMMAND(id, fn) \
-  {WM_COMMAND, 0, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, nullptr},
-#define ON_BN_CLICKED(id, fn)                                                      \
-  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), \
+#define ON_COMMAND(id, fn)                                                              \
+  {WM_COMMAND, 0,      static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, \
    nullptr,    nullptr},
-#define ON_EN_CHANGE(id, fn) \
-  {WM_COMMAND, EN_CHANGE, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, nullptr},
+#define ON_BN_CLICKED(id, fn)                                                               \
+  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, \
+   nullptr,    nullptr},
+#define ON_EN_CHANGE(id, fn)                                                               \
+  {WM_COMMAND, EN_CHANGE, static_cast<UINT>(id), kSigVoid, DOVI_VOID_HANDLER(fn), nullptr, \
+   nullptr,    nullptr},
 #define ON_WM_SYSCOMMAND()                                                    \
   {WM_SYSCOMMAND,                                                             \
    0,                                                                         \
@@ -81,14 +85,25 @@ class CCmdTarget {
    kSigSysCommand,                                                            \
    nullptr,                                                                   \
    static_cast<void (CCmdTarget::*)(UINT, LPARAM)>(&ThisClass::OnSysCommand), \
+   nullptr,                                                                   \
    nullptr},
-#define ON_WM_QUERYDRAGICON() \
-  {WM_QUERYDRAGICON,          \
-   0,                         \
-   0,                         \
-   kSigQueryIcon,             \
-   nullptr,                   \
-   nullptr,                   \
-   static_cast<HICON (CCmdTarget::*)()>(&ThisClass::OnQueryDragIcon)},
+#define ON_WM_QUERYDRAGICON()                                         \
+  {WM_QUERYDRAGICON,                                                  \
+   0,                                                                 \
+   0,                                                                 \
+   kSigQueryIcon,                                                     \
+   nullptr,                                                           \
+   nullptr,                                                           \
+   static_cast<HICON (CCmdTarget::*)()>(&ThisClass::OnQueryDragIcon), \
+   nullptr},
+#define ON_WM_DROPFILES() \
+  {WM_DROPFILES,          \
+   0,                     \
+   0,                     \
+   kSigDropFiles,         \
+   nullptr,               \
+   nullptr,               \
+   nullptr,               \
+   static_cast<void (CCmdTarget::*)(HDROP)>(&ThisClass::OnDropFiles)},
 
 #endif  // DOVI_FRAMEWORK_MESSAGE_MAP_H

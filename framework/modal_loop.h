@@ -9,6 +9,9 @@ class QDialog;
 // input goes to the window that has the focus when it is read: so before
 // its loop reads any input, this waits a moment for the window system to
 // give the dialog the focus. A dialog that ends while it opens is not run.
+// A dialog without a minimise button that the window manager minimises
+// all the same is shown again when another window of the program is
+// activated.
 int AfxExecModal(QDialog& dialog);
 
 #endif  // DOVI_FRAMEWORK_MODAL_LOOP_H

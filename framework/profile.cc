@@ -26,6 +26,46 @@ struct IniLines {
   bool ok = false;  // false: the file exists but may not be read or replaced
 };
 
+// The section name of a "[name]" line, or a null array for other lines.
+QByteArray SectionOf(const QByteArray& line) {
+  QByteArray t = line.trimmed();
+  if (t.size() >= 2 && t.startsWith('[') && t.endsWith(']'))
+    return t.mid(1, t.size() - 2).trimmed();
+  return QByteArray();
+}
+
+bool SplitKey(const QByteArray& line, QByteArray* key, QByteArray* value) {
+  int eq = line.indexOf('=');
+  if (eq < 0) return false;
+  *key = line.left(eq).trimmed();
+  *value = line.mid(eq + 1).trimmed();
+  return !key->isEmpty();
+}
+
+// A line an INI file can hold: a section, a comment or a key and its
+// value, all of it text (no control byte but the tab).
+bool IsIniLine(const QByteArray& line) {
+  for (char c : line) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t') || u == 0x7F) return false;
+  }
+  const QByteArray t = line.trimmed();
+  if (t.startsWith(';') || t.startsWith('#')) return true;
+  QByteArray key, value;
+  return !SectionOf(line).isNull() || SplitKey(line, &key, &value);
+}
+
+// An INI file, or one with nothing in it yet: blank lines only, or at
+// least one line of the form above.
+bool LooksLikeIni(const QList<QByteArray>& lines) {
+  bool blank = true;
+  for (const QByteArray& line : lines) {
+    if (IsIniLine(line)) return true;
+    if (!line.trimmed().isEmpty()) blank = false;
+  }
+  return blank;
+}
+
 // Reads the whole profile with one open. Only a regular file of at most
 // kMaxProfileBytes is read; the open does not wait for a FIFO's writer.
 IniLines ReadLines(const QString& path) {
@@ -61,24 +101,15 @@ IniLines ReadLines(const QString& path) {
   }
   // The split leaves an empty piece after the last line end.
   if (!result.lines.isEmpty() && result.lines.last().isEmpty()) result.lines.removeLast();
+  // A file of some other kind under the profile's name (random bytes, a
+  // document) is treated like one too large: read as holding nothing, and
+  // never replaced, so that saving cannot mangle it.
+  if (!LooksLikeIni(result.lines)) {
+    result.lines.clear();
+    return result;
+  }
   result.ok = true;
   return result;
-}
-
-// The section name of a "[name]" line, or a null array for other lines.
-QByteArray SectionOf(const QByteArray& line) {
-  QByteArray t = line.trimmed();
-  if (t.size() >= 2 && t.startsWith('[') && t.endsWith(']'))
-    return t.mid(1, t.size() - 2).trimmed();
-  return QByteArray();
-}
-
-bool SplitKey(const QByteArray& line, QByteArray* key, QByteArray* value) {
-  int eq = line.indexOf('=');
-  if (eq < 0) return false;
-  *key = line.left(eq).trimmed();
-  *value = line.mid(eq + 1).trimmed();
-  return !key->isEmpty();
 }
 
 bool ParseInt(const QByteArray& text, int* value) {
@@ -89,9 +120,10 @@ bool ParseInt(const QByteArray& text, int* value) {
   return true;
 }
 
-// The value under `key` in `section` of `lines`, if any.
+// The text under `key` in `section` of `lines`, blanks around it
+// trimmed, if the key is there.
 bool FindValue(const QList<QByteArray>& lines, const QByteArray& section, const QByteArray& key,
-               int* value) {
+               QByteArray* value) {
   bool inSection = false;
   for (const QByteArray& line : lines) {
     QByteArray name = SectionOf(line);
@@ -100,17 +132,34 @@ bool FindValue(const QList<QByteArray>& lines, const QByteArray& section, const 
       continue;
     }
     QByteArray k, v;
-    if (inSection && SplitKey(line, &k, &v) && k == key) return ParseInt(v, value);
+    if (inSection && SplitKey(line, &k, &v) && k == key) {
+      *value = v;
+      return true;
+    }
   }
   return false;
+}
+
+// A text value is written in double quotes when its own blanks at either
+// end, or quotes around it, would otherwise be taken off as it is read.
+QByteArray QuotedText(const QByteArray& text) {
+  const bool quote =
+      text != text.trimmed() || (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'));
+  return quote ? '"' + text + '"' : text;
+}
+
+QByteArray UnquotedText(const QByteArray& value) {
+  if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+    return value.mid(1, value.size() - 2);
+  return value;
 }
 
 // Stores `value` under `key` in `section` of `lines`: the key's line is
 // replaced, or a new one follows the section's last entry, or the section
 // is added at the end.
 void SetValue(QList<QByteArray>& lines, const QByteArray& section, const QByteArray& key,
-              int value) {
-  const QByteArray entry = key + '=' + QByteArray::number(value);
+              const QByteArray& value) {
+  const QByteArray entry = key + '=' + value;
   int sectionLine = -1;
   int insertAt = -1;  // after the last entry of the section
   bool inSection = false;
@@ -173,19 +222,24 @@ QString AfxProfilePath(const QString& appName) {
   return base + QLatin1Char('/') + appName + QStringLiteral(".ini");
 }
 
-void AfxReadProfileInts(const QString& path, const QString& section, ProfileEntry* entries,
-                        int count) {
+void AfxReadProfile(const QString& path, const QString& section, ProfileEntry* ints, int intCount,
+                    ProfileText* texts, int textCount) {
   IniLines ini = ReadLines(path);
   const QByteArray wantSection = section.toUtf8();
-  for (int i = 0; i < count; ++i) {
+  QByteArray raw;
+  for (int i = 0; i < intCount; ++i) {
     int value;
-    if (FindValue(ini.lines, wantSection, QByteArray(entries[i].key), &value))
-      entries[i].value = value;
+    if (FindValue(ini.lines, wantSection, QByteArray(ints[i].key), &raw) && ParseInt(raw, &value))
+      ints[i].value = value;
+  }
+  for (int i = 0; i < textCount; ++i) {
+    if (FindValue(ini.lines, wantSection, QByteArray(texts[i].key), &raw))
+      texts[i].value = UnquotedText(raw);
   }
 }
 
-bool AfxWriteProfileInts(const QString& path, const QString& section, const ProfileEntry* entries,
-                         int count) {
+bool AfxWriteProfile(const QString& path, const QString& section, const ProfileEntry* ints,
+                     int intCount, const ProfileText* texts, int textCount) {
   QFileInfo info(path);
   if (!QDir().mkpath(info.absolutePath())) return false;
   ProfileLock lock(path);
@@ -193,12 +247,17 @@ bool AfxWriteProfileInts(const QString& path, const QString& section, const Prof
   // for the keys written here.
   IniLines ini = ReadLines(path);
   // A file that exists but may not be read (or is too large, or no
-  // regular file) is left alone rather than replaced by one that has lost
-  // its other entries.
+  // regular file, or no INI file) is left alone rather than replaced by
+  // one that has lost what it held.
   if (!ini.ok) return false;
   const QByteArray wantSection = section.toUtf8();
-  for (int i = 0; i < count; ++i)
-    SetValue(ini.lines, wantSection, QByteArray(entries[i].key), entries[i].value);
+  for (int i = 0; i < intCount; ++i)
+    SetValue(ini.lines, wantSection, QByteArray(ints[i].key), QByteArray::number(ints[i].value));
+  for (int i = 0; i < textCount; ++i) {
+    // A line end cannot be stored in a line: such a text is not written.
+    if (texts[i].value.contains('\n') || texts[i].value.contains('\r')) continue;
+    SetValue(ini.lines, wantSection, QByteArray(texts[i].key), QuotedText(texts[i].value));
+  }
 
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -207,6 +266,16 @@ bool AfxWriteProfileInts(const QString& path, const QString& section, const Prof
     file.write("\n");
   }
   return file.commit();
+}
+
+void AfxReadProfileInts(const QString& path, const QString& section, ProfileEntry* entries,
+                        int count) {
+  AfxReadProfile(path, section, entries, count, nullptr, 0);
+}
+
+bool AfxWriteProfileInts(const QString& path, const QString& section, const ProfileEntry* entries,
+                         int count) {
+  return AfxWriteProfile(path, section, entries, count, nullptr, 0);
 }
 
 int AfxReadProfileInt(const QString& path, const QString& section, const QString& key,

@@ -2,11 +2,13 @@
 // Every write replaces the whole file through a temporary file and a
 // rename, under a lock on a file beside it, so a crash or a full disk
 // never leaves half a file behind and saves of several processes never
-// mix. A profile that is no regular file, or larger than 1 MiB, is never
+// mix. A profile that is no regular file, larger than 1 MiB or no INI
+// file at all (not one section, comment or key among its lines) is never
 // read (the defaults hold) and never replaced.
 #ifndef DOVI_FRAMEWORK_PROFILE_H
 #define DOVI_FRAMEWORK_PROFILE_H
 
+#include <QByteArray>
 #include <QString>
 
 // $XDG_CONFIG_HOME/<appName>.ini; ~/.config when the variable is unset,
@@ -18,6 +20,25 @@ struct ProfileEntry {
   const char* key;
   int value;
 };
+
+// One text key of a section; the text is bytes, as a path's are.
+struct ProfileText {
+  const char* key;
+  QByteArray value;
+};
+
+// Reads the file once and sets each entry's value to the integer or the
+// text under its key in `section`; an entry whose key is missing (or, for
+// an integer, holds none) keeps its value, the default.
+void AfxReadProfile(const QString& path, const QString& section, ProfileEntry* ints, int intCount,
+                    ProfileText* texts, int textCount);
+
+// Stores every entry under its key in `section`, the integers first, in
+// the order given, with one replacement of the file that keeps every
+// other line. A text that holds a line end cannot be stored and is left
+// out. False when the file could not be written, or may not be replaced.
+bool AfxWriteProfile(const QString& path, const QString& section, const ProfileEntry* ints,
+                     int intCount, const ProfileText* texts, int textCount);
 
 // Reads the file once and sets each entry's value to the integer under
 // its key in `section`; an entry whose key is missing or holds no integer

@@ -19,6 +19,8 @@ constexpr BOOL TRUE = 1;
 
 class CIcon;
 using HICON = const CIcon*;
+struct DropFilesInfo;
+using HDROP = const DropFilesInfo*;
 
 // Dialog results and the standard command ids.
 constexpr int IDOK = 1;
@@ -31,6 +33,7 @@ constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 

@@ -21,6 +21,12 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
   return wasDisabled;
 }
 
+void CWnd::DragAcceptFiles(BOOL bAccept) {
+  if (!m_widget) return;
+  m_widget->setProperty(kAcceptsFilesProperty, bAccept != FALSE);
+  m_widget->setAcceptDrops(bAccept != FALSE);
+}
+
 BOOL CWnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled() ? TRUE : FALSE; }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -24,6 +24,10 @@ class CIcon {
   QIcon m_icon;
 };
 
+// The widget property that DragAcceptFiles sets; the layer's dialog
+// window reads it.
+inline constexpr char kAcceptsFilesProperty[] = "doviAcceptsFiles";
+
 class CWnd : public CCmdTarget {
  public:
   CWnd() = default;
@@ -39,6 +43,11 @@ class CWnd : public CCmdTarget {
   BOOL EnableWindow(BOOL bEnable = TRUE);
   BOOL IsWindowEnabled() const;
 
+  // Lets files from a file manager be dropped on the window: each drop of
+  // one local file reaches the dialog's WM_DROPFILES handler, and any
+  // other drop (several files, a link to elsewhere) is refused.
+  void DragAcceptFiles(BOOL bAccept = TRUE);
+
   // The messages the shell sends: BM_GETCHECK and BM_SETCHECK to check
   // boxes and radio buttons, WM_SETICON to a dialog.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -51,6 +60,7 @@ class CWnd : public CCmdTarget {
   // handler: nothing to do for a plain window.
   void OnSysCommand(UINT, LPARAM) {}
   HICON OnQueryDragIcon() { return nullptr; }
+  void OnDropFiles(HDROP) {}
 
   QWidget* m_widget = nullptr;
   int m_id = 0;

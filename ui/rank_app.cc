@@ -21,7 +21,13 @@ CRankApp::CRankApp() {
 BOOL CRankApp::InitInstance() {
   Enable3dControls();
 
+  // "dovi LOG", as a file manager's "Open with" starts it, opens with the
+  // log named.
+  CCommandLineInfo cmdInfo;
+  ParseCommandLine(cmdInfo);
+
   CRankDlg dlg;
+  dlg.m_inputPath = cmdInfo.m_strFileName;
   m_pMainWnd = &dlg;
   dlg.DoModal();
   m_pMainWnd = nullptr;

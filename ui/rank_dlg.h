@@ -5,6 +5,9 @@
 
 #include "engine/base/report_settings.h"
 #include "framework/dialog.h"
+#include "ui/settings_profile.h"
+
+class CAnalysisJob;
 
 class CRankDlg : public CDialog {
  public:
@@ -37,13 +40,24 @@ class CRankDlg : public CDialog {
   void OnBrowsePrev();
   void OnChangePrevPath();
   void OnOptions();
+  // A file dropped on a path box becomes its path; one dropped anywhere
+  // else in the window becomes the input log's.
+  void OnDropFiles(HDROP hDropInfo);
 
   DECLARE_MESSAGE_MAP()
 
  private:
   void UpdateExecuteButton();
-  // The three Browse buttons differ only in these values.
-  void Browse(CString& path, BOOL openFile, DWORD flags, const char* title);
+  // The three Browse buttons differ only in these values. `recent` is the
+  // path remembered for the box; an empty box's dialog opens in `folder`.
+  void Browse(CString& path, CString& recent, const CString& folder, BOOL openFile, DWORD flags,
+              const char* title);
+  // The outcome of a run: its messages, the completion box with what the
+  // run found and the buttons that open the report.
+  void ShowOutcome(const CAnalysisJob& job);
+
+  // The paths last used, loaded with the settings and saved with them.
+  RecentPaths m_recentPaths;
 };
 
 #endif  // DOVI_UI_RANK_DLG_H

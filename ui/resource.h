@@ -38,6 +38,10 @@ constexpr int IDC_OUT_TIMES1 = 1040;
 constexpr int IDC_OUT_TIMES2 = 1041;
 constexpr int IDC_OUT_LAST1 = 1044;
 
+// The completion box's buttons besides OK, by the ids the box returns.
+constexpr int IDC_OPEN_REPORT = 1100;
+constexpr int IDC_OPEN_FOLDER = 1101;
+
 // The system-menu command of the About item.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 

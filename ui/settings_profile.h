@@ -1,21 +1,34 @@
 // The fourteen report settings in the profile: section "Dovi", one
-// integer key per field, read and written in field order. The profile is
-// read once for the load and replaced once, all fourteen keys together,
-// for the save.
+// integer key per field, read and written in field order; and after them
+// the paths the window last used, so that its file dialogs open where the
+// user was. The profile is read once for the load and replaced once, all
+// keys together, for the save.
 #ifndef DOVI_UI_SETTINGS_PROFILE_H
 #define DOVI_UI_SETTINGS_PROFILE_H
 
 #include "engine/base/report_settings.h"
+#include "framework/cstring.h"
 
 class CWinApp;
 
 extern const char kProfileSection[];
 
+// The last input log, output report and previous report used, as absolute
+// paths; empty for none.
+struct RecentPaths {
+  CString input;
+  CString output;
+  CString prev;
+};
+
 // Each key's value, or its default when the profile lacks it. Values are
-// taken as they stand, never corrected.
-ReportSettings LoadReportSettings(CWinApp* app);
-// Writes all fourteen keys, changed or not, in one replacement of the
-// profile that keeps its other lines; failures go unnoticed.
-void SaveReportSettings(CWinApp* app, const ReportSettings& settings);
+// taken as they stand, never corrected. `paths`, when given, receives the
+// recent paths.
+ReportSettings LoadReportSettings(CWinApp* app, RecentPaths* paths = nullptr);
+// Writes all fourteen keys, changed or not, and the recent paths that are
+// not empty, in one replacement of the profile that keeps its other
+// lines; failures go unnoticed.
+void SaveReportSettings(CWinApp* app, const ReportSettings& settings,
+                        const RecentPaths* paths = nullptr);
 
 #endif  // DOVI_UI_SETTINGS_PROFILE_H

@@ -1,18 +1,23 @@
 #include "gui_test_support.h"
 
 #include <QDialog>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <deque>
 
 #include "framework/app.h"
 #include "framework/dialog_units.h"
 #include "framework/types.h"
 #include "ui/rank_app.h"
+#include "ui/rank_dlg.h"
+#include "ui/resource.h"
 
 namespace guitest {
 
@@ -67,13 +72,55 @@ ModalRecorder::ModalRecorder() {
   });
   AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
     messages.push_back(request);
-    return IDOK;
+    if (m_boxAnswers.empty()) return IDOK;
+    int id = m_boxAnswers.front();
+    m_boxAnswers.pop_front();
+    return id;
   });
 }
 
 ModalRecorder::~ModalRecorder() {
   AfxSetFileDialogHook(nullptr);
   AfxSetMessageBoxHook(nullptr);
+}
+
+ShellOpenRecorder::ShellOpenRecorder(bool succeed) : m_succeed(succeed) {
+  AfxSetShellOpenHook([this](const QString& path) {
+    opened << path;
+    return m_succeed;
+  });
+}
+
+ShellOpenRecorder::~ShellOpenRecorder() { AfxSetShellOpenHook(nullptr); }
+
+DropOutcome DropUrls(QWidget* window, const QPoint& at, const QList<QUrl>& urls,
+                     Qt::DropActions offered) {
+  DropOutcome outcome;
+  QWindow* handle = window ? window->windowHandle() : nullptr;
+  if (!handle) return outcome;
+  QMimeData data;
+  data.setUrls(urls);
+  // File managers offer the URLs as text too, which an edit box would
+  // take as it stands.
+  QStringList texts;
+  for (const QUrl& url : urls) texts << url.toString();
+  data.setText(texts.join(QLatin1Char('\n')));
+  const Qt::DropAction proposed = (offered & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction;
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(proposed);
+  QCoreApplication::sendEvent(handle, &enter);
+  outcome.entered = enter.isAccepted();
+  if (!outcome.entered) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(handle, &leave);
+    return outcome;
+  }
+  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  drop.setDropAction(enter.dropAction());
+  QCoreApplication::sendEvent(handle, &drop);
+  outcome.dropped = drop.isAccepted();
+  outcome.action = drop.dropAction();
+  return outcome;
 }
 
 namespace {
@@ -120,6 +167,28 @@ void WhenModal(std::function<void(QWidget*)> script, QWidget* current) {
     }
   });
   timer->start();
+}
+
+void RunMainWindow(const std::function<void(QWidget*)>& script) {
+  CRankDlg dlg;
+  WhenModal([&](QWidget* w) {
+    script(w);
+    if (w->isVisible()) Click(w, IDCANCEL);
+  });
+  dlg.DoModal();
+}
+
+bool WithNestedDialog(QWidget* outer, const std::function<void()>& trigger,
+                      const std::function<void(QWidget*)>& inner) {
+  bool seen = false;
+  WhenModal(
+      [&](QWidget* w) {
+        seen = true;
+        inner(w);
+      },
+      outer);
+  trigger();
+  return seen;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -61,13 +62,43 @@ class ModalRecorder {
   void answerFileDialog(int result, const QString& path = QString()) {
     m_fileAnswers.push_back({result, path});
   }
+  // The button the next message box is closed with; IDOK when none is
+  // queued.
+  void answerMessageBox(int id) { m_boxAnswers.push_back(id); }
 
   std::vector<FileDialogRequest> fileDialogs;
   std::vector<MessageBoxRequest> messages;
 
  private:
   std::deque<FileAnswer> m_fileAnswers;
+  std::deque<int> m_boxAnswers;
 };
+
+// Records what the program asks the desktop to open, and answers whether
+// a program could be started for it.
+class ShellOpenRecorder {
+ public:
+  explicit ShellOpenRecorder(bool succeed = true);
+  ~ShellOpenRecorder();
+  QStringList opened;
+
+ private:
+  bool m_succeed;
+};
+
+// A drag of `urls` from a file manager over `window` at `at` (in the
+// window's coordinates), dropped there if the window takes it, as the
+// window system delivers it: to the window, which finds the control under
+// the pointer. `entered` says whether the drag was taken on its way in,
+// `dropped` whether the drop was, and `action` what the drop was taken
+// as.
+struct DropOutcome {
+  bool entered = false;
+  bool dropped = false;
+  Qt::DropAction action = Qt::IgnoreAction;
+};
+DropOutcome DropUrls(QWidget* window, const QPoint& at, const QList<QUrl>& urls,
+                     Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 
 // Runs `script` on the next modal widget other than `current` once it is
 // shown. A script that leaves its dialog open has the dialog closed after
@@ -76,6 +107,14 @@ void WhenModal(std::function<void(QWidget*)> script, QWidget* current = nullptr)
 // Drops the scripts still waiting for a dialog; every test calls it at its
 // end, so that no script outlives the variables it refers to.
 void CancelModalScripts();
+
+// Opens a main window, runs `script` in it, and makes sure it closes.
+void RunMainWindow(const std::function<void(QWidget*)>& script);
+
+// Runs `inner` in the next modal dialog above `outer` while `trigger`
+// opens it; returns whether one appeared.
+bool WithNestedDialog(QWidget* outer, const std::function<void()>& trigger,
+                      const std::function<void(QWidget*)>& inner);
 
 // The control of a running dialog with id `id`.
 template <class T>

@@ -1,6 +1,7 @@
 // The layer's own services where the shell tests cannot reach their edges:
 // the profile file, the profile's location, dialog units, the font
 // substitution, and the real file dialogs (in Japanese) and message boxes.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,7 +15,9 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -113,6 +116,71 @@ class FrameworkTest : public QObject {
     QVERIFY(!AfxWriteProfileInt(underAFile + QStringLiteral("/Dovi.ini"), QStringLiteral("Dovi"),
                                 QStringLiteral("A"), 1));
     QCOMPARE(ReadFile(underAFile), QByteArray("x"));
+  }
+
+  // Only a file that holds some INI line (a section, a comment or a key),
+  // or nothing yet, is read and replaced; any other file under the
+  // profile's name, however small, is left as it is and gives the
+  // defaults.
+  void profileThatIsNoIniFile_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("replaced");
+    QByteArray random(2000, '\0');
+    QRandomGenerator generator(6);
+    for (char& c : random) c = static_cast<char>(generator.bounded(256));
+    QTest::newRow("random bytes") << random << false;
+    QTest::newRow("a letter") << QByteArray("Dear user,\nthis is no profile.\n") << false;
+    QTest::newRow("a section behind control bytes")
+        << QByteArray("\x01\x02[Dovi]\nKey=4\x7f\n") << false;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("blank lines") << QByteArray("\n  \r\n\n") << true;
+    QTest::newRow("another section") << QByteArray("[Other]\nA=1\n") << true;
+    QTest::newRow("a comment") << QByteArray("; nothing yet\n") << true;
+    QTest::newRow("a key among junk") << QByteArray("\x01\x02\x03\nKey=4\n\xff\x00\n") << true;
+  }
+  void profileThatIsNoIniFile() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Dovi.ini");
+    WriteFile(path, contents);
+    const int read = AfxReadProfileInt(path, QStringLiteral("Dovi"), QStringLiteral("Key"), 99);
+    QCOMPARE(AfxWriteProfileInt(path, QStringLiteral("Dovi"), QStringLiteral("Key"), 7), replaced);
+    if (replaced) {
+      QCOMPARE(AfxReadProfileInt(path, QStringLiteral("Dovi"), QStringLiteral("Key"), 99), 7);
+    } else {
+      QCOMPARE(read, 99);
+      QCOMPARE(ReadFile(path), contents);
+    }
+  }
+
+  // Texts come back as they were written: blanks at their ends, quotes,
+  // "=" and any bytes but a line end, which is not written at all.
+  void profileTexts_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("a path") << QByteArray("/home/u/会議室 3月.log") << true;
+    QTest::newRow("blanks at the ends") << QByteArray("  two blanks  ") << true;
+    QTest::newRow("in quotes") << QByteArray("\"quoted\"") << true;
+    QTest::newRow("a quote at one end") << QByteArray("\"open") << true;
+    QTest::newRow("an equals sign") << QByteArray("a=b") << true;
+    QTest::newRow("a line end") << QByteArray("two\nlines") << false;
+  }
+  void profileTexts() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, stored);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Dovi.ini");
+    WriteFile(path, "[Dovi]\nOld=\"kept\"\n");
+    ProfileEntry number = {"Number", 5};
+    ProfileText written[] = {{"Text", text}};
+    QVERIFY(AfxWriteProfile(path, QStringLiteral("Dovi"), &number, 1, written, 1));
+    ProfileText read[] = {{"Text", QByteArray("default")}, {"Old", QByteArray()}};
+    number.value = 0;
+    AfxReadProfile(path, QStringLiteral("Dovi"), &number, 1, read, 2);
+    QCOMPARE(number.value, 5);
+    QCOMPARE(read[0].value, stored ? text : QByteArray("default"));
+    QCOMPARE(read[1].value, QByteArray("kept"));
   }
 
   void profileLocation() {
@@ -383,6 +451,135 @@ class FrameworkTest : public QObject {
     // A box of fixed size: a close button, and no minimize or maximize.
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+  }
+
+  // A box with details shows them open below its message, and its own
+  // buttons after OK; each returns its id, OK, Esc and the close box
+  // IDOK. Ctrl+C copies the whole box.
+  void realMessageBoxWithDetails_data() {
+    QTest::addColumn<int>("how");  // 0 OK, 1 and 2 the buttons, 3 Esc, 4 the close box
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK") << 0 << IDOK;
+    QTest::newRow("first button") << 1 << 41;
+    QTest::newRow("second button") << 2 << 42;
+    QTest::newRow("Esc") << 3 << IDOK;
+    QTest::newRow("close box") << 4 << IDOK;
+  }
+  void realMessageBoxWithDetails() {
+    QFETCH(int, how);
+    QFETCH(int, result);
+    QStringList buttons;
+    QString details, copied;
+    bool detailsShown = false;
+    Qt::WindowFlags flags;
+    WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return;
+      flags = box->windowFlags();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      buttons.sort();
+      if (auto* edit = box->findChild<QTextEdit*>()) {
+        details = edit->toPlainText();
+        detailsShown = edit->isVisible();
+      }
+      QGuiApplication::clipboard()->clear();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+      copied = QGuiApplication::clipboard()->text();
+      if (how == 0) box->button(QMessageBox::Ok)->click();
+      if (how == 1 || how == 2) {
+        for (QAbstractButton* b : box->buttons())
+          if (b->text() == (how == 1 ? QStringLiteral("開く") : QStringLiteral("フォルダ")))
+            b->click();
+      }
+      if (how == 3) QTest::keyClick(box, Qt::Key_Escape);
+      if (how == 4) box->close();
+    });
+    const MessageBoxButton extra[] = {{41, "開く"}, {42, "フォルダ"}};
+    QCOMPARE(AfxMessageBoxEx("解析が終了しました", MB_ICONINFORMATION, "一行目\n二行目", extra, 2),
+             result);
+    // Besides the one that hides the details again.
+    QCOMPARE(buttons.size(), 4);
+    for (const char* text : {"OK", "開く", "フォルダ"})
+      QVERIFY(buttons.contains(QString::fromUtf8(text)));
+    QCOMPARE(details, QStringLiteral("一行目\n二行目"));
+    QVERIFY(detailsShown);
+    const QString line = QStringLiteral("---------------------------\n");
+    QCOMPARE(copied, line + QStringLiteral("Dovi\n") + line +
+                         QStringLiteral("解析が終了しました\n") + line +
+                         QStringLiteral("一行目\n二行目\n") + line);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+  }
+
+  // Ctrl+C in a box with a message alone copies its title and message.
+  void ctrlCCopiesAPlainBox() {
+    QString copied;
+    WhenModal([&](QWidget* w) {
+      QGuiApplication::clipboard()->clear();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+      copied = QGuiApplication::clipboard()->text();
+      QTest::keyClick(w, Qt::Key_Return);
+    });
+    QCOMPARE(AfxMessageBox("入力ファイルがオープンできませんでした", MB_ICONSTOP), IDOK);
+    const QString line = QStringLiteral("---------------------------\n");
+    QCOMPARE(copied, line + QStringLiteral("Dovi\n") + line +
+                         QStringLiteral("入力ファイルがオープンできませんでした\n") + line);
+  }
+
+  // The real save dialog with a default extension: a name without one
+  // takes the chosen type's, a type of every file adds none, a name with
+  // one keeps it, and the initial name's extension chooses the type. An
+  // empty name opens in the initial folder.
+  void saveDialogAddsTheTypesExtension_data() {
+    QTest::addColumn<QString>("initial");  // the initial file name, in the folder or not
+    QTest::addColumn<int>("type");         // the type chosen, -1 to leave it
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("text, the first type") << "" << -1 << "report"
+                                          << "report.txt";
+    QTest::newRow("CSV chosen") << "" << 2 << "report"
+                                << "report.csv";
+    QTest::newRow("every file chosen") << "" << 1 << "report"
+                                       << "report";
+    QTest::newRow("a name with its own extension") << "" << -1 << "report.log"
+                                                   << "report.log";
+    QTest::newRow("the initial name's type") << "old.csv" << -1 << "report"
+                                             << "report.csv";
+  }
+  void saveDialogAddsTheTypesExtension() {
+    QFETCH(QString, initial);
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    const QByteArray folder = dir.path().toUtf8();
+    const QByteArray name =
+        initial.isEmpty() ? QByteArray() : (dir.path() + '/' + initial).toUtf8();
+    CFileDialog dlg(FALSE, "txt", initial.isEmpty() ? nullptr : name.constData(),
+                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "テキスト (*.txt)|*.txt|All Files (*.*)|*.*|CSV (*.csv)|*.csv||", nullptr);
+    dlg.m_ofn.lpstrInitialDir = folder.constData();
+    QString openedIn;
+    WhenModal([&](QWidget* w) {
+      auto* fd = qobject_cast<QFileDialog*>(w);
+      if (!fd) return;
+      openedIn = fd->directory().absolutePath();
+      if (type >= 0) {
+        if (auto* combo = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+          // As a user's choice arrives.
+          combo->setCurrentIndex(type);
+          emit combo->activated(type);
+          emit combo->textActivated(combo->itemText(type));
+        }
+      }
+      if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        edit->setText(typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+      }
+    });
+    QCOMPARE(dlg.DoModal(), INT_PTR(IDOK));
+    QCOMPARE(openedIn, dir.path());
+    QCOMPARE(QString::fromStdString(dlg.GetPathName().str()),
+             dir.path() + QLatin1Char('/') + chosen);
   }
 
  private:

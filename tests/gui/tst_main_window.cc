@@ -26,31 +26,6 @@ using namespace guitest;
 
 namespace {
 
-// Opens a main window, runs `script` in it, and makes sure it closes.
-void RunMainWindow(const std::function<void(QWidget*)>& script) {
-  CRankDlg dlg;
-  WhenModal([&](QWidget* w) {
-    script(w);
-    if (w->isVisible()) Click(w, IDCANCEL);
-  });
-  dlg.DoModal();
-}
-
-// Runs `inner` in the next modal dialog above `outer` while `trigger`
-// opens it; returns whether one appeared.
-bool WithNestedDialog(QWidget* outer, const std::function<void()>& trigger,
-                      const std::function<void(QWidget*)>& inner) {
-  bool seen = false;
-  WhenModal(
-      [&](QWidget* w) {
-        seen = true;
-        inner(w);
-      },
-      outer);
-  trigger();
-  return seen;
-}
-
 // Records the dialogs that open above the main window (a message box by
 // its text, any other by its title), and closes any that a failing test
 // leaves open, so that the test reports instead of hanging.
@@ -60,6 +35,8 @@ class DialogWatch : public QObject {
   ~DialogWatch() override { qApp->removeEventFilter(this); }
 
   QStringList opened;
+  // The dialogs that nothing closed but the watch itself.
+  int leftOpen = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -68,8 +45,11 @@ class DialogWatch : public QObject {
       auto* box = qobject_cast<QMessageBox*>(dialog);
       opened << (box ? box->text() : dialog->windowTitle());
       QPointer<QDialog> guard(dialog);
-      QTimer::singleShot(3000, this, [guard] {
-        if (guard && guard->isVisible()) guard->done(QDialog::Rejected);
+      QTimer::singleShot(3000, this, [this, guard] {
+        if (guard && guard->isVisible()) {
+          ++leftOpen;
+          guard->done(QDialog::Rejected);
+        }
       });
     }
     return false;
@@ -250,7 +230,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("output") << IDC_BROWSE_OUTPUT << IDC_OUTPUT_PATH << false << 0x0006u
                             << QStringLiteral("出力ﾌｧｲﾙの選択")
                             << QStringLiteral(
-                                   "All Files (*.*)|*.*|CSV (*.csv)|*.csv|"
+                                   "テキスト (*.txt)|*.txt|All Files (*.*)|*.*|CSV (*.csv)|*.csv|"
                                    "TSV (*.tsv)|*.tsv|JSON (*.json)|*.json|"
                                    "HTML (*.html;*.htm)|*.html;*.htm||");
     QTest::newRow("previous") << IDC_BROWSE_PREV << IDC_PREV_PATH << true << 0x1000u
@@ -619,25 +599,32 @@ class MainWindowTest : public QObject {
 
   // An access key acts when it is pressed, before the keys typed after it,
   // also when it opens a dialog: the keys typed ahead reach that dialog.
-  // The message boxes are real here, so Enter must close the one box.
+  // The message boxes are real here, so Enter must close the one box. But
+  // keys typed while a run reads are dropped: an Enter typed after Alt+X
+  // must not close the completion box unseen.
   void accessKeysTypedAhead_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QStringList>("opened");
     QTest::addColumn<QString>("sorttype");  // in the profile once the window has closed
+    QTest::addColumn<int>("leftOpen");      // dialogs no key closed
     const QString options = QStringLiteral("ｵﾌﾟｼｮﾝの設定");
-    QTest::newRow("Execute, Enter") << "Alt+X, Return" << QStringList{"解析が終了しました"} << "0";
-    QTest::newRow("Options, Esc") << "Alt+O, Esc" << QStringList{options} << "0";
-    QTest::newRow("Options, lines, Enter") << "Alt+O, Alt+L, Return" << QStringList{options} << "2";
+    QTest::newRow("Execute, Enter")
+        << "Alt+X, Return" << QStringList{"解析が終了しました"} << "0" << 1;
+    QTest::newRow("Options, Esc") << "Alt+O, Esc" << QStringList{options} << "0" << 0;
+    QTest::newRow("Options, lines, Enter")
+        << "Alt+O, Alt+L, Return" << QStringList{options} << "2" << 0;
   }
   void accessKeysTypedAhead() {
     QFETCH(QString, keys);
     QFETCH(QStringList, opened);
     QFETCH(QString, sorttype);
+    QFETCH(int, leftOpen);
     TempProfile profile;
     const QString log = WriteSampleLog(profile.dir());
     const QString report = profile.dir() + QStringLiteral("/report.txt");
     const std::vector<KeyStroke> strokes = Strokes(QKeySequence(keys));
     QStringList seen;
+    int notClosed = -1;
     bool allRead = false, stillOpen = false, onTop = false;
     RunMainWindow([&](QWidget* dlg) {
       Type(dlg, IDC_INPUT_PATH, log);
@@ -646,11 +633,13 @@ class MainWindowTest : public QObject {
       std::shared_ptr<int> finished = QueueKeys(strokes);
       allRead = QTest::qWaitFor([&] { return *finished == int(strokes.size()); }, 5000);
       seen = watch.opened;
+      notClosed = watch.leftOpen;
       stillOpen = dlg->isVisible();
       onTop = QApplication::activeModalWidget() == dlg;
     });
     QVERIFY(allRead);
     QCOMPARE(seen, opened);
+    QCOMPARE(notClosed, leftOpen);
     QVERIFY(stillOpen);
     QVERIFY(onTop);
     QCOMPARE(profile.values().value(QStringLiteral("Sorttype")), sorttype);

@@ -1,0 +1,27 @@
+// How far a run has read its logs, and a request to stop it, shared
+// between the thread that runs the analysis and the one that shows it.
+// The run adds what it reads and polls the request; the other side sets
+// the size it expects and asks to stop. Every field is atomic, so neither
+// side locks, and a stale value costs at most one late update.
+#ifndef DOVI_ENGINE_BASE_RUN_PROGRESS_H
+#define DOVI_ENGINE_BASE_RUN_PROGRESS_H
+
+#include <atomic>
+#include <cstdint>
+
+struct RunProgress {
+  // Bytes of the logs read so far as they lie on disk: a compressed log
+  // counts its compressed bytes, so that the figure meets bytesTotal.
+  std::atomic<uint64_t> bytesRead{0};
+  // What the logs hold on disk, or -1 while that is not known (a pipe,
+  // standard input).
+  std::atomic<int64_t> bytesTotal{-1};
+  // Set once the user asked to stop; never cleared during a run.
+  std::atomic<bool> cancelRequested{false};
+
+  void AddBytesRead(uint64_t n) { bytesRead.fetch_add(n, std::memory_order_relaxed); }
+  void RequestCancel() { cancelRequested.store(true, std::memory_order_relaxed); }
+  bool CancelRequested() const { return cancelRequested.load(std::memory_order_relaxed); }
+};
+
+#endif  // DOVI_ENGINE_BASE_RUN_PROGRESS_H

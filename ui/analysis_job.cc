@@ -1,0 +1,86 @@
+#include "ui/analysis_job.h"
+
+#include <sys/stat.h>
+
+#include <type_traits>
+#include <utility>
+
+#include "engine/run/log_analyzer.h"
+#include "ui/run_details.h"
+
+namespace {
+
+// The engine takes its RunProgress through SetRunProgress once it has
+// one; the window is written for both, so that a run shows bytes read and
+// stops on Cancel as soon as the engine polls the progress.
+template <class Engine, class = void>
+struct TakesRunProgress : std::false_type {};
+template <class Engine>
+struct TakesRunProgress<Engine, std::void_t<decltype(std::declval<Engine&>().SetRunProgress(
+                                    std::declval<RunProgress*>()))>> : std::true_type {};
+
+template <class Engine>
+void GiveRunProgress(Engine& engine, RunProgress* progress) {
+  if constexpr (TakesRunProgress<Engine>::value) engine.SetRunProgress(progress);
+}
+
+}  // namespace
+
+bool EngineTakesRunProgress() { return TakesRunProgress<CLogAnalyzer>::value; }
+
+// Keeps the engine's messages: they are given on the run's thread, and
+// only the window's may show a box.
+class CAnalysisJob::RecordingDisplay : public MessageDisplay {
+ public:
+  explicit RecordingDisplay(std::vector<Message>* messages) : m_messages(messages) {}
+  void ShowMessage(const char* text, int type) override { m_messages->push_back({text, type}); }
+
+ private:
+  std::vector<Message>* m_messages;
+};
+
+CAnalysisJob::CAnalysisJob(const ReportSettings& settings, const CString& inputPath,
+                           const CString& outputPath, const char* prevPath)
+    : m_display(std::make_unique<RecordingDisplay>(&m_messages)),
+      // The engine is large; it lives on the heap.
+      m_engine(std::make_unique<CLogAnalyzer>(m_display.get())),
+      m_inputPath(inputPath),
+      m_outputPath(outputPath),
+      m_prevPath(prevPath),
+      m_compare(prevPath != nullptr) {
+  m_engine->m_settings = settings;
+  m_engine->SetExportFormat(ExportFormatForPath(m_outputPath));
+  // The window has no control for the log's encoding: it tells by content.
+  m_engine->SetLogEncoding(LogEncoding::kAuto);
+  GiveRunProgress(*m_engine, &m_progress);
+  // The size to read is the log's on disk, where the log is a file.
+  struct stat st;
+  if (stat(m_inputPath, &st) == 0 && S_ISREG(st.st_mode))
+    m_progress.bytesTotal.store(static_cast<int64_t>(st.st_size));
+}
+
+CAnalysisJob::~CAnalysisJob() = default;
+
+void CAnalysisJob::Run() {
+  const char* prev = m_compare ? static_cast<const char*>(m_prevPath) : nullptr;
+  // The command line's call for one log, which decompresses a .gz or .xz
+  // log; but "-", which it reads as standard input, is here a file of that
+  // name, as the window has always read it.
+  if (m_inputPath == CString("-")) {
+    m_written = m_engine->Run(m_inputPath, m_outputPath, prev) != 0;
+  } else {
+    const char* logs[] = {m_inputPath};
+    m_written = m_engine->RunLogs(logs, 1, m_outputPath, prev) != 0;
+  }
+}
+
+std::string CAnalysisJob::Details() const {
+  return RunDetails(*m_engine, m_inputPath, m_outputPath, m_compare ? m_prevPath : nullptr);
+}
+
+QString CAnalysisJob::ProgressLine() const {
+  // Figures the engine does not keep would only ever read 0.
+  if (!EngineTakesRunProgress()) return QStringLiteral("読み込み中…");
+  return ProgressText(m_progress.bytesRead.load(std::memory_order_relaxed),
+                      m_progress.bytesTotal.load(std::memory_order_relaxed));
+}
