@@ -22,7 +22,7 @@ struct ReportLayout {
 // Whether column `c` is written in a run that compares (withPrev non-zero)
 // or not.
 inline bool IsVisibleColumn(const ColumnSpec& c, int withPrev) {
-  return c.prevMode == 0 || withPrev != 0;
+  return c.prevMode == kThisRun || withPrev != 0;
 }
 
 // value / divisor in floating point; an empty divisor gives 0.0.
