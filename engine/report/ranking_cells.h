@@ -8,8 +8,13 @@
 #include <cstdint>
 
 #include "engine/base/column_vocabulary.h"
-#include "engine/report/report_layout.h"
 #include "engine/run/log_analyzer.h"
+
+// value / divisor in floating point; an empty divisor gives 0.0.
+inline double CellRatio(int32_t value, int32_t divisor) {
+  if (divisor == 0) return 0.0;
+  return static_cast<double>(value) / static_cast<double>(divisor);
+}
 
 // One cell's value, before any form writes it.
 struct CellValue {

@@ -25,24 +25,6 @@ inline bool IsVisibleColumn(const ColumnSpec& c, int withPrev) {
   return c.prevMode == kThisRun || withPrev != 0;
 }
 
-// value / divisor in floating point; an empty divisor gives 0.0.
-inline double CellRatio(int32_t value, int32_t divisor) {
-  if (divisor == 0) return 0.0;
-  return static_cast<double>(value) / static_cast<double>(divisor);
-}
-
-// A poster's share of the ranking key in percent.
-inline double KeyShare(const PosterRecord& p, SortKey key, int32_t totalTimes, int32_t totalBytes,
-                       int32_t totalLines) {
-  double share;
-  switch (key) {
-    case SortKey::kMessages: share = CellRatio(p.times, totalTimes); break;
-    case SortKey::kBytes: share = CellRatio(p.bytes, totalBytes); break;
-    default: share = CellRatio(p.lines, totalLines); break;
-  }
-  return share * 100.0;
-}
-
 // Lays out the visible columns of a terminator-ended table.
 void BuildReportLayout(const ColumnSpec* active, int withPrev, ReportLayout* layout);
 
