@@ -1,8 +1,6 @@
 // CSV (RFC 4180) and TSV: a header row of the columns' field names, one row
 // per poster in rank order, and the totals line as the last row, with an
 // empty ID and the handle "total" as the text report shows it.
-#include <charconv>
-
 #include "engine/exports/export_writer.h"
 
 namespace {
@@ -73,12 +71,7 @@ class DelimitedForm : public ExportForm {
       if (j > 0) *out += separator_;
       const ExportValue& v = row.cells[j];
       switch (v.kind) {
-        case ExportValue::kInt: {
-          char digits[24];
-          const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v.number);
-          out->append(digits, r.ptr);
-          break;
-        }
+        case ExportValue::kInt: AppendInteger(v.number, out); break;
         case ExportValue::kDecimal: *out += v.text; break;
         case ExportValue::kText: append_(v.text, out); break;
         case ExportValue::kNone: break;

@@ -105,12 +105,6 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-void AppendNumber(int64_t v, std::string* out) {
-  char digits[24];
-  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
-  out->append(digits, r.ptr);
-}
-
 // A count with a comma every three digits, and a sign when asked.
 void AppendGrouped(int64_t v, bool sign, std::string* out) {
   char digits[24];
@@ -145,11 +139,11 @@ void AppendCellHtml(const ExportColumn& c, const ExportValue& v, bool isNew, std
     // moved up.
     if (v.number > 0) {
       *out += "<span class=\"up\">↑";
-      AppendNumber(v.number, out);
+      AppendInteger(v.number, out);
       *out += "</span>";
     } else if (v.number < 0) {
       *out += "<span class=\"down\">↓";
-      AppendNumber(-v.number, out);
+      AppendInteger(-v.number, out);
       *out += "</span>";
     } else {
       *out += "<span class=\"same\">→</span>";
@@ -166,7 +160,7 @@ void AppendCellHtml(const ExportColumn& c, const ExportValue& v, bool isNew, std
     case ExportValue::kInt:
       // Ranks are written bare; counts grouped, their changes signed.
       if (c.kind == ColRank || c.kind == ColPrevRank) {
-        AppendNumber(v.number, out);
+        AppendInteger(v.number, out);
       } else {
         AppendGrouped(v.number, c.info->prevMode == kJoinedChange, out);
       }
@@ -178,7 +172,7 @@ std::string TotalsCellHtml(const ExportColumn& c, const ExportValue& v) {
   std::string out;
   switch (c.kind) {
     case ColRank:
-    case ColPrevRank: AppendNumber(v.number, &out); return out + "人";
+    case ColPrevRank: AppendInteger(v.number, &out); return out + "人";
     case ColRankDiff: return Grouped(v.number, true) + "人";
     case ColId: return std::string();
     case ColHandle: return "合計";

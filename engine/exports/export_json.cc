@@ -1,7 +1,6 @@
 // JSON: one object with the generator, the input, the settings, the run's
 // summary, the columns, one object per poster in rank order and the
 // totals. The README gives the shape.
-#include <charconv>
 #include <cstdio>
 
 #include "engine/base/ranking_names.h"
@@ -40,12 +39,7 @@ std::string JsonString(const std::string& s) {
 
 void AppendJsonValue(const ExportValue& v, std::string* out) {
   switch (v.kind) {
-    case ExportValue::kInt: {
-      char digits[24];
-      const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v.number);
-      out->append(digits, r.ptr);
-      return;
-    }
+    case ExportValue::kInt: AppendInteger(v.number, out); return;
     case ExportValue::kDecimal: *out += v.text; return;
     case ExportValue::kText: AppendJsonString(v.text, out); return;
     case ExportValue::kNone: break;

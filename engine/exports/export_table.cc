@@ -2,6 +2,7 @@
 // the same values as the report's lines, the conversions to UTF-8 the
 // exports share, and the writing of an export.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -131,6 +132,12 @@ std::string ValidUtf8(const std::string& text) {
     }
   }
   return out;
+}
+
+void AppendInteger(int64_t v, std::string* out) {
+  char digits[24];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+  out->append(digits, r.ptr);
 }
 
 void AppendDecimal(double v, std::string* out) {

@@ -125,6 +125,8 @@ std::unique_ptr<ExportForm> MakeHtmlForm(const ExportTable& table);
 // The form of `format`; null for the text report.
 std::unique_ptr<ExportForm> MakeExportForm(ExportFormat format, const ExportTable& table);
 
+// The number `v` in decimal digits, a minus sign before a negative one.
+void AppendInteger(int64_t v, std::string* out);
 // The figure `v` with one decimal, as printf's "%.1f" writes it.
 void AppendDecimal(double v, std::string* out);
 
