@@ -51,7 +51,8 @@ TEST(RankingNames, HpOrdersByNameAndBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HpOrder order = c.order == HpOrder::kTitleHandle ? HpOrder::kHandleTitle : HpOrder::kTitleHandle;
+    HpOrder order =
+        c.order == HpOrder::kTitleHandle ? HpOrder::kHandleTitle : HpOrder::kTitleHandle;
     ASSERT_TRUE(HpOrderNamed(c.name, &order));
     EXPECT_EQ(c.order, order);
     EXPECT_STREQ(c.name, HpOrderNameOf(c.order));
