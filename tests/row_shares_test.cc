@@ -1,7 +1,7 @@
 // Writing rows in shares: every row once and in order, whether the table
 // is formatted on this thread or in shares on several, through a stream
 // that passes its bytes on or one that converts them; each formatter is
-// used only on the thread that made it.
+// used by one thread alone.
 #include "engine/report/row_shares.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +22,18 @@ std::string RowText(int i) {
   return row + "\n";
 }
 
+// Counts a call on another thread than its first.
 class NumberedRows : public RowFormatter {
  public:
   explicit NumberedRows(std::atomic<int>* wrongThread) : wrongThread_(wrongThread) {}
   void Format(int begin, int end, std::string* text) override {
-    if (std::this_thread::get_id() != maker_) ++*wrongThread_;
+    if (user_ == std::thread::id()) user_ = std::this_thread::get_id();
+    if (std::this_thread::get_id() != user_) ++*wrongThread_;
     for (int i = begin; i < end; ++i) *text += RowText(i);
   }
 
  private:
-  const std::thread::id maker_ = std::this_thread::get_id();
+  std::thread::id user_;
   std::atomic<int>* wrongThread_;
 };
 
@@ -52,8 +54,8 @@ TEST(RowShares, EveryRowOnceInOrder) {
   };
   // Around the call's 64 rows and around the table long enough for
   // threads; a row length far off what the rows take.
-  const Case cases[] = {{0, 8}, {1, 8}, {63, 8}, {64, 8}, {65, 8}, {19999, 8},
-                        {20000, 8}, {20001, 0}, {100003, 8}, {100003, 4096}};
+  const Case cases[] = {{0, 8},     {1, 8},     {63, 8},    {64, 8},     {65, 8},
+                        {19999, 8}, {20000, 8}, {20001, 0}, {100003, 8}, {100003, 4096}};
   for (bool converting : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.rows) + " rows" + (converting ? ", converted" : ""));
@@ -78,13 +80,15 @@ TEST(RowShares, EveryRowOnceInOrder) {
       }
       const std::string written = dir.Read("rows");
       EXPECT_EQ(expected.size(), written.size());
-      const auto diff = std::mismatch(expected.begin(), expected.end(), written.begin(), written.end());
+      const auto diff =
+          std::mismatch(expected.begin(), expected.end(), written.begin(), written.end());
       EXPECT_EQ(expected.size(), static_cast<size_t>(diff.first - expected.begin()))
           << "first difference";
       EXPECT_EQ(0, wrongThread.load());
-      // One formatter for this thread, or one for each helper, at most 8.
+      // One formatter for this thread, or one for each helper, at most 8,
+      // and one more where none of them could start.
       EXPECT_GE(made.load(), 1);
-      EXPECT_LE(made.load(), 8);
+      EXPECT_LE(made.load(), 9);
     }
   }
 }

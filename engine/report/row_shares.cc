@@ -19,8 +19,8 @@ constexpr int kRowsPerCall = 64;
 constexpr size_t kShareBytes = 256 * 1024;
 
 // The threads that format the shares: one for each processor of the
-// machine, at most 8, each running `work`, and joined when this goes. A
-// thread the system refuses is not started, nor any after it. All that
+// machine, at most 8, thread t running work(t), and joined when this goes.
+// A thread the system refuses is not started, nor any after it. All that
 // starts threads for the rows is here.
 class FormattingThreads {
  public:
@@ -28,10 +28,10 @@ class FormattingThreads {
     unsigned threads = std::thread::hardware_concurrency();
     return threads > 8 ? 8 : threads;
   }
-  FormattingThreads(unsigned count, const std::function<void()>& work) {
+  FormattingThreads(unsigned count, const std::function<void(unsigned)>& work) {
     for (unsigned t = 0; t < count; ++t) {
       try {
-        threads_.emplace_back(work);
+        threads_.emplace_back(work, t);
       } catch (const std::system_error&) {
         break;
       }
@@ -103,6 +103,10 @@ void WriteRowsInShares(TextOutputStream& out, int rows, size_t rowBytes,
   // the CR before the LF itself, and the shares go to the file whole.
   const bool direct = out.PassesThrough();
   std::vector<std::string> texts(window);
+  // Room taken here, where no other thread runs, for a share of the most
+  // rows and a little more.
+  const size_t shareRows = static_cast<size_t>(rows) / count + 1;
+  for (std::string& text : texts) text.reserve(shareRows * (rowBytes + 1));
   // The thread that formats a share waits for its text to be free, this
   // one for the share it writes next: each is woken only for that.
   std::mutex mutex;
@@ -111,12 +115,23 @@ void WriteRowsInShares(TextOutputStream& out, int rows, size_t rowBytes,
   std::vector<char> done(count, 0);
   unsigned written = 0;  // shares written, under the mutex
   std::atomic<unsigned> next{0};
+  // Each thread's formatter and scratch text, made here as well, so that
+  // the threads only format.
+  struct Own {
+    std::unique_ptr<RowFormatter> formatter;
+    std::string lines;
+  };
+  std::vector<Own> own(threads);
+  for (Own& h : own) {
+    h.formatter = make();
+    if (direct) h.lines.reserve(kRowsPerCall * (rowBytes + 1));
+  }
   auto shareBegin = [rows, count](unsigned t) {
     return static_cast<int>(static_cast<int64_t>(rows) * t / count);
   };
-  auto format = [&]() {
-    std::unique_ptr<RowFormatter> formatter = make();
-    std::string lines;
+  auto format = [&](unsigned worker) {
+    RowFormatter& formatter = *own[worker].formatter;
+    std::string& lines = own[worker].lines;
     for (unsigned t; (t = next.fetch_add(1)) < count;) {
       {
         std::unique_lock<std::mutex> lock(mutex);
@@ -127,11 +142,11 @@ void WriteRowsInShares(TextOutputStream& out, int rows, size_t rowBytes,
       const int end = shareBegin(t + 1);
       for (int begin = shareBegin(t); begin < end; begin = CallEnd(begin, end)) {
         if (!direct) {
-          formatter->Format(begin, CallEnd(begin, end), &text);
+          formatter.Format(begin, CallEnd(begin, end), &text);
           continue;
         }
         lines.clear();
-        formatter->Format(begin, CallEnd(begin, end), &lines);
+        formatter.Format(begin, CallEnd(begin, end), &lines);
         AppendWithCr(lines, &text);
       }
       std::lock_guard<std::mutex> lock(mutex);

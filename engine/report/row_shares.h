@@ -14,9 +14,9 @@
 
 #include "engine/report/text_output.h"
 
-// Formats rows for one thread, which makes its own and is the only one to
-// call it; state kept between calls (a converter, prepared formats) is
-// kept per thread.
+// Formats rows for one thread: each thread that formats has one of its
+// own, made before it starts, so that state kept between calls (a
+// converter, prepared formats) is never shared.
 class RowFormatter {
  public:
   virtual ~RowFormatter() = default;
@@ -25,7 +25,7 @@ class RowFormatter {
   virtual void Format(int begin, int end, std::string* text) = 0;
 };
 
-// Makes the formatter of one thread; called on each thread that formats.
+// Makes the formatter of one thread; called on the thread that writes.
 using MakeRowFormatter = std::function<std::unique_ptr<RowFormatter>()>;
 
 // Writes the lines of the rows 0 to `rows` - 1 to `out`, in order.
