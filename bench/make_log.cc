@@ -4,7 +4,7 @@
 // one 80-byte chunk. Deterministic for a given seed.
 //
 //   dovi-bench-log [--kind K] [--size-mib N] [--posters N] [--body-lines N]
-//                  [--line-kib N] [--seed N] OUTPUT
+//                  [--line-kib N] [--seed N] [--every-poster] OUTPUT
 //
 // Kinds of log (--kind):
 //   forum       messages of 1 to --body-lines body lines (default 10), then
@@ -15,6 +15,10 @@
 //               included; a message is a line that starts as an HP header
 //               and three body lines
 //   headers     every line an HP header
+//
+// --every-poster gives the first messages to each poster in turn, so that
+// every poster writes (given room for a message each), for a ranking as
+// long as the poster count.
 //
 // Prints what it wrote: bytes, lines, messages, posters that wrote.
 #include <algorithm>
@@ -239,9 +243,10 @@ void FillText(Rng& r, size_t bytes, std::string& out) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: dovi-bench-log [--kind forum|no-lf|long-lines|headers] [--size-mib N] "
-               "[--posters N] [--body-lines N] [--line-kib N] [--seed N] OUTPUT\n");
+  std::fprintf(
+      stderr,
+      "usage: dovi-bench-log [--kind forum|no-lf|long-lines|headers] [--size-mib N] "
+      "[--posters N] [--body-lines N] [--line-kib N] [--seed N] [--every-poster] OUTPUT\n");
   return 2;
 }
 
@@ -256,12 +261,15 @@ int main(int argc, char** argv) {
   int maxBodyLines = 10;
   long lineKib = 4096;
   unsigned long seed = 1;
+  bool everyPoster = false;
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--kind" || arg == "--size-mib" || arg == "--posters" || arg == "--body-lines" ||
-         arg == "--line-kib" || arg == "--seed") &&
-        i + 1 < argc) {
+    if (arg == "--every-poster") {
+      everyPoster = true;
+    } else if ((arg == "--kind" || arg == "--size-mib" || arg == "--posters" ||
+                arg == "--body-lines" || arg == "--line-kib" || arg == "--seed") &&
+               i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--kind") {
         if (value == "forum")
@@ -307,6 +315,11 @@ int main(int argc, char** argv) {
   std::vector<Poster> posters = MakePosters(r, static_cast<size_t>(posterCount));
   PosterPicker picker(static_cast<size_t>(posterCount));
   std::vector<char> wrote(static_cast<size_t>(posterCount), 0);
+  // The poster of the message numbered `message`.
+  auto pick = [&](long message) {
+    if (everyPoster && message <= posterCount) return static_cast<size_t>(message - 1);
+    return picker.Pick(r);
+  };
 
   const uint64_t target = static_cast<uint64_t>(sizeMib * 1024 * 1024);
   uint64_t bytes = 0, lines = 0;
@@ -321,7 +334,7 @@ int main(int argc, char** argv) {
     if (kind == Kind::kNoLf) {
       if (messages == 0) {
         ++messages;
-        size_t who = picker.Pick(r);
+        size_t who = pick(messages);
         wrote[who] = 1;
         HpHeader(r, messages, posters[who], block);
         block.resize(block.size() - 2);  // no CR LF
@@ -332,7 +345,7 @@ int main(int argc, char** argv) {
       size_t start = block.size();
       if (lines % 4 == 0) {
         ++messages;
-        size_t who = picker.Pick(r);
+        size_t who = pick(messages);
         wrote[who] = 1;
         HpHeader(r, messages, posters[who], block);
         block.resize(block.size() - 2);
@@ -350,12 +363,12 @@ int main(int argc, char** argv) {
       continue;
     } else if (kind == Kind::kHeaders) {
       ++messages;
-      size_t who = picker.Pick(r);
+      size_t who = pick(messages);
       wrote[who] = 1;
       HpHeader(r, messages, posters[who], block);
     } else {
       ++messages;
-      size_t who = picker.Pick(r);
+      size_t who = pick(messages);
       wrote[who] = 1;
       if (r.Chance(50))
         NumberedHeader(r, messages, posters[who], block);

@@ -19,7 +19,11 @@
 # About one case in seven has its logs in UTF-8 or EUC-JP, read with
 # --encoding, and sometimes UTF-8 reports, read back by runs b and c; some
 # have aliases, exclusions, another table size, or several logs, and run
-# a sometimes reads its log gzipped.
+# a sometimes reads its log gzipped. About one run in six writes an export
+# (--format csv, tsv, json or html) in place of the text report, and a few
+# add --summary or --strict. One case in 100 has a table of more than
+# 20,000 posters (--max-posters 60000), whose rows are written on several
+# threads, often as exports.
 # One case in 100 has a log of 9 to 34 MiB, read in parts, with nasty bytes
 # where the parts may begin, and a copy of it a few bytes shorter; both are
 # also run on 2 to 8 processors (runs p2 to p8, q2 to q8), since the number

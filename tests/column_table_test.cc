@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "tests/engine_fixture.h"
 
@@ -61,6 +63,35 @@ TEST(ColumnTable, MasterEntriesHaveTheirPlaceAndWidth) {
   }
   EXPECT_LT(engine->m_columns[14].kind, 0);
   EXPECT_LT(engine->m_columns[14].width, 1);
+}
+
+// Each column setting of the profile selects one column, the list of
+// flags follows the columns, and no two columns share a name or a class.
+TEST(ColumnVocabulary, OneRowPerColumnAndSetting) {
+  int flags = 0;
+  for (const ReportSettingKey& k : kReportSettingKeys) {
+    const bool isColumnSetting = std::string(k.name).rfind("Out", 0) == 0;
+    int columns = 0;
+    for (const ColumnInfo& c : kColumns) columns += c.flag == k.field ? 1 : 0;
+    EXPECT_EQ(isColumnSetting ? 1 : 0, columns) << k.name;
+    flags += isColumnSetting ? 1 : 0;
+  }
+  ASSERT_EQ(flags, kColumnFlagCount);
+  int last = -1;
+  for (const ColumnFlag& f : kColumnFlags) {
+    EXPECT_GT(f.kind, last);
+    EXPECT_EQ(kColumns[f.kind].flag, f.field);
+    last = f.kind;
+  }
+  std::set<std::string> keys, classes;
+  for (const ColumnInfo& c : kColumns) {
+    EXPECT_TRUE(keys.insert(c.key).second) << c.key;
+    EXPECT_TRUE(classes.insert(c.htmlClass).second) << c.htmlClass;
+    // A column always shown is one of this run's figures.
+    if (c.flag == nullptr) {
+      EXPECT_EQ(kThisRun, c.prevMode) << c.key;
+    }
+  }
 }
 
 }  // namespace

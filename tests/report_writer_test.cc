@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/report/ranking_cells.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -259,6 +260,100 @@ TEST(ReportWriter, VersionLineCarriesThePathInShiftJis) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("Dovi ver 1.30 (" + dir.path() + "/" + c.expected + ")", lines[0]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The value of every column kind in a poster's row, in the row of a
+// poster the previous report lacks, and in the totals line, from a table
+// set up by hand: alpha (6 messages, 540 bytes, 6 lines) new, bravo (4,
+// 300, 4) ranked first last time with 5, 420 and 4.
+TEST(RankingCells, TheValueOfEachColumnKind) {
+  auto engine = MakeEngine();
+  engine->m_settings = DefaultReportSettings();
+  engine->m_posterCount = 2;
+  engine->m_posters[0] = {"AAA00001", "alpha", 6, 540, 6};
+  engine->m_posters[1] = {"BBB00002", "bravo", 4, 300, 4};
+  engine->m_totalTimes = 10;
+  engine->m_totalBytes = 840;
+  engine->m_totalLines = 10;
+  engine->m_prevCount = 1;
+  engine->m_prevPosters[0] = {"BBB00002", "bravo", 5, 420, 4};
+  engine->m_prevTotalTimes = 9;
+  engine->m_prevTotalBytes = 800;
+  engine->m_prevTotalLines = 8;
+  engine->IndexPrevPosters();
+  const Ranking ranking(*engine, true);
+  ASSERT_EQ(2, ranking.rows());
+  const RankingLine alpha = ranking.Row(0);
+  const RankingLine bravo = ranking.Row(1);
+  const RankingLine& totals = ranking.Totals();
+
+  struct Case {
+    int32_t kind;
+    const RankingLine* line;
+    CellValue::Type type;
+    double value;  // the count or the ratio
+    const char* text;
+  };
+  const Case cases[] = {
+      {ColRank, &alpha, CellValue::kCount, 1, nullptr},
+      {ColRank, &bravo, CellValue::kCount, 2, nullptr},
+      {ColRank, &totals, CellValue::kCount, 2, nullptr},
+      {ColPrevRank, &alpha, CellValue::kMissing, 0, nullptr},
+      {ColPrevRank, &bravo, CellValue::kCount, 1, nullptr},
+      {ColPrevRank, &totals, CellValue::kCount, 1, nullptr},
+      // A poster's change is the places it rose; the totals' the posters
+      // gained.
+      {ColRankDiff, &alpha, CellValue::kMissing, 0, nullptr},
+      {ColRankDiff, &bravo, CellValue::kCount, -1, nullptr},
+      {ColRankDiff, &totals, CellValue::kCount, 1, nullptr},
+      {ColId, &alpha, CellValue::kText, 0, "AAA00001"},
+      {ColId, &totals, CellValue::kText, 0, ""},
+      {ColHandle, &bravo, CellValue::kText, 0, "bravo"},
+      {ColHandle, &totals, CellValue::kText, 0, "total"},
+      {ColTimes, &alpha, CellValue::kCount, 6, nullptr},
+      {ColTimes, &totals, CellValue::kCount, 10, nullptr},
+      {ColTimesDiff, &alpha, CellValue::kMissing, 0, nullptr},
+      {ColTimesDiff, &bravo, CellValue::kCount, -1, nullptr},
+      {ColTimesDiff, &totals, CellValue::kCount, 1, nullptr},
+      {ColBytes, &bravo, CellValue::kCount, 300, nullptr},
+      {ColBytesDiff, &bravo, CellValue::kCount, -120, nullptr},
+      {ColBytesDiff, &totals, CellValue::kCount, 40, nullptr},
+      {ColBytesPer, &alpha, CellValue::kRatio, 90.0, nullptr},
+      {ColBytesPer, &totals, CellValue::kRatio, 84.0, nullptr},
+      {ColLines, &bravo, CellValue::kCount, 4, nullptr},
+      {ColLinesDiff, &bravo, CellValue::kCount, 0, nullptr},
+      {ColLinesDiff, &totals, CellValue::kCount, 2, nullptr},
+      {ColLinesPer, &totals, CellValue::kRatio, 1.0, nullptr},
+      {ColPer, &alpha, CellValue::kRatio, 60.0, nullptr},
+      {ColPer, &bravo, CellValue::kRatio, 40.0, nullptr},
+      {ColPer, &totals, CellValue::kWhole, 100.0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kColumns[c.kind].key) + (c.line == &totals ? " of the totals" : "") +
+                 (c.line == &alpha ? " of alpha" : "") + (c.line == &bravo ? " of bravo" : ""));
+    const CellValue v = ranking.Value(c.kind, *c.line);
+    ASSERT_EQ(c.type, v.type);
+    if (v.type == CellValue::kCount) {
+      EXPECT_EQ(static_cast<int64_t>(c.value), v.count);
+    } else if (v.type == CellValue::kRatio) {
+      EXPECT_DOUBLE_EQ(c.value, v.ratio);
+    } else if (v.type == CellValue::kText) {
+      EXPECT_STREQ(c.text, v.text);
+    }
+  }
+  // The share follows the ranking key.
+  engine->m_settings.Sorttype = 1;
+  const Ranking byBytes(*engine, true);
+  EXPECT_DOUBLE_EQ(540.0 / 840.0 * 100.0, byBytes.Value(ColPer, byBytes.Row(0)).ratio);
+  EXPECT_DOUBLE_EQ(300.0 / 840.0 * 100.0, byBytes.RowShare(1));
+  // Not comparing, nobody has a previous row.
+  const Ranking alone(*engine, false);
+  EXPECT_EQ(CellValue::kMissing, alone.Value(ColTimesDiff, alone.Row(1)).type);
+  EXPECT_EQ(CellValue::kCount, alone.Value(ColTimesDiff, alone.Totals()).type);
 }
 
 }  // namespace

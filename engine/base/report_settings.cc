@@ -12,15 +12,6 @@ const ReportSettingKey kReportSettingKeys[14] = {
     {"HP_colon", 1, &ReportSettings::HP_colon},   {"HP_T_H", 1, &ReportSettings::HP_T_H},
 };
 
-const ColumnFlag kColumnFlags[kColumnFlagCount] = {
-    {&ReportSettings::OutLast1, ColPrevRank},   {&ReportSettings::OutLast2, ColRankDiff},
-    {&ReportSettings::OutTimes1, ColTimes},     {&ReportSettings::OutTimes2, ColTimesDiff},
-    {&ReportSettings::OutBytes1, ColBytes},     {&ReportSettings::OutBytes2, ColBytesDiff},
-    {&ReportSettings::OutBytes3, ColBytesPer},  {&ReportSettings::OutLines1, ColLines},
-    {&ReportSettings::OutLines2, ColLinesDiff}, {&ReportSettings::OutLines3, ColLinesPer},
-    {&ReportSettings::OutPer, ColPer},
-};
-
 ReportSettings DefaultReportSettings() {
   ReportSettings s{};
   for (const ReportSettingKey& key : kReportSettingKeys) s.*key.field = key.defaultValue;

@@ -22,24 +22,6 @@ struct ReportSettings {
   int32_t HP_T_H;
 };
 
-// Column kinds; a kind is also the column's position in the master table.
-enum ColumnKind {
-  ColRank = 0,
-  ColPrevRank = 1,
-  ColRankDiff = 2,
-  ColId = 3,
-  ColHandle = 4,
-  ColTimes = 5,
-  ColTimesDiff = 6,
-  ColBytes = 7,
-  ColBytesDiff = 8,
-  ColBytesPer = 9,
-  ColLines = 10,
-  ColLinesDiff = 11,
-  ColLinesPer = 12,
-  ColPer = 13,
-};
-
 // The ranking key. The profile stores it as the integer Sorttype: 0 ranks
 // by messages, 1 by bytes, and any other value by lines.
 enum class SortKey { kMessages, kBytes, kLines };
@@ -59,15 +41,6 @@ inline int32_t SorttypeOf(SortKey key) {
   }
   return 2;
 }
-
-// The eleven column flags, each with the column it selects, in the order
-// of the columns; the rank, the ID and the handle are always written.
-struct ColumnFlag {
-  int32_t ReportSettings::*field;
-  ColumnKind kind;
-};
-constexpr int kColumnFlagCount = 11;
-extern const ColumnFlag kColumnFlags[kColumnFlagCount];
 
 // One profile key: its exact spelling, the value a first start uses, and
 // the field it stores. The table lists the keys in field order, which is

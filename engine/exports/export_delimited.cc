@@ -5,75 +5,91 @@
 
 namespace {
 
-// The cell as a plain field: numbers as digits, a missing value empty.
-std::string Field(const ExportValue& v) {
-  switch (v.kind) {
-    case ExportValue::kInt: return std::to_string(v.number);
-    case ExportValue::kDecimal:
-    case ExportValue::kText: return v.text;
-    case ExportValue::kNone: break;
-  }
-  return std::string();
-}
-
 // Quotes a field that holds a comma, a quote or a line break, doubling its
 // quotes; also one with a blank at either end, which some readers trim.
-std::string CsvField(const std::string& f) {
+void AppendCsvField(const std::string& f, std::string* out) {
   bool quote = f.find_first_of(",\"\r\n") != std::string::npos ||
                (!f.empty() && (f.front() == ' ' || f.back() == ' '));
-  if (!quote) return f;
-  std::string q = "\"";
-  for (char c : f) {
-    if (c == '"') q += '"';
-    q += c;
+  if (!quote) {
+    *out += f;
+    return;
   }
-  q += '"';
-  return q;
+  *out += '"';
+  for (char c : f) {
+    if (c == '"') *out += '"';
+    *out += c;
+  }
+  *out += '"';
 }
 
 // TSV has no quoting: a tab or a line break in a field becomes a blank.
-std::string TsvField(const std::string& f) {
-  std::string t = f;
-  for (char& c : t) {
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  }
-  return t;
+void AppendTsvField(const std::string& f, std::string* out) {
+  for (char c : f) *out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
 }
 
-// The header row, the rows and the totals row, each field through
-// `encode`, fields joined by `separator`. A run that compares adds the
-// column "new": 1 for a poster the previous report does not have, else 0.
-template <class Encode>
-void WriteDelimited(const ExportTable& t, char separator, Encode encode, std::string* out) {
-  auto line = [&](const std::vector<std::string>& fields) {
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) *out += separator;
-      *out += encode(fields[i]);
+// The header row, the rows and the totals row, fields joined by
+// `separator`, each text through `append`; numbers are digits, which
+// neither form changes, and a missing value is empty. A run that compares
+// adds the column "new": 1 for a poster the previous report does not
+// have, else 0.
+class DelimitedForm : public ExportForm {
+ public:
+  using AppendField = void (*)(const std::string& field, std::string* out);
+  DelimitedForm(const ExportTable& table, char separator, AppendField append)
+      : table_(table), separator_(separator), append_(append) {}
+
+  void Head(std::string* out) const override {
+    for (size_t j = 0; j < table_.columns.size(); ++j) {
+      if (j > 0) *out += separator_;
+      append_(table_.columns[j].info->key, out);
+    }
+    if (table_.comparing) {
+      if (!table_.columns.empty()) *out += separator_;
+      append_("new", out);
     }
     *out += '\n';
-  };
-  std::vector<std::string> fields;
-  for (const ExportColumn& c : t.columns) fields.push_back(c.key);
-  if (t.comparing) fields.push_back("new");
-  line(fields);
-  for (const ExportRow& r : t.rows) {
-    fields.clear();
-    for (const ExportValue& v : r.cells) fields.push_back(Field(v));
-    if (t.comparing) fields.push_back(r.isNew ? "1" : "0");
-    line(fields);
   }
-  fields.clear();
-  for (const ExportValue& v : t.totals.cells) fields.push_back(Field(v));
-  if (t.comparing) fields.push_back("");
-  line(fields);
-}
+
+  void Row(int, const ExportRow& row, std::string* out) const override {
+    Cells(row, out);
+    if (table_.comparing) {
+      if (!row.cells.empty()) *out += separator_;
+      *out += row.isNew ? '1' : '0';
+    }
+    *out += '\n';
+  }
+
+  void Foot(std::string* out) const override {
+    Cells(table_.totals, out);
+    if (table_.comparing && !table_.totals.cells.empty()) *out += separator_;
+    *out += '\n';
+  }
+
+ private:
+  void Cells(const ExportRow& row, std::string* out) const {
+    for (size_t j = 0; j < row.cells.size(); ++j) {
+      if (j > 0) *out += separator_;
+      const ExportValue& v = row.cells[j];
+      switch (v.kind) {
+        case ExportValue::kInt: AppendInteger(v.number, out); break;
+        case ExportValue::kDecimal: *out += v.text; break;
+        case ExportValue::kText: append_(v.text, out); break;
+        case ExportValue::kNone: break;
+      }
+    }
+  }
+
+  const ExportTable& table_;
+  const char separator_;
+  const AppendField append_;
+};
 
 }  // namespace
 
-void WriteCsv(const ExportTable& table, std::string* out) {
-  WriteDelimited(table, ',', CsvField, out);
+std::unique_ptr<ExportForm> MakeCsvForm(const ExportTable& table) {
+  return std::make_unique<DelimitedForm>(table, ',', AppendCsvField);
 }
 
-void WriteTsv(const ExportTable& table, std::string* out) {
-  WriteDelimited(table, '\t', TsvField, out);
+std::unique_ptr<ExportForm> MakeTsvForm(const ExportTable& table) {
+  return std::make_unique<DelimitedForm>(table, '\t', AppendTsvField);
 }

@@ -6,9 +6,11 @@
 // black on white.
 #include <time.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/ranking_names.h"
 #include "engine/exports/export_writer.h"
 
 namespace {
@@ -104,71 +106,77 @@ std::string Escaped(const std::string& text) {
 }
 
 // A count with a comma every three digits, and a sign when asked.
-std::string Grouped(int64_t v, bool sign) {
-  std::string digits = std::to_string(v < 0 ? -v : v);
-  std::string out;
-  int n = static_cast<int>(digits.size());
+void AppendGrouped(int64_t v, bool sign, std::string* out) {
+  char digits[24];
+  const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, magnitude);
+  const int n = static_cast<int>(r.ptr - digits);
+  if (v < 0) {
+    *out += '-';
+  } else if (sign) {
+    *out += '+';
+  }
   for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += ',';
-    out += digits[static_cast<size_t>(i)];
-  }
-  if (v < 0) return "-" + out;
-  return sign ? "+" + out : out;
-}
-
-const char* ColumnClass(int32_t kind) {
-  switch (kind) {
-    case ColRank: return "c-rank";
-    case ColPrevRank: return "c-prev";
-    case ColRankDiff: return "c-change";
-    case ColId: return "c-id";
-    case ColHandle: return "c-handle";
-    case ColTimes: return "c-times";
-    case ColTimesDiff: return "c-times-change";
-    case ColBytes: return "c-bytes";
-    case ColBytesDiff: return "c-bytes-change";
-    case ColBytesPer: return "c-bytes-per";
-    case ColLines: return "c-lines";
-    case ColLinesDiff: return "c-lines-change";
-    case ColLinesPer: return "c-lines-per";
-    case ColPer: return "c-share";
-    default: return "c";
+    if (i > 0 && (n - i) % 3 == 0) *out += ',';
+    *out += digits[i];
   }
 }
 
-bool IsChange(int32_t kind) {
-  return kind == ColTimesDiff || kind == ColBytesDiff || kind == ColLinesDiff;
+std::string Grouped(int64_t v, bool sign) {
+  std::string out;
+  AppendGrouped(v, sign, &out);
+  return out;
 }
 
-// A row's cell, as text for the page, and the class of its text if any.
-std::string CellHtml(const ExportColumn& c, const ExportValue& v, bool isNew) {
+// A row's cell, as text for the page.
+void AppendCellHtml(const ExportColumn& c, const ExportValue& v, bool isNew, std::string* out) {
   if (c.kind == ColRankDiff) {
-    if (v.kind == ExportValue::kNone) return isNew ? "<span class=\"new\">NEW</span>" : "–";
+    if (v.kind == ExportValue::kNone) {
+      *out += isNew ? "<span class=\"new\">NEW</span>" : "–";
+      return;
+    }
     // The change is previous rank minus rank: positive when the poster
     // moved up.
-    if (v.number > 0) return "<span class=\"up\">↑" + std::to_string(v.number) + "</span>";
-    if (v.number < 0) return "<span class=\"down\">↓" + std::to_string(-v.number) + "</span>";
-    return "<span class=\"same\">→</span>";
+    if (v.number > 0) {
+      *out += "<span class=\"up\">↑";
+      AppendInteger(v.number, out);
+      *out += "</span>";
+    } else if (v.number < 0) {
+      *out += "<span class=\"down\">↓";
+      AppendInteger(-v.number, out);
+      *out += "</span>";
+    } else {
+      *out += "<span class=\"same\">→</span>";
+    }
+    return;
   }
   switch (v.kind) {
-    case ExportValue::kNone: return "–";
-    case ExportValue::kText: return Escaped(v.text);
-    case ExportValue::kDecimal: return c.kind == ColPer ? v.text + "%" : v.text;
+    case ExportValue::kNone: *out += "–"; return;
+    case ExportValue::kText: AppendEscaped(out, v.text); return;
+    case ExportValue::kDecimal:
+      *out += v.text;
+      if (c.kind == ColPer) *out += '%';
+      return;
     case ExportValue::kInt:
-      if (c.kind == ColRank || c.kind == ColPrevRank) return std::to_string(v.number);
-      return Grouped(v.number, IsChange(c.kind));
+      // Ranks are written bare; counts grouped, their changes signed.
+      if (c.kind == ColRank || c.kind == ColPrevRank) {
+        AppendInteger(v.number, out);
+      } else {
+        AppendGrouped(v.number, c.info->prevMode == kJoinedChange, out);
+      }
+      return;
   }
-  return std::string();
 }
 
 std::string TotalsCellHtml(const ExportColumn& c, const ExportValue& v) {
+  std::string out;
   switch (c.kind) {
     case ColRank:
-    case ColPrevRank: return std::to_string(v.number) + "人";
+    case ColPrevRank: AppendInteger(v.number, &out); return out + "人";
     case ColRankDiff: return Grouped(v.number, true) + "人";
     case ColId: return std::string();
     case ColHandle: return "合計";
-    default: return CellHtml(c, v, false);
+    default: AppendCellHtml(c, v, false, &out); return out;
   }
 }
 
@@ -191,150 +199,175 @@ std::string BaseName(const std::string& path) {
   return base.empty() ? path : base;
 }
 
-const char* RankingKeyText(SortKey key) {
-  switch (key) {
-    case SortKey::kMessages: return "回数";
-    case SortKey::kBytes: return "文字数";
-    case SortKey::kLines: break;
-  }
-  return "行数";
-}
-
 void Figure(std::string* o, const char* name, const std::string& valueHtml) {
   *o += "<dt>";
   *o += name;
   *o += "</dt><dd>" + valueHtml + "</dd>\n";
 }
 
-void WriteFooter(const ExportTable& t, std::string* o) {
-  const RunSummary& s = t.summary;
-  *o += "<footer>\n<h2>この集計について</h2>\n<dl>\n";
-  Figure(o, "見つかった発言",
-         Grouped(s.Messages(), false) + " 件（番号付きの見出し " +
-             Grouped(s.headers[kNumberedLayout], false) + "・HP形式の見出し " +
-             Grouped(s.headers[kHpLayout], false) + "）");
-  Figure(o, "投稿者", Grouped(s.posters, false) + " 人");
-  Figure(o, "表に入りきらなかった投稿者",
-         Grouped(s.postersDropped, false) + (s.postersDroppedExact ? " 人" : " 人以上") +
-             "（数えなかった発言 " + Grouped(s.messagesDropped, false) + " 件）");
-  Figure(o, "最初の見出しより前の本文",
-         Grouped(s.leadLines, false) + " 行・" + Grouped(s.leadBytes, false) +
-             " バイト（だれの分にも数えていません）");
-  Figure(o, "読んだ行", Grouped(s.chunks, false) + " 行・" + Grouped(s.bytes, false) + " バイト");
-  std::string prev = Escaped(BaseName(t.previous));
-  switch (s.comparison) {
-    case Comparison::kNotAsked: Figure(o, "前回との比較", "なし"); break;
-    case Comparison::kMade:
-      Figure(o, "前回との比較",
-             prev + " の " + Grouped(s.prevRowsRead, false) + " 行を読み、" +
-                 Grouped(s.prevRowsMatched, false) + " 行が今回の投稿者と一致");
-      break;
-    case Comparison::kNoRows:
-      Figure(o, "前回との比較", prev + " から読める行がなく、比較していません");
-      break;
-    case Comparison::kNoTotals:
-      Figure(o, "前回との比較", prev + " が合計の行の前で終わっていて、比較していません");
-      break;
-  }
-  if (s.comparison == Comparison::kMade &&
-      (s.timesChangeOff || s.bytesChangeOff || s.linesChangeOff)) {
-    std::string off;
-    auto add = [&off](bool on, const char* name) {
-      if (!on) return;
-      if (!off.empty()) off += "・";
-      off += name;
-    };
-    add(s.timesChangeOff, "回数の変動");
-    add(s.bytesChangeOff, "文字数の変動");
-    add(s.linesChangeOff, "行数の変動");
-    Figure(o, "前回にない列", off + "（出していません）");
-  }
-  *o += "</dl>\n<p>" + Escaped(t.generator) + " で作成</p>\n</footer>\n";
-}
-
-}  // namespace
-
-void WriteHtml(const ExportTable& t, std::string* out) {
-  std::string& o = *out;
-  const std::string log = Escaped(BaseName(t.input));
-  const std::string date = JapaneseDate(t.date, false);
-  const char* key = RankingKeyText(SortKeyFrom(t.settings.Sorttype));
-
-  o += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
-  o += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  o += "<meta name=\"color-scheme\" content=\"light dark\">\n";
-  // The page needs nothing from outside, and may load nothing.
-  o += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-       "style-src 'unsafe-inline'\">\n";
-  o += "<meta name=\"generator\" content=\"" + Escaped(t.generator) + "\">\n";
-  o += "<title>" + log + " の発言ランキング（" + date + "）</title>\n";
-  o += "<style>\n";
-  o += kStyle;
-  o += "</style>\n</head>\n<body>\n<header>\n";
-  o += "<h1>" + log + " の発言ランキング</h1>\n";
-  o += "<p class=\"meta\"><time datetime=\"" + JapaneseDate(t.date, true) + "\">" + date +
-       "</time>・" + key + "の多い順";
-  if (t.comparing) o += "・前回（" + Escaped(BaseName(t.previous)) + "）と比較";
-  o += "</p>\n</header>\n<main>\n<div class=\"table\">\n<table>\n<thead>\n<tr>";
-
-  // The bar follows the handle, or the rank when there were no handle.
-  size_t barAfter = 0;
-  for (size_t j = 0; j < t.columns.size(); ++j) {
-    if (t.columns[j].kind == ColHandle) barAfter = j;
-  }
-  std::string barLabel = std::string(key) + "の比率";
-  for (size_t j = 0; j < t.columns.size(); ++j) {
-    o += "<th scope=\"col\" class=\"" + std::string(ColumnClass(t.columns[j].kind)) + "\">" +
-         Escaped(t.columns[j].label) + "</th>";
-    if (j == barAfter) o += "<th scope=\"col\" class=\"c-bar\">" + barLabel + "</th>";
-  }
-  o += "</tr>\n</thead>\n<tbody>\n";
-
-  // Bars are drawn to the scale of the largest share, which fills its cell.
-  double top = 0.0;
-  for (const ExportRow& r : t.rows) top = r.keyShare > top ? r.keyShare : top;
-  for (const ExportRow& r : t.rows) {
-    o += "<tr>";
-    for (size_t j = 0; j < t.columns.size(); ++j) {
-      const ExportColumn& c = t.columns[j];
-      o += "<td class=\"";
-      o += ColumnClass(c.kind);
-      o += "\"";
+class HtmlForm : public ExportForm {
+ public:
+  explicit HtmlForm(const ExportTable& table)
+      : t_(table),
+        key_(table.Label(RankingKeyNameOf(SortKeyFrom(table.settings.Sorttype)).column)),
+        barLabel_(key_ + "の比率"),
+        top_(table.TopShare()) {
+    // The bar follows the handle, or the rank when there were no handle.
+    for (size_t j = 0; j < t_.columns.size(); ++j) {
+      if (t_.columns[j].kind == ColHandle) barAfter_ = j;
+    }
+    // Each cell's opening tag, once: its class and, where a narrow screen
+    // shows it, its column's name.
+    for (const ExportColumn& c : t_.columns) {
+      std::string open = "<td class=\"" + std::string(c.info->htmlClass) + "\"";
       if (c.kind != ColRank && c.kind != ColHandle && c.kind != ColRankDiff)
-        o += " data-label=\"" + Escaped(c.label) + "\"";
-      o += ">" + CellHtml(c, r.cells[j], r.isNew) + "</td>";
-      if (j == barAfter) {
-        char width[32];
-        std::snprintf(width, sizeof width, "%.1f", top > 0.0 ? r.keyShare / top * 100.0 : 0.0);
-        char share[32];
-        std::snprintf(share, sizeof share, "%.1f", r.keyShare);
-        // The share as the bar's own text, for readers that do not see it.
-        o += "<td class=\"c-bar\"><span class=\"bar\" title=\"" + barLabel + " " + share +
-             "%\"><span style=\"width:" + width + "%\">" + share + "%</span></span></td>";
-      }
+        open += " data-label=\"" + Escaped(*c.label) + "\"";
+      cellOpen_.push_back(open + ">");
+    }
+  }
+
+  void Head(std::string* out) const override {
+    std::string& o = *out;
+    const std::string log = Escaped(BaseName(t_.input));
+    const std::string date = JapaneseDate(t_.date, false);
+    o += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
+    o += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    o += "<meta name=\"color-scheme\" content=\"light dark\">\n";
+    // The page needs nothing from outside, and may load nothing.
+    o += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+         "style-src 'unsafe-inline'\">\n";
+    o += "<meta name=\"generator\" content=\"" + Escaped(t_.generator) + "\">\n";
+    o += "<title>" + log + " の発言ランキング（" + date + "）</title>\n";
+    o += "<style>\n";
+    o += kStyle;
+    o += "</style>\n</head>\n<body>\n<header>\n";
+    o += "<h1>" + log + " の発言ランキング</h1>\n";
+    o += "<p class=\"meta\"><time datetime=\"" + JapaneseDate(t_.date, true) + "\">" + date +
+         "</time>・" + key_ + "の多い順";
+    if (t_.comparing) o += "・前回（" + Escaped(BaseName(t_.previous)) + "）と比較";
+    o += "</p>\n</header>\n<main>\n<div class=\"table\">\n<table>\n<thead>\n<tr>";
+    for (size_t j = 0; j < t_.columns.size(); ++j) {
+      o += "<th scope=\"col\" class=\"" + std::string(t_.columns[j].info->htmlClass) + "\">" +
+           Escaped(*t_.columns[j].label) + "</th>";
+      if (j == barAfter_) o += "<th scope=\"col\" class=\"c-bar\">" + barLabel_ + "</th>";
+    }
+    o += "</tr>\n</thead>\n<tbody>\n";
+  }
+
+  void Row(int, const ExportRow& row, std::string* out) const override {
+    std::string& o = *out;
+    o += "<tr>";
+    for (size_t j = 0; j < t_.columns.size(); ++j) {
+      o += cellOpen_[j];
+      AppendCellHtml(t_.columns[j], row.cells[j], row.isNew, out);
+      o += "</td>";
+      if (j == barAfter_) Bar(row.keyShare, out);
     }
     o += "</tr>\n";
   }
-  if (t.rows.empty()) {
-    // An empty body would be dropped by some tools; say why it is empty.
-    o += "<tr class=\"empty\"><td colspan=\"" + std::to_string(t.columns.size() + 1) +
-         "\">投稿者はいません</td></tr>\n";
-  }
-  o += "</tbody>\n<tfoot>\n<tr>";
-  for (size_t j = 0; j < t.columns.size(); ++j) {
-    const ExportColumn& c = t.columns[j];
-    if (c.kind == ColHandle) {
-      o += "<th scope=\"row\" class=\"c-handle\">合計</th>";
-    } else {
-      o += "<td class=\"";
-      o += ColumnClass(c.kind);
-      o += "\"";
-      if (c.kind != ColRank && c.kind != ColId) o += " data-label=\"" + Escaped(c.label) + "\"";
-      o += ">" + TotalsCellHtml(c, t.totals.cells[j]) + "</td>";
+
+  void Foot(std::string* out) const override {
+    std::string& o = *out;
+    if (t_.rows() == 0) {
+      // An empty body would be dropped by some tools; say why it is empty.
+      o += "<tr class=\"empty\"><td colspan=\"" + std::to_string(t_.columns.size() + 1) +
+           "\">投稿者はいません</td></tr>\n";
     }
-    if (j == barAfter) o += "<td class=\"c-bar\"></td>";
+    o += "</tbody>\n<tfoot>\n<tr>";
+    for (size_t j = 0; j < t_.columns.size(); ++j) {
+      const ExportColumn& c = t_.columns[j];
+      if (c.kind == ColHandle) {
+        o += "<th scope=\"row\" class=\"c-handle\">合計</th>";
+      } else {
+        o += "<td class=\"";
+        o += c.info->htmlClass;
+        o += "\"";
+        if (c.kind != ColRank && c.kind != ColId) o += " data-label=\"" + Escaped(*c.label) + "\"";
+        o += ">" + TotalsCellHtml(c, t_.totals.cells[j]) + "</td>";
+      }
+      if (j == barAfter_) o += "<td class=\"c-bar\"></td>";
+    }
+    o += "</tr>\n</tfoot>\n</table>\n</div>\n</main>\n";
+    Footer(out);
+    o += "</body>\n</html>\n";
   }
-  o += "</tr>\n</tfoot>\n</table>\n</div>\n</main>\n";
-  WriteFooter(t, &o);
-  o += "</body>\n</html>\n";
+
+ private:
+  // A poster's bar, drawn to the scale of the largest share, which fills
+  // its cell, with the share as its own text for readers that do not see
+  // it.
+  void Bar(double share, std::string* out) const {
+    std::string& o = *out;
+    std::string figure;
+    AppendDecimal(share, &figure);
+    o += "<td class=\"c-bar\"><span class=\"bar\" title=\"";
+    o += barLabel_;
+    o += ' ';
+    o += figure;
+    o += "%\"><span style=\"width:";
+    AppendDecimal(top_ > 0.0 ? share / top_ * 100.0 : 0.0, out);
+    o += "%\">";
+    o += figure;
+    o += "%</span></span></td>";
+  }
+
+  void Footer(std::string* o) const {
+    const RunSummary& s = t_.summary;
+    *o += "<footer>\n<h2>この集計について</h2>\n<dl>\n";
+    Figure(o, "見つかった発言",
+           Grouped(s.Messages(), false) + " 件（番号付きの見出し " +
+               Grouped(s.headers[kNumberedLayout], false) + "・HP形式の見出し " +
+               Grouped(s.headers[kHpLayout], false) + "）");
+    Figure(o, "投稿者", Grouped(s.posters, false) + " 人");
+    Figure(o, "表に入りきらなかった投稿者",
+           Grouped(s.postersDropped, false) + (s.postersDroppedExact ? " 人" : " 人以上") +
+               "（数えなかった発言 " + Grouped(s.messagesDropped, false) + " 件）");
+    Figure(o, "最初の見出しより前の本文",
+           Grouped(s.leadLines, false) + " 行・" + Grouped(s.leadBytes, false) +
+               " バイト（だれの分にも数えていません）");
+    Figure(o, "読んだ行", Grouped(s.chunks, false) + " 行・" + Grouped(s.bytes, false) + " バイト");
+    std::string prev = Escaped(BaseName(t_.previous));
+    switch (s.comparison) {
+      case Comparison::kNotAsked: Figure(o, "前回との比較", "なし"); break;
+      case Comparison::kMade:
+        Figure(o, "前回との比較",
+               prev + " の " + Grouped(s.prevRowsRead, false) + " 行を読み、" +
+                   Grouped(s.prevRowsMatched, false) + " 行が今回の投稿者と一致");
+        break;
+      case Comparison::kNoRows:
+        Figure(o, "前回との比較", prev + " から読める行がなく、比較していません");
+        break;
+      case Comparison::kNoTotals:
+        Figure(o, "前回との比較", prev + " が合計の行の前で終わっていて、比較していません");
+        break;
+    }
+    if (s.comparison == Comparison::kMade &&
+        (s.timesChangeOff || s.bytesChangeOff || s.linesChangeOff)) {
+      // The change columns that the previous report could not give.
+      std::string off;
+      auto add = [this, &off](bool on, ColumnKind kind) {
+        if (!on) return;
+        if (!off.empty()) off += "・";
+        off += t_.Label(kind);
+      };
+      add(s.timesChangeOff, ColTimesDiff);
+      add(s.bytesChangeOff, ColBytesDiff);
+      add(s.linesChangeOff, ColLinesDiff);
+      Figure(o, "前回にない列", off + "（出していません）");
+    }
+    *o += "</dl>\n<p>" + Escaped(t_.generator) + " で作成</p>\n</footer>\n";
+  }
+
+  const ExportTable& t_;
+  const std::string key_;  // the ranking key's name
+  const std::string barLabel_;
+  const double top_;
+  size_t barAfter_ = 0;
+  std::vector<std::string> cellOpen_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportForm> MakeHtmlForm(const ExportTable& table) {
+  return std::make_unique<HtmlForm>(table);
 }

@@ -3,42 +3,60 @@
 // totals. The README gives the shape.
 #include <cstdio>
 
+#include "engine/base/ranking_names.h"
 #include "engine/exports/export_writer.h"
 
 namespace {
 
-std::string JsonString(const std::string& s) {
-  std::string q = "\"";
+void AppendJsonString(const std::string& s, std::string* q) {
+  *q += '"';
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': q += "\\\""; break;
-      case '\\': q += "\\\\"; break;
-      case '\n': q += "\\n"; break;
-      case '\r': q += "\\r"; break;
-      case '\t': q += "\\t"; break;
+      case '"': *q += "\\\""; break;
+      case '\\': *q += "\\\\"; break;
+      case '\n': *q += "\\n"; break;
+      case '\r': *q += "\\r"; break;
+      case '\t': *q += "\\t"; break;
       default:
         if (c < 0x20) {
           char u[8];
           std::snprintf(u, sizeof u, "\\u%04X", c);
-          q += u;
+          *q += u;
         } else {
-          q += ch;
+          *q += ch;
         }
     }
   }
-  q += '"';
+  *q += '"';
+}
+
+std::string JsonString(const std::string& s) {
+  std::string q;
+  AppendJsonString(s, &q);
   return q;
 }
 
-std::string JsonValue(const ExportValue& v) {
+void AppendJsonValue(const ExportValue& v, std::string* out) {
   switch (v.kind) {
-    case ExportValue::kInt: return std::to_string(v.number);
-    case ExportValue::kDecimal: return v.text;
-    case ExportValue::kText: return JsonString(v.text);
+    case ExportValue::kInt: AppendInteger(v.number, out); return;
+    case ExportValue::kDecimal: *out += v.text; return;
+    case ExportValue::kText: AppendJsonString(v.text, out); return;
     case ExportValue::kNone: break;
   }
-  return "null";
+  *out += "null";
+}
+
+// The bytes in upper-case hex, two digits each, as a JSON string.
+void AppendHexString(const std::string& bytes, std::string* out) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  *out += '"';
+  for (char b : bytes) {
+    const unsigned c = static_cast<unsigned char>(b);
+    *out += kDigits[c >> 4];
+    *out += kDigits[c & 15];
+  }
+  *out += '"';
 }
 
 std::string SummaryValue(const SummaryFigure& f) {
@@ -63,72 +81,87 @@ std::string SummaryValue(const SummaryFigure& f) {
   return "null";
 }
 
-const char* RankingKeyName(SortKey key) {
-  switch (key) {
-    case SortKey::kMessages: return "messages";
-    case SortKey::kBytes: return "bytes";
-    case SortKey::kLines: break;
+class JsonForm : public ExportForm {
+ public:
+  explicit JsonForm(const ExportTable& table) : t_(table) {
+    // Each member's name as it is written, once.
+    for (const ExportColumn& c : t_.columns) names_.push_back(JsonString(c.info->key) + ": ");
   }
-  return "lines";
-}
+
+  void Head(std::string* out) const override {
+    std::string& o = *out;
+    o += "{\n";
+    o += "  \"generator\": " + JsonString(t_.generator) + ",\n";
+    o += "  \"input\": " + JsonString(t_.input) + ",\n";
+
+    o += "  \"settings\": {";
+    for (int i = 0; i < kReportSettingKeyCount; ++i) {
+      const ReportSettingKey& k = kReportSettingKeys[i];
+      o += JsonString(k.name) + ": " + std::to_string(t_.settings.*k.field) + ", ";
+    }
+    const SortKey key = SortKeyFrom(t_.settings.Sorttype);
+    o += "\"ranking_key\": " + JsonString(RankingKeyNameOf(key).name) + "},\n";
+
+    SummaryFigure figures[kMaxSummaryFigures];
+    int n = SummaryFigures(t_.summary, t_.hasPrevious ? t_.previous.c_str() : nullptr, figures,
+                           kMaxSummaryFigures);
+    o += "  \"summary\": {";
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) o += ", ";
+      o += JsonString(figures[i].name) + ": " + SummaryValue(figures[i]);
+    }
+    o += "},\n";
+
+    o += "  \"columns\": [";
+    for (size_t j = 0; j < t_.columns.size(); ++j) {
+      if (j > 0) o += ", ";
+      o += JsonString(t_.columns[j].info->key);
+    }
+    o += "],\n";
+    o += "  \"posters\": [";
+  }
+
+  void Row(int index, const ExportRow& row, std::string* out) const override {
+    std::string& o = *out;
+    o += index > 0 ? ",\n    {" : "\n    {";
+    for (size_t j = 0; j < t_.columns.size(); ++j) {
+      if (j > 0) o += ", ";
+      o += names_[j];
+      AppendJsonValue(row.cells[j], out);
+      // The handle's own bytes, so that nothing the conversion lost is gone.
+      if (t_.columns[j].kind == ColHandle) {
+        o += ", \"handle_hex\": ";
+        AppendHexString(row.cells[j].raw, out);
+      }
+    }
+    o += ", \"new\": ";
+    o += t_.comparing ? (row.isNew ? "true" : "false") : "null";
+    o += "}";
+  }
+
+  void Foot(std::string* out) const override {
+    std::string& o = *out;
+    o += t_.rows() == 0 ? "],\n" : "\n  ],\n";
+    o += "  \"totals\": {";
+    bool first = true;
+    for (size_t j = 0; j < t_.columns.size(); ++j) {
+      if (t_.columns[j].kind == ColId || t_.columns[j].kind == ColHandle) continue;
+      if (!first) o += ", ";
+      first = false;
+      o += names_[j];
+      AppendJsonValue(t_.totals.cells[j], out);
+    }
+    o += "}\n";
+    o += "}\n";
+  }
+
+ private:
+  const ExportTable& t_;
+  std::vector<std::string> names_;
+};
 
 }  // namespace
 
-void WriteJson(const ExportTable& t, std::string* out) {
-  std::string& o = *out;
-  o += "{\n";
-  o += "  \"generator\": " + JsonString(t.generator) + ",\n";
-  o += "  \"input\": " + JsonString(t.input) + ",\n";
-
-  o += "  \"settings\": {";
-  for (int i = 0; i < kReportSettingKeyCount; ++i) {
-    const ReportSettingKey& k = kReportSettingKeys[i];
-    o += JsonString(k.name) + ": " + std::to_string(t.settings.*k.field) + ", ";
-  }
-  o += "\"ranking_key\": " + JsonString(RankingKeyName(SortKeyFrom(t.settings.Sorttype))) + "},\n";
-
-  SummaryFigure figures[kMaxSummaryFigures];
-  int n = SummaryFigures(t.summary, t.hasPrevious ? t.previous.c_str() : nullptr, figures,
-                         kMaxSummaryFigures);
-  o += "  \"summary\": {";
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) o += ", ";
-    o += JsonString(figures[i].name) + ": " + SummaryValue(figures[i]);
-  }
-  o += "},\n";
-
-  o += "  \"columns\": [";
-  for (size_t j = 0; j < t.columns.size(); ++j) {
-    if (j > 0) o += ", ";
-    o += JsonString(t.columns[j].key);
-  }
-  o += "],\n";
-
-  o += "  \"posters\": [";
-  for (size_t i = 0; i < t.rows.size(); ++i) {
-    const ExportRow& r = t.rows[i];
-    o += i > 0 ? ",\n    {" : "\n    {";
-    for (size_t j = 0; j < t.columns.size(); ++j) {
-      if (j > 0) o += ", ";
-      o += JsonString(t.columns[j].key) + ": " + JsonValue(r.cells[j]);
-      // The handle's own bytes, so that nothing the conversion lost is gone.
-      if (t.columns[j].kind == ColHandle)
-        o += ", \"handle_hex\": " + JsonString(HexBytes(r.cells[j].raw));
-    }
-    o += ", \"new\": ";
-    o += t.comparing ? (r.isNew ? "true" : "false") : "null";
-    o += "}";
-  }
-  o += t.rows.empty() ? "],\n" : "\n  ],\n";
-
-  o += "  \"totals\": {";
-  bool first = true;
-  for (size_t j = 0; j < t.columns.size(); ++j) {
-    if (t.columns[j].kind == ColId || t.columns[j].kind == ColHandle) continue;
-    if (!first) o += ", ";
-    first = false;
-    o += JsonString(t.columns[j].key) + ": " + JsonValue(t.totals.cells[j]);
-  }
-  o += "}\n";
-  o += "}\n";
+std::unique_ptr<ExportForm> MakeJsonForm(const ExportTable& table) {
+  return std::make_unique<JsonForm>(table);
 }

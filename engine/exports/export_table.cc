@@ -1,81 +1,19 @@
-// The table the exports are written from, built cell by cell as the report
-// writer writes its lines, and the conversions to UTF-8 they share.
-#include <iconv.h>
-
+// The table the exports are written from, its rows made cell by cell from
+// the same values as the report's lines, the conversions to UTF-8 the
+// exports share, and the writing of an export.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/exports/export_writer.h"
+#include "engine/report/cell_format.h"
 #include "engine/report/report_layout.h"
+#include "engine/report/row_shares.h"
 
 namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
-
-struct ColumnKey {
-  int32_t kind;
-  const char* key;
-};
-
-const ColumnKey kColumnKeys[] = {
-    {ColRank, "rank"},
-    {ColPrevRank, "prev_rank"},
-    {ColRankDiff, "rank_change"},
-    {ColId, "id"},
-    {ColHandle, "handle"},
-    {ColTimes, "messages"},
-    {ColTimesDiff, "messages_change"},
-    {ColBytes, "bytes"},
-    {ColBytesDiff, "bytes_change"},
-    {ColBytesPer, "bytes_per_message"},
-    {ColLines, "lines"},
-    {ColLinesDiff, "lines_change"},
-    {ColLinesPer, "lines_per_message"},
-    {ColPer, "share"},
-};
-
-const char* KeyOf(int32_t kind) {
-  for (const ColumnKey& k : kColumnKeys) {
-    if (k.kind == kind) return k.key;
-  }
-  return "";
-}
-
-ExportValue Int(int64_t v) {
-  ExportValue e;
-  e.kind = ExportValue::kInt;
-  e.number = v;
-  return e;
-}
-
-// The report prints these with one decimal; the same conversion gives the
-// same digits.
-ExportValue Decimal(double v) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.1f", v);
-  ExportValue e;
-  e.kind = ExportValue::kDecimal;
-  e.text = text;
-  return e;
-}
-
-ExportValue Text(const char* bytes) {
-  ExportValue e;
-  e.kind = ExportValue::kText;
-  e.raw = bytes;
-  e.text = Cp932ToUtf8(bytes, e.raw.size());
-  return e;
-}
-
-// A handle as the exports show it: without the blanks that pad the
-// handle field of a numbered header. Its bytes keep them.
-ExportValue Handle(const char* bytes) {
-  ExportValue e = Text(bytes);
-  size_t end = e.text.find_last_not_of(' ');
-  e.text.erase(end == std::string::npos ? 0 : end + 1);
-  return e;
-}
 
 // Length of the well-formed UTF-8 sequence at `p` (n bytes left), or 0.
 size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
@@ -104,20 +42,61 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
   return len;
 }
 
+// A handle as the exports show it: without the blanks that pad the
+// handle field of a numbered header. Its bytes keep them.
+void TrimBlanks(std::string* text) {
+  const size_t end = text->find_last_not_of(' ');
+  text->erase(end == std::string::npos ? 0 : end + 1);
+}
+
+// The rows of an export, for one thread, with its own converter.
+class ExportRows : public RowFormatter {
+ public:
+  ExportRows(const ExportTable& table, const ExportForm& form) : table_(table), form_(form) {}
+  void Format(int begin, int end, std::string* text) override {
+    for (int i = begin; i < end; ++i) {
+      table_.Row(i, utf8_, &row_);
+      form_.Row(i, row_, text);
+    }
+  }
+
+ private:
+  const ExportTable& table_;
+  const ExportForm& form_;
+  Utf8FromCp932 utf8_;
+  ExportRow row_;
+};
+
+// About the bytes of a row in `form`: those of the first row and a quarter
+// more, for the handles that are longer.
+size_t RowBytes(const ExportTable& table, const ExportForm& form) {
+  if (table.rows() == 0) return 0;
+  ExportRows first(table, form);
+  std::string text;
+  first.Format(0, 1, &text);
+  return text.size() + text.size() / 4 + 16;
+}
+
 }  // namespace
 
-std::string Cp932ToUtf8(const char* bytes, size_t size) {
-  std::string out;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+void Utf8FromCp932::Append(const char* bytes, size_t size, std::string* out) {
+  // ASCII is the same in both, and many texts have nothing else.
+  size_t ascii = 0;
+  while (ascii < size && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  out->append(bytes, ascii);
+  if (ascii == size) return;
+  bytes += ascii;
+  size -= ascii;
+  if (!cd_.IsOpen() && !failed_) failed_ = !cd_.Open("UTF-8", "CP932");
+  if (failed_) {
     // Without the converter only ASCII can be trusted.
     for (size_t i = 0; i < size; ++i) {
       if (static_cast<unsigned char>(bytes[i]) < 0x80)
-        out += bytes[i];
+        *out += bytes[i];
       else
-        out += kReplacement;
+        *out += kReplacement;
     }
-    return out;
+    return;
   }
   char* in = const_cast<char*>(bytes);
   size_t inLeft = size;
@@ -125,19 +104,17 @@ std::string Cp932ToUtf8(const char* bytes, size_t size) {
     char buffer[256];
     char* o = buffer;
     size_t outLeft = sizeof buffer;
-    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    out.append(buffer, static_cast<size_t>(o - buffer));
+    size_t r = cd_.Convert(&in, &inLeft, &o, &outLeft);
+    out->append(buffer, static_cast<size_t>(o - buffer));
     if (r == static_cast<size_t>(-1) && errno != E2BIG) {
       // EILSEQ or a character cut short at the end: one byte goes, and
       // the conversion goes on from the next.
-      out += kReplacement;
+      *out += kReplacement;
       ++in;
       --inLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      cd_.Reset();
     }
   }
-  iconv_close(cd);
-  return out;
 }
 
 std::string ValidUtf8(const std::string& text) {
@@ -157,122 +134,127 @@ std::string ValidUtf8(const std::string& text) {
   return out;
 }
 
-std::string HexBytes(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char b : bytes) {
-    const unsigned c = static_cast<unsigned char>(b);
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
+void AppendInteger(int64_t v, std::string* out) {
+  char digits[24];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+  out->append(digits, r.ptr);
 }
 
-void BuildExportTable(const CLogAnalyzer& e, int withPrev, const ReportSettings& given,
-                      const char* inputPath, const char* prevPath, std::time_t date,
-                      ExportTable* t) {
-  char generator[32];
-  std::snprintf(generator, sizeof generator, "Dovi %s", kDoviVersion);
-  t->generator = generator;
-  t->input = ValidUtf8(inputPath);
-  t->hasPrevious = prevPath != nullptr;
-  t->previous = prevPath != nullptr ? ValidUtf8(prevPath) : std::string();
-  t->comparing = withPrev != 0;
-  t->settings = given;
-  t->date = date;
-  t->summary = e.m_summary;
+void AppendDecimal(double v, std::string* out) {
+  // The report's own conversion, which writes what printf would.
+  static const CellFormat kOneDecimal = [] {
+    CellFormat f;
+    f.Parse("%.1f");
+    return f;
+  }();
+  char text[400];
+  int n = kOneDecimal.Float(v, text, sizeof text);
+  if (n < 0) n = std::snprintf(text, sizeof text, "%.1f", v);
+  if (n < 0) return;
+  out->append(text,
+              static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
+}
 
+ExportTable::ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportSettings& given,
+                         const char* inputPath, const char* prevPath, std::time_t when)
+    : ranking_(engine, withPrev != 0 && engine.m_prevCount > 0) {
+  // The run.
+  char name[32];
+  std::snprintf(name, sizeof name, "Dovi %s", kDoviVersion);
+  generator = name;
+  input = ValidUtf8(inputPath);
+  hasPrevious = prevPath != nullptr;
+  previous = prevPath != nullptr ? ValidUtf8(prevPath) : std::string();
+  comparing = withPrev != 0;
+  settings = given;
+  date = when;
+  summary = engine.m_summary;
+
+  // The columns the report would show, with their names.
+  Utf8FromCp932 utf8;
+  for (const ColumnInfo& c : kColumns)
+    labels_[c.kind] = utf8.Convert(c.title, std::strlen(c.title));
   ReportLayout layout;
-  BuildReportLayout(e.m_activeColumns, withPrev, &layout);
-  t->columns.clear();
+  BuildReportLayout(engine.m_activeColumns, withPrev, &layout);
   for (int j = 0; j < layout.count; ++j) {
-    const ColumnSpec& c = *layout.columns[j];
-    t->columns.push_back({c.kind, KeyOf(c.kind), Cp932ToUtf8(c.title, std::strlen(c.title))});
+    const ColumnInfo* info = FindColumn(layout.columns[j]->kind);
+    if (info != nullptr) columns.push_back({info->kind, info, &labels_[info->kind]});
   }
 
-  const SortKey sortKey = SortKeyFrom(e.m_settings.Sorttype);
-  t->rows.clear();
-  for (int i = 0; i < e.m_posterCount; ++i) {
-    const PosterRecord& p = e.m_posters[i];
-    const int prevIndex = withPrev != 0 && e.m_prevCount > 0 ? e.FindPrevSlot(p.id) : -1;
-    const PosterRecord* prev = prevIndex >= 0 ? &e.m_prevPosters[prevIndex] : nullptr;
-    const int64_t rank = i + 1;
-    ExportRow row;
-    row.isNew = withPrev != 0 && prev == nullptr;
-    row.keyShare = KeyShare(p, sortKey, e.m_totalTimes, e.m_totalBytes, e.m_totalLines);
-    for (int j = 0; j < layout.count; ++j) {
-      const ColumnSpec& c = *layout.columns[j];
-      if (c.prevMode != 0 && prev == nullptr) {
-        row.cells.push_back(ExportValue());
-        continue;
-      }
-      switch (c.kind) {
-        case ColRank: row.cells.push_back(Int(rank)); break;
-        case ColPrevRank: row.cells.push_back(Int(prevIndex + 1)); break;
-        case ColRankDiff: row.cells.push_back(Int(prevIndex + 1 - rank)); break;
-        case ColId: row.cells.push_back(Text(p.id)); break;
-        case ColHandle: row.cells.push_back(Handle(p.handle)); break;
-        case ColTimes: row.cells.push_back(Int(p.times)); break;
-        case ColTimesDiff:
-          row.cells.push_back(Int(static_cast<int64_t>(p.times) - prev->times));
-          break;
-        case ColBytes: row.cells.push_back(Int(p.bytes)); break;
-        case ColBytesDiff:
-          row.cells.push_back(Int(static_cast<int64_t>(p.bytes) - prev->bytes));
-          break;
-        case ColBytesPer: row.cells.push_back(Decimal(CellRatio(p.bytes, p.times))); break;
-        case ColLines: row.cells.push_back(Int(p.lines)); break;
-        case ColLinesDiff:
-          row.cells.push_back(Int(static_cast<int64_t>(p.lines) - prev->lines));
-          break;
-        case ColLinesPer: row.cells.push_back(Decimal(CellRatio(p.lines, p.times))); break;
-        case ColPer: row.cells.push_back(Decimal(row.keyShare)); break;
-        default: row.cells.push_back(ExportValue()); break;
-      }
-    }
-    t->rows.push_back(std::move(row));
-  }
+  Fill(ranking_.Totals(), utf8, &totals);
+}
 
-  ExportRow& totals = t->totals;
-  totals = ExportRow();
-  totals.keyShare = 100.0;
-  for (int j = 0; j < layout.count; ++j) {
-    const ColumnSpec& c = *layout.columns[j];
-    ExportValue v;
-    switch (c.kind) {
-      case ColRank: v = Int(e.m_posterCount); break;
-      case ColPrevRank: v = Int(e.m_prevCount); break;
-      case ColRankDiff: v = Int(static_cast<int64_t>(e.m_posterCount) - e.m_prevCount); break;
-      case ColId: v = Text(""); break;
-      case ColHandle: v = Text("total"); break;
-      case ColTimes: v = Int(e.m_totalTimes); break;
-      case ColTimesDiff: v = Int(static_cast<int64_t>(e.m_totalTimes) - e.m_prevTotalTimes); break;
-      case ColBytes: v = Int(e.m_totalBytes); break;
-      case ColBytesDiff: v = Int(static_cast<int64_t>(e.m_totalBytes) - e.m_prevTotalBytes); break;
-      case ColBytesPer: v = Decimal(CellRatio(e.m_totalBytes, e.m_totalTimes)); break;
-      case ColLines: v = Int(e.m_totalLines); break;
-      case ColLinesDiff: v = Int(static_cast<int64_t>(e.m_totalLines) - e.m_prevTotalLines); break;
-      case ColLinesPer: v = Decimal(CellRatio(e.m_totalLines, e.m_totalTimes)); break;
-      // The report's totals cell says 100%, whatever the rows add up to.
-      case ColPer: v = Decimal(100.0); break;
-      default: break;
+void ExportTable::Row(int i, Utf8FromCp932& utf8, ExportRow* row) const {
+  Fill(ranking_.Row(i), utf8, row);
+}
+
+void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row) const {
+  row->cells.resize(columns.size());
+  row->isNew = comparing && line.prev == nullptr;
+  row->keyShare = ranking_.KeyShare(line);
+  for (size_t j = 0; j < columns.size(); ++j) {
+    const CellValue value = ranking_.Value(columns[j].kind, line);
+    ExportValue& cell = row->cells[j];
+    cell.number = 0;
+    cell.text.clear();
+    cell.raw.clear();
+    switch (value.type) {
+      case CellValue::kMissing: cell.kind = ExportValue::kNone; break;
+      case CellValue::kCount:
+        cell.kind = ExportValue::kInt;
+        cell.number = value.count;
+        break;
+      // The report prints these with one decimal; the same conversion
+      // gives the same digits.
+      case CellValue::kRatio:
+      case CellValue::kWhole:
+        cell.kind = ExportValue::kDecimal;
+        AppendDecimal(value.ratio, &cell.text);
+        break;
+      case CellValue::kText:
+        cell.kind = ExportValue::kText;
+        cell.raw = value.text;
+        utf8.Append(cell.raw.data(), cell.raw.size(), &cell.text);
+        if (columns[j].kind == ColHandle) TrimBlanks(&cell.text);
+        break;
     }
-    totals.cells.push_back(std::move(v));
   }
+}
+
+double ExportTable::TopShare() const {
+  double top = 0.0;
+  for (int i = 0; i < ranking_.rows(); ++i) {
+    const double share = ranking_.RowShare(i);
+    top = share > top ? share : top;
+  }
+  return top;
+}
+
+std::unique_ptr<ExportForm> MakeExportForm(ExportFormat format, const ExportTable& table) {
+  switch (format) {
+    case ExportFormat::kCsv: return MakeCsvForm(table);
+    case ExportFormat::kTsv: return MakeTsvForm(table);
+    case ExportFormat::kJson: return MakeJsonForm(table);
+    case ExportFormat::kHtml: return MakeHtmlForm(table);
+    case ExportFormat::kText: break;
+  }
+  return nullptr;
 }
 
 void CLogAnalyzer::WriteExport(ExportFormat format, const char* inputPath, const char* prevPath,
                                int withPrev) {
-  ExportTable table;
-  std::time_t date = m_reportTime != 0 ? m_reportTime : std::time(nullptr);
-  BuildExportTable(*this, withPrev, m_givenSettings, inputPath, prevPath, date, &table);
-  std::string out;
-  switch (format) {
-    case ExportFormat::kCsv: WriteCsv(table, &out); break;
-    case ExportFormat::kTsv: WriteTsv(table, &out); break;
-    case ExportFormat::kJson: WriteJson(table, &out); break;
-    case ExportFormat::kHtml: WriteHtml(table, &out); break;
-    case ExportFormat::kText: break;
-  }
-  m_outFile.Write(out.data(), out.size());
+  const std::time_t date = m_reportTime != 0 ? m_reportTime : std::time(nullptr);
+  const ExportTable table(*this, withPrev, m_givenSettings, inputPath, prevPath, date);
+  const std::unique_ptr<ExportForm> form = MakeExportForm(format, table);
+  if (form == nullptr) return;
+  std::string text;
+  form->Head(&text);
+  m_outFile.Write(text.data(), text.size());
+  WriteRowsInShares(m_outFile, table.rows(), RowBytes(table, *form),
+                    [&table, &form]() -> std::unique_ptr<RowFormatter> {
+                      return std::make_unique<ExportRows>(table, *form);
+                    });
+  text.clear();
+  form->Foot(&text);
+  m_outFile.Write(text.data(), text.size());
 }

@@ -1,18 +1,47 @@
 // The exports: the ranking of a run in CSV, TSV, JSON or one HTML page, in
 // UTF-8. They hold what the text report of the same run shows (its
-// columns, its ranking, its numbers and its totals) taken from one table
-// built the way the report writer builds its lines; only the form differs.
-// None is read back as a previous report.
+// columns, its ranking, its numbers and its totals), each cell taken from
+// the same Ranking::Value as the report's; only the form differs. None is
+// read back as a previous report.
+//
+// A form writes the file in three steps: its head, one row per poster
+// (many rows side by side on several threads, as the report's are), and
+// its foot with the totals.
 #ifndef DOVI_ENGINE_EXPORTS_EXPORT_WRITER_H
 #define DOVI_ENGINE_EXPORTS_EXPORT_WRITER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/column_vocabulary.h"
+#include "engine/base/iconv_converter.h"
+#include "engine/exports/export_format.h"
+#include "engine/report/ranking_cells.h"
 #include "engine/run/log_analyzer.h"
 #include "engine/table/run_summary.h"
+
+// Shift-JIS (CP932) bytes as UTF-8, through one conversion kept for the
+// converter's life and opened when the first byte beyond ASCII comes; a
+// byte that does not begin a character that converts becomes U+FFFD. One
+// thread's: each thread that converts has its own.
+class Utf8FromCp932 {
+ public:
+  // Appends the conversion of `size` bytes to `out`.
+  void Append(const char* bytes, size_t size, std::string* out);
+  std::string Convert(const char* bytes, size_t size) {
+    std::string out;
+    Append(bytes, size, &out);
+    return out;
+  }
+
+ private:
+  IconvConverter cd_;
+  bool failed_ = false;  // the library has no such conversion
+};
 
 // One cell: a whole number, a figure with one decimal as the report prints
 // it, a text, or nothing (a comparison value of a poster the previous
@@ -26,9 +55,9 @@ struct ExportValue {
 };
 
 struct ExportColumn {
-  int32_t kind;       // a ColumnKind
-  const char* key;    // English field name: "messages", "bytes_change"
-  std::string label;  // the column's Japanese name, UTF-8
+  int32_t kind;              // a ColumnKind
+  const ColumnInfo* info;    // its row of the column vocabulary
+  const std::string* label;  // its full name, UTF-8
 };
 
 struct ExportRow {
@@ -37,7 +66,17 @@ struct ExportRow {
   double keyShare = 0.0;           // share of the ranking key in percent
 };
 
-struct ExportTable {
+// What an export shows of a run: the run's description, its columns and
+// totals, and its rows, each made when a form writes it.
+class ExportTable {
+ public:
+  // The table of a run whose posters are ranked, previous report read and
+  // columns selected, as WriteReport(withPrev) would write it.
+  ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportSettings& given,
+              const char* inputPath, const char* prevPath, std::time_t date);
+  ExportTable(const ExportTable&) = delete;
+  ExportTable& operator=(const ExportTable&) = delete;
+
   std::string generator;  // "Dovi 1.30"
   std::string input;      // the log's path, UTF-8
   std::string previous;   // the previous report's path, UTF-8; empty if none
@@ -45,34 +84,54 @@ struct ExportTable {
   bool comparing = false;  // the run compares: rows can be new
   ReportSettings settings{};
   std::time_t date = 0;
-  std::vector<ExportColumn> columns;
-  std::vector<ExportRow> rows;  // rank order
-  ExportRow totals;             // the totals line's cells
   RunSummary summary;
+  std::vector<ExportColumn> columns;
+  ExportRow totals;  // the totals line's cells
+
+  // The posters ranked, and the row of the poster of rank i + 1, its texts
+  // converted by `utf8`; `row` may be reused. Safe on several threads at
+  // once, each with a converter and a row of its own.
+  int rows() const { return ranking_.rows(); }
+  void Row(int i, Utf8FromCp932& utf8, ExportRow* row) const;
+  // The largest share of the ranking key among the rows; 0 with none.
+  double TopShare() const;
+  // The full name of any column kind, UTF-8.
+  const std::string& Label(ColumnKind kind) const { return labels_[kind]; }
+
+ private:
+  void Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row) const;
+
+  const Ranking ranking_;
+  std::string labels_[kColumnKinds];
 };
 
-// The table of a run whose posters are ranked, previous report read and
-// columns selected, as WriteReport(withPrev) would write it.
-void BuildExportTable(const CLogAnalyzer& engine, int withPrev, const ReportSettings& given,
-                      const char* inputPath, const char* prevPath, std::time_t date,
-                      ExportTable* table);
+// One export's form, made for its table, which must outlive it.
+class ExportForm {
+ public:
+  virtual ~ExportForm() = default;
+  // Each appends its part of the file to `out`, with LF line ends (the
+  // output stream writes each as CR LF): what comes before the rows, the
+  // row of rank index + 1, and the totals and what follows them. Row may
+  // be called on several threads at once.
+  virtual void Head(std::string* out) const = 0;
+  virtual void Row(int index, const ExportRow& row, std::string* out) const = 0;
+  virtual void Foot(std::string* out) const = 0;
+};
 
-// Each appends the whole file to `out`, with LF line ends (the output
-// stream writes each as CR LF).
-void WriteCsv(const ExportTable& table, std::string* out);
-void WriteTsv(const ExportTable& table, std::string* out);
-void WriteJson(const ExportTable& table, std::string* out);
-void WriteHtml(const ExportTable& table, std::string* out);
+std::unique_ptr<ExportForm> MakeCsvForm(const ExportTable& table);
+std::unique_ptr<ExportForm> MakeTsvForm(const ExportTable& table);
+std::unique_ptr<ExportForm> MakeJsonForm(const ExportTable& table);
+std::unique_ptr<ExportForm> MakeHtmlForm(const ExportTable& table);
+// The form of `format`; null for the text report.
+std::unique_ptr<ExportForm> MakeExportForm(ExportFormat format, const ExportTable& table);
 
-// Shift-JIS (CP932) bytes as UTF-8; a byte that does not begin a character
-// that converts becomes U+FFFD.
-std::string Cp932ToUtf8(const char* bytes, size_t size);
+// The number `v` in decimal digits, a minus sign before a negative one.
+void AppendInteger(int64_t v, std::string* out);
+// The figure `v` with one decimal, as printf's "%.1f" writes it.
+void AppendDecimal(double v, std::string* out);
 
 // UTF-8 with every byte that is not part of a well-formed sequence
 // replaced by U+FFFD.
 std::string ValidUtf8(const std::string& text);
-
-// The bytes in upper-case hex, two digits each.
-std::string HexBytes(const std::string& bytes);
 
 #endif  // DOVI_ENGINE_EXPORTS_EXPORT_WRITER_H

@@ -497,26 +497,20 @@ Cp932Converter::Cp932Converter(LogEncoding encoding) : encoding_(encoding) {
   spare.store(kSpareEntry, std::memory_order_relaxed);
 }
 
-Cp932Converter::~Cp932Converter() {
-  if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv_close(iconv_);
-}
-
 uint16_t Cp932Converter::Ask(const char* bytes, size_t size) {
-  if (iconv_ == reinterpret_cast<iconv_t>(-1)) {
-    iconv_ = iconv_open("CP932", encoding_ == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP-MS");
-    if (iconv_ == reinterpret_cast<iconv_t>(-1)) {
-      failed_ = true;
-      return kNoCp932;
-    }
+  if (!iconv_.IsOpen() &&
+      !iconv_.Open("CP932", encoding_ == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP-MS")) {
+    failed_ = true;
+    return kNoCp932;
   }
-  iconv(iconv_, nullptr, nullptr, nullptr, nullptr);
+  iconv_.Reset();
   char* in = const_cast<char*>(bytes);
   size_t inLeft = size;
   char result[8];
   char* o = result;
   size_t outLeft = sizeof result;
-  if (iconv(iconv_, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
-      iconv(iconv_, nullptr, nullptr, &o, &outLeft) == static_cast<size_t>(-1)) {
+  if (iconv_.Convert(&in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+      iconv_.Finish(&o, &outLeft) == static_cast<size_t>(-1)) {
     return kNoCp932;
   }
   const size_t n = sizeof result - outLeft;

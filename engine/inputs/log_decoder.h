@@ -20,14 +20,13 @@
 #ifndef DOVI_ENGINE_INPUTS_LOG_DECODER_H
 #define DOVI_ENGINE_INPUTS_LOG_DECODER_H
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/base/byte_source.h"
+#include "engine/base/iconv_converter.h"
 #include "engine/inputs/log_encoding.h"
 #include "engine/reading/text_stream.h"
 
@@ -39,7 +38,6 @@ class Cp932Converter {
  public:
   // `encoding` is kUtf8 or kEucJp.
   explicit Cp932Converter(LogEncoding encoding);
-  ~Cp932Converter();
   Cp932Converter(const Cp932Converter&) = delete;
   Cp932Converter& operator=(const Cp932Converter&) = delete;
 
@@ -84,7 +82,7 @@ class Cp932Converter {
   uint16_t Ask(const char* bytes, size_t size);
 
   LogEncoding encoding_;
-  iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
+  IconvConverter iconv_;
   bool failed_ = false;
   ReplacementCount replaced_;
 };

@@ -8,11 +8,11 @@
 // One column of the report.
 struct ColumnSpec {
   int32_t kind;      // a ColumnKind, -1 in the terminator
-  char title[15];    // the column's full name; not written anywhere
+  char title[15];    // the column's full name, which the exports show
   char header[10];   // text over the column, padded to width
   char format[10];   // printf conversion of the cells
   int16_t width;     // bytes of the line; -1 in the terminator
-  int16_t prevMode;  // 0 ordinary, 1 comparison joined, 2 comparison alone
+  int16_t prevMode;  // kThisRun, kJoinedChange or kPreviousAlone
 };
 
 // The fourteen columns and the terminator.

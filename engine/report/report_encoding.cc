@@ -11,10 +11,6 @@ const char kNoCharacter = '?';
 
 }  // namespace
 
-Utf8ReportConverter::~Utf8ReportConverter() {
-  if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv_close(iconv_);
-}
-
 template <class Emit>
 void Utf8ReportConverter::ConvertWhole(const unsigned char* p, const unsigned char* end,
                                        Emit&& emit) {
@@ -29,19 +25,15 @@ void Utf8ReportConverter::ConvertWhole(const unsigned char* p, const unsigned ch
     // A run of characters beyond ASCII, each a lead byte with its trail
     // (which may be an ASCII byte) or a single byte, in one call.
     while (q < end && *q >= 0x80) q += IsLead(*q) && q + 1 < end && IsTrail(q[1]) ? 2 : 1;
-    if (iconv_ == reinterpret_cast<iconv_t>(-1) && !failed_) {
-      iconv_ = iconv_open("UTF-8", "CP932");
-      failed_ = iconv_ == reinterpret_cast<iconv_t>(-1);
-    }
+    if (!iconv_.IsOpen() && !failed_) failed_ = !iconv_.Open("UTF-8", "CP932");
     char* in = const_cast<char*>(reinterpret_cast<const char*>(p));
     size_t inLeft = static_cast<size_t>(q - p);
     while (inLeft > 0) {
       char buffer[1024];
       char* o = buffer;
       size_t outLeft = sizeof buffer;
-      size_t r = iconv_ == reinterpret_cast<iconv_t>(-1)
-                     ? static_cast<size_t>(-1)
-                     : iconv(iconv_, &in, &inLeft, &o, &outLeft);
+      // Without the library's conversion every such byte is a "?".
+      size_t r = iconv_.Convert(&in, &inLeft, &o, &outLeft);
       const int error = r == static_cast<size_t>(-1) ? errno : 0;
       emit(buffer, static_cast<size_t>(o - buffer));
       if (r != static_cast<size_t>(-1) || error == E2BIG) continue;
@@ -50,8 +42,7 @@ void Utf8ReportConverter::ConvertWhole(const unsigned char* p, const unsigned ch
       emit(&kNoCharacter, 1);
       ++in;
       --inLeft;
-      if (iconv_ != reinterpret_cast<iconv_t>(-1))
-        iconv(iconv_, nullptr, nullptr, nullptr, nullptr);
+      iconv_.Reset();
     }
     p = q;
   }

@@ -10,17 +10,15 @@
 #ifndef DOVI_ENGINE_REPORT_REPORT_ENCODING_H
 #define DOVI_ENGINE_REPORT_REPORT_ENCODING_H
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <string>
 
+#include "engine/base/iconv_converter.h"
 #include "engine/report/text_output.h"
 
 class Utf8ReportConverter : public OutputConverter {
  public:
   Utf8ReportConverter() = default;
-  ~Utf8ReportConverter() override;
   Utf8ReportConverter(const Utf8ReportConverter&) = delete;
   Utf8ReportConverter& operator=(const Utf8ReportConverter&) = delete;
 
@@ -41,7 +39,7 @@ class Utf8ReportConverter : public OutputConverter {
   void ConvertWhole(const unsigned char* data, const unsigned char* end, Emit&& emit);
 
   // Opened the first time a character beyond ASCII comes.
-  iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
+  IconvConverter iconv_;
   bool failed_ = false;
   int pending_ = -1;  // a lead byte whose trail may come next, or -1
 };

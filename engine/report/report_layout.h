@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/base/report_settings.h"
+#include "engine/base/column_vocabulary.h"
 #include "engine/report/column_spec.h"
-#include "engine/table/poster_record.h"
 
 struct ReportLayout {
   int count;  // visible columns
@@ -25,25 +24,7 @@ struct ReportLayout {
 // Whether column `c` is written in a run that compares (withPrev non-zero)
 // or not.
 inline bool IsVisibleColumn(const ColumnSpec& c, int withPrev) {
-  return c.prevMode == 0 || withPrev != 0;
-}
-
-// value / divisor in floating point; an empty divisor gives 0.0.
-inline double CellRatio(int32_t value, int32_t divisor) {
-  if (divisor == 0) return 0.0;
-  return static_cast<double>(value) / static_cast<double>(divisor);
-}
-
-// A poster's share of the ranking key in percent.
-inline double KeyShare(const PosterRecord& p, SortKey key, int32_t totalTimes, int32_t totalBytes,
-                       int32_t totalLines) {
-  double share;
-  switch (key) {
-    case SortKey::kMessages: share = CellRatio(p.times, totalTimes); break;
-    case SortKey::kBytes: share = CellRatio(p.bytes, totalBytes); break;
-    default: share = CellRatio(p.lines, totalLines); break;
-  }
-  return share * 100.0;
+  return c.prevMode == kThisRun || withPrev != 0;
 }
 
 // Lays out the visible columns of a terminator-ended table.

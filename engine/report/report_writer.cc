@@ -1,17 +1,14 @@
 // The report: header line, dashes, one row per ranked poster, dashes again
 // and the totals line, in the columns selected for the run.
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "engine/report/cell_format.h"
+#include "engine/report/ranking_cells.h"
 #include "engine/report/report_layout.h"
+#include "engine/report/row_shares.h"
 #include "engine/run/log_analyzer.h"
 
 namespace {
@@ -20,8 +17,8 @@ namespace {
 // written just before it (-1 before the first column).
 bool NeedsBlank(const ColumnSpec& c, int lastPrevMode) {
   if (lastPrevMode < 0) return false;
-  if (c.prevMode == 1) return false;
-  if (lastPrevMode == 1 && c.kind != ColId && c.kind != ColHandle) return false;
+  if (c.prevMode == kJoinedChange) return false;
+  if (lastPrevMode == kJoinedChange && c.kind != ColId && c.kind != ColHandle) return false;
   return true;
 }
 
@@ -108,6 +105,23 @@ class CellWriter {
     out_.Put(')');
   }
 
+  // The whole of a share, "100%" at the right of the cell.
+  void Whole(const ColumnSpec& c) {
+    for (int i = 4; i < c.width; ++i) out_.Put(' ');
+    out_.Write("100%");
+  }
+
+  // The cell of `value` in column `c`.
+  void Value(const ColumnSpec& c, const CellValue& value) {
+    switch (value.type) {
+      case CellValue::kMissing: Placeholder(c); break;
+      case CellValue::kCount: Int(c, value.count); break;
+      case CellValue::kRatio: Float(c, value.ratio); break;
+      case CellValue::kText: Text(c, value.text); break;
+      case CellValue::kWhole: Whole(c); break;
+    }
+  }
+
  private:
   // A column's format as printf takes it for this cell's value, and read
   // for the way without printf when it is one of those.
@@ -149,134 +163,37 @@ class CellWriter {
   Prepared scratch_;
 };
 
-// One row: the poster of rank i + 1, compared with its previous row when
-// `matchPrev`.
-void FormatRow(const CLogAnalyzer& e, int i, const ReportLayout& layout, bool matchPrev,
-               CellWriter& cell, LineBuffer& line) {
-  const SortKey sortKey = SortKeyFrom(e.m_settings.Sorttype);
-  const PosterRecord& p = e.m_posters[i];
-  const int prevIndex = matchPrev ? e.FindPrevSlot(p.id) : -1;
-  const PosterRecord* prev = prevIndex >= 0 ? &e.m_prevPosters[prevIndex] : nullptr;
+// One line of the report: a poster's row or the totals line.
+void FormatLine(const Ranking& ranking, const RankingLine& row, const ReportLayout& layout,
+                CellWriter& cell, LineBuffer& line) {
   for (int j = 0; j < layout.count; ++j) {
-    const ColumnSpec* c = layout.columns[j];
+    const ColumnSpec& c = *layout.columns[j];
     if (layout.blankBefore[j]) line.Put(' ');
-    if (c->prevMode != 0 && prev == nullptr) {
-      cell.Placeholder(*c);
-      continue;
-    }
-    const int64_t rank = i + 1;
-    switch (c->kind) {
-      case ColRank: cell.Int(*c, rank); break;
-      case ColPrevRank: cell.Int(*c, prevIndex + 1); break;
-      case ColRankDiff: cell.Int(*c, prevIndex + 1 - rank); break;
-      case ColId: cell.Text(*c, p.id); break;
-      case ColHandle: cell.Text(*c, p.handle); break;
-      case ColTimes: cell.Int(*c, p.times); break;
-      case ColTimesDiff: cell.Int(*c, static_cast<int64_t>(p.times) - prev->times); break;
-      case ColBytes: cell.Int(*c, p.bytes); break;
-      case ColBytesDiff: cell.Int(*c, static_cast<int64_t>(p.bytes) - prev->bytes); break;
-      case ColBytesPer: cell.Float(*c, CellRatio(p.bytes, p.times)); break;
-      case ColLines: cell.Int(*c, p.lines); break;
-      case ColLinesDiff: cell.Int(*c, static_cast<int64_t>(p.lines) - prev->lines); break;
-      case ColLinesPer: cell.Float(*c, CellRatio(p.lines, p.times)); break;
-      case ColPer:
-        cell.Float(*c, KeyShare(p, sortKey, e.m_totalTimes, e.m_totalBytes, e.m_totalLines));
-        break;
-      default: break;
-    }
+    cell.Value(c, ranking.Value(c.kind, row));
   }
   line.Put('\n');
 }
 
-// The rows of the report, rank 1 first.
-void WriteRows(CLogAnalyzer& e, const ReportLayout& layout, bool matchPrev) {
-  const int n = e.m_posterCount;
-  // Many rows are formatted side by side, each thread into a text of its
-  // own, and written in order; the rows are the same either way.
-  unsigned threads = std::thread::hardware_concurrency();
-  if (threads > 8) threads = 8;
-  const int kRowsForThreads = 20000;
-  if (n < kRowsForThreads || threads < 2) {
-    LineBuffer line;
-    CellWriter cell(line);
-    for (int i = 0; i < n; ++i) {
-      line.Clear();
-      FormatRow(e, i, layout, matchPrev, cell, line);
-      e.m_outFile.Write(line.data(), line.size());
-    }
-    return;
-  }
-  // More shares than threads, each taken by the next thread free, so
-  // that the first ones are written while the later ones are formatted.
-  // Where the stream passes its bytes on as they are, each thread puts in
-  // the CR before the LF itself, and the shares go to the file whole.
-  const bool direct = e.m_outFile.PassesThrough();
-  const unsigned count = 4 * threads;
-  struct Share {
-    int begin, end;
-    std::string text;
-  };
-  std::vector<Share> shares(count);
-  for (unsigned t = 0; t < count; ++t) {
-    Share& share = shares[t];
-    share.begin = static_cast<int>(static_cast<int64_t>(n) * t / count);
-    share.end = static_cast<int>(static_cast<int64_t>(n) * (t + 1) / count);
-    // Room taken here, where no other thread runs: a row is mostly as
-    // long as the header line.
-    share.text.reserve(static_cast<size_t>(share.end - share.begin) * (layout.length + 17));
-  }
-  const CLogAnalyzer& engine = e;
-  std::mutex mutex;
-  std::condition_variable formatted;
-  std::vector<char> done(count, 0);
-  std::atomic<unsigned> next{0};
-  auto format = [&]() {
-    LineBuffer line;
-    CellWriter cell(line);
-    for (unsigned t; (t = next.fetch_add(1)) < count;) {
-      Share& share = shares[t];
-      for (int i = share.begin; i < share.end; ++i) {
-        line.Clear();
-        FormatRow(engine, i, layout, matchPrev, cell, line);
-        if (!direct) {
-          share.text.append(line.data(), line.size());
-          continue;
-        }
-        for (size_t k = 0; k < line.size(); ++k) {
-          const char c = line.data()[k];
-          if (c == '\n') share.text.push_back('\r');
-          share.text.push_back(c);
-        }
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      done[t] = 1;
-      formatted.notify_all();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 0; t < threads; ++t) {
-    try {
-      helpers.emplace_back(format);
-    } catch (const std::system_error&) {
-      break;
+// The rows of the report, for one thread: each put together in a line of
+// its own and added whole.
+class ReportRows : public RowFormatter {
+ public:
+  ReportRows(const Ranking& ranking, const ReportLayout& layout)
+      : ranking_(ranking), layout_(layout) {}
+  void Format(int begin, int end, std::string* text) override {
+    for (int i = begin; i < end; ++i) {
+      line_.Clear();
+      FormatLine(ranking_, ranking_.Row(i), layout_, cell_, line_);
+      text->append(line_.data(), line_.size());
     }
   }
-  // With no thread to help, this one formats them all.
-  if (helpers.empty()) format();
-  for (unsigned t = 0; t < count; ++t) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      formatted.wait(lock, [&done, t] { return done[t] != 0; });
-    }
-    const Share& share = shares[t];
-    if (direct) {
-      e.m_outFile.WriteAsIs(share.text.data(), share.text.size());
-    } else {
-      e.m_outFile.Write(share.text.data(), share.text.size());
-    }
-  }
-  for (std::thread& helper : helpers) helper.join();
-}
+
+ private:
+  const Ranking& ranking_;
+  const ReportLayout& layout_;
+  LineBuffer line_;
+  CellWriter cell_{line_};
+};
 
 }  // namespace
 
@@ -311,45 +228,28 @@ void CLogAnalyzer::WriteReport(int withPrev) {
   ReportLayout layout;
   BuildReportLayout(m_activeColumns, withPrev, &layout);
   const size_t headerLength = layout.length;
-  const char* header = layout.header;
   char dashes[sizeof layout.header];
   std::memset(dashes, '-', headerLength);
 
-  m_outFile.Write(header, headerLength);
+  m_outFile.Write(layout.header, headerLength);
   m_outFile.Put('\n');
   m_outFile.Write(dashes, headerLength);
   m_outFile.Put('\n');
 
   const bool matchPrev = withPrev != 0 && m_prevCount > 0;
   if (matchPrev) IndexPrevPosters();
-  WriteRows(*this, layout, matchPrev);
+  const Ranking ranking(*this, matchPrev);
+  // A row is mostly as long as the header line.
+  WriteRowsInShares(m_outFile, ranking.rows(), layout.length + 17,
+                    [&ranking, &layout]() -> std::unique_ptr<RowFormatter> {
+                      return std::make_unique<ReportRows>(ranking, layout);
+                    });
 
   m_outFile.Write(dashes, headerLength);
   m_outFile.Put('\n');
 
   LineBuffer line;
   CellWriter cell(line);
-  for (int j = 0; j < layout.count; ++j) {
-    const ColumnSpec* c = layout.columns[j];
-    if (layout.blankBefore[j]) line.Put(' ');
-    switch (c->kind) {
-      case ColRank: cell.Int(*c, m_posterCount); break;
-      case ColPrevRank: cell.Int(*c, m_prevCount); break;
-      case ColRankDiff: cell.Int(*c, static_cast<int64_t>(m_posterCount) - m_prevCount); break;
-      case ColId: line.Write("        "); break;
-      case ColHandle: cell.Text(*c, "total"); break;
-      case ColTimes: cell.Int(*c, m_totalTimes); break;
-      case ColTimesDiff: cell.Int(*c, static_cast<int64_t>(m_totalTimes) - m_prevTotalTimes); break;
-      case ColBytes: cell.Int(*c, m_totalBytes); break;
-      case ColBytesDiff: cell.Int(*c, static_cast<int64_t>(m_totalBytes) - m_prevTotalBytes); break;
-      case ColBytesPer: cell.Float(*c, CellRatio(m_totalBytes, m_totalTimes)); break;
-      case ColLines: cell.Int(*c, m_totalLines); break;
-      case ColLinesDiff: cell.Int(*c, static_cast<int64_t>(m_totalLines) - m_prevTotalLines); break;
-      case ColLinesPer: cell.Float(*c, CellRatio(m_totalLines, m_totalTimes)); break;
-      case ColPer: line.Write(" 100%"); break;
-      default: break;
-    }
-  }
-  line.Put('\n');
+  FormatLine(ranking, ranking.Totals(), layout, cell, line);
   m_outFile.Write(line.data(), line.size());
 }

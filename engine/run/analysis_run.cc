@@ -1,6 +1,5 @@
 // The engine object and one whole analysis run: read the log, rank, compare,
 // write the report, announce the outcome.
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "dovi_version.h"
+#include "engine/base/iconv_converter.h"
 #include "engine/inputs/log_decoder.h"
 #include "engine/reading/reading_loop.h"
 #include "engine/run/log_analyzer.h"
@@ -145,14 +145,13 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
   const char* p = path;
   while (*p != '\0' && static_cast<unsigned char>(*p) < 0x80) ++p;
   if (*p == '\0') return path;
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return path;
+  IconvConverter cd("CP932", "UTF-8");
+  if (!cd.IsOpen()) return path;
   char* in = const_cast<char*>(path);
   size_t inLeft = std::strlen(path);
   char* o = out;
   size_t outLeft = outSize - 1;
-  size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
+  size_t r = cd.Convert(&in, &inLeft, &o, &outLeft);
   // Any character that does not convert keeps the whole path as received,
   // so the line never mixes two encodings.
   if (r == static_cast<size_t>(-1) || inLeft != 0 || r != 0) return path;

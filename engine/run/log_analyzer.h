@@ -16,10 +16,10 @@
 #include <memory>
 #include <thread>
 
+#include "engine/base/column_vocabulary.h"
 #include "engine/base/digit_and_sum.h"
 #include "engine/base/heap_array.h"
 #include "engine/base/message_display.h"
-#include "engine/base/report_settings.h"
 #include "engine/exports/export_format.h"
 #include "engine/inputs/log_encoding.h"
 #include "engine/reading/chunk_size.h"

@@ -5,7 +5,9 @@
 // the 80-byte chunk, every line end and none, NUL and 1A bytes, lines
 // longer than any buffer, more IDs than the poster table holds, now and
 // then a log large enough to be read in parts, logs in UTF-8 or EUC-JP,
-// aliases and exclusions, other table sizes and several logs read as one.
+// aliases and exclusions, other table sizes and several logs read as one,
+// now and then a table of tens of thousands of posters, and every form of
+// the ranking: the text report and each export.
 //
 //   dovi-diff-case case SEED INDEX DIR
 //       writes DIR/log, DIR/log2 (sometimes), DIR/args-a, DIR/args-b,
@@ -1090,6 +1092,8 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
   Rng r(seed, index);
   // A few logs large enough to be read in parts, spread over the run.
   const bool large = index % 100 == 17;
+  // A few tables of more rows than one thread writes.
+  const bool many = index % 100 == 61;
   std::vector<Poster> posters;
   LogStyle style = RandomStyle(r);
   std::string log, log2;
@@ -1124,6 +1128,13 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
     // The same log a few bytes shorter at the front: the parts begin
     // elsewhere in the same text.
     log2 = log.substr(r.Between(1, 200));
+  } else if (many) {
+    // Half the messages go to any poster, so that most write, and the
+    // rest mostly to the first ones.
+    const uint32_t count = r.Between(32000, 48000);
+    posters = MakePosters(r, count);
+    style.maxBodyLines = r.Below(2);
+    log = MakeLog(r, posters, style, {0, 2 * count + r.Below(count), count}, false);
   } else if (r.Chance(3)) {
     posters = MakePosters(r, 3);
     log = OddLog(r);
@@ -1258,6 +1269,31 @@ int WriteCase(uint64_t seed, uint64_t index, const std::string& dir) {
   if (!large && r.Chance(6)) {
     const size_t used = std::strlen(plan);
     std::snprintf(plan + used, sizeof plan - used, "gz_a=1\n");
+  }
+  // The form of each run's ranking, and now and then the summary or the
+  // strict exit status; drawn last as well. Run a seldom writes an export,
+  // which would leave run b no report to compare with; a table of many
+  // posters holds them all and is written in every form.
+  for (std::vector<std::string>* args : {&argsA, &argsB, &argsC}) {
+    std::vector<std::string> front;
+    if (many && r.Chance(90)) {
+      front.push_back("--max-posters");
+      front.push_back("60000");
+    }
+    const uint32_t formatShare = many ? 70 : args == &argsA ? 8 : 25;
+    if (r.Chance(formatShare)) {
+      static const char* const kFormats[] = {"csv", "tsv", "json", "html", "text"};
+      const std::string format = kFormats[r.Below(5)];
+      if (r.Chance(15)) {
+        front.push_back("--format=" + format);
+      } else {
+        front.push_back("--format");
+        front.push_back(format);
+      }
+    }
+    if (r.Chance(5)) front.push_back("--summary");
+    if (r.Chance(3)) front.push_back("--strict");
+    args->insert(args->begin(), front.begin(), front.end());
   }
   bool ok = WriteFile(dir + "/log", log) && WriteFile(dir + "/args-a", ArgsText(argsA)) &&
             WriteFile(dir + "/args-b", ArgsText(argsB)) &&
