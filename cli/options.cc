@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/choice_names.h"
+#include "engine/base/ranking_names.h"
 #include "engine/run/log_analyzer.h"
 
 bool ParseInt32(const char* text, int* value) {
@@ -36,6 +36,17 @@ CliAction Fail(std::string text, std::string* error) {
 CliAction NotTaken(const char* name, const std::string& taken, const char* value,
                    std::string* error) {
   return Fail(std::string(name) + " takes " + taken + ", not '" + value + "'", error);
+}
+
+// The names of `rows` as a message lists them: "messages, bytes or lines".
+template <typename Row, size_t N>
+std::string ChoiceList(const Row (&rows)[N]) {
+  std::string list;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) list += i + 1 == N ? " or " : ", ";
+    list += rows[i].name;
+  }
+  return list;
 }
 
 CliAction ShowHelp(const char*, const char*, CliOptions*, std::string*) { return CliAction::kHelp; }
@@ -72,16 +83,17 @@ CliAction SetSetting(const char* name, const char* value, CliOptions* options, s
 }
 
 CliAction SetSortKey(const char* name, const char* value, CliOptions* options, std::string* error) {
-  const SortKeyName* choice = FindChoice(kSortKeyNames, value);
-  if (choice == nullptr) return NotTaken(name, ChoiceList(kSortKeyNames), value, error);
-  options->settings.Sorttype = SorttypeOf(choice->key);
+  SortKey key;
+  if (!RankingKeyNamed(value, &key))
+    return NotTaken(name, ChoiceList(kRankingKeyNames), value, error);
+  options->settings.Sorttype = SorttypeOf(key);
   return CliAction::kRun;
 }
 
 CliAction SetHpOrder(const char* name, const char* value, CliOptions* options, std::string* error) {
-  const HpOrderName* choice = FindChoice(kHpOrderNames, value);
-  if (choice == nullptr) return NotTaken(name, ChoiceList(kHpOrderNames), value, error);
-  options->settings.HP_T_H = choice->hpTitleHandle;
+  HpOrder order;
+  if (!HpOrderNamed(value, &order)) return NotTaken(name, ChoiceList(kHpOrderNames), value, error);
+  options->settings.HP_T_H = HpTitleHandleOf(order);
   return CliAction::kRun;
 }
 
