@@ -325,58 +325,48 @@ namespace {
 bool PrevKey(const char* id, uint64_t* key) {
   const void* nul = std::memchr(id, '\0', 9);
   if (nul == nullptr) return false;
-  const size_t length = static_cast<size_t>(static_cast<const char*>(nul) - id);
-  *key = 0;
-  std::memcpy(key, id, length);
+  *key = IdKey(id, static_cast<size_t>(static_cast<const char*>(nul) - id));
   return true;
 }
 
 }  // namespace
+
+uint32_t CLogAnalyzer::PrevIndexAt(uint64_t key) const {
+  return m_prevIndex.Find(key, [this, key](IdSlotEntry e) {
+    uint64_t other;
+    return PrevKey(m_prevPosters[e.slotPlusOne - 1].id, &other) && other == key;
+  });
+}
 
 void CLogAnalyzer::IndexPrevPosters() {
   const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
   // At most half full; a table of 1025 gets the 4096 entries of the
   // poster table's index.
   const size_t size = PowerOfTwoAtLeast(2 * static_cast<size_t>(n > 0 ? n : 0) + 1, 4096);
-  if (static_cast<size_t>(m_prevIndexMask) + 1 != size || !m_prevIndex) {
-    m_prevIndex = AllocateCleared<int32_t>(size);
-    m_prevIndexMask = m_prevIndex ? static_cast<uint32_t>(size - 1) : 0;
-  } else {
-    std::memset(m_prevIndex.get(), 0, size * sizeof m_prevIndex[0]);
+  if (m_prevIndex.size() == size) {
+    m_prevIndex.Clear();
+  } else if (!m_prevIndex.Reset(size)) {
+    // Searched in order instead.
+    m_prevIndex.Release();
+    return;
   }
-  if (!m_prevIndex) return;
-  const uint32_t mask = m_prevIndexMask;
-  int32_t* index = m_prevIndex.get();
   for (int k = 0; k < n; ++k) {
     const PosterRecord& r = m_prevPosters[k];
     uint64_t key;
     // An empty slot matches no poster.
     if (r.id[0] == '\0' || !PrevKey(r.id, &key)) continue;
-    uint32_t h = IdHash(key) & mask;
-    bool known = false;
-    for (; index[h] != 0; h = (h + 1) & mask) {
-      uint64_t other;
-      if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) {
-        known = true;
-        break;
-      }
-    }
+    const uint32_t at = PrevIndexAt(key);
     // The first slot of an ID is the one that matches.
-    if (!known) index[h] = k + 1;
+    if (m_prevIndex[at].Free()) m_prevIndex[at].slotPlusOne = k + 1;
   }
 }
 
 int CLogAnalyzer::FindPrevSlot(const char* id) const {
   uint64_t key;
   if (id[0] == '\0' || !PrevKey(id, &key)) return -1;
-  const int32_t* index = m_prevIndex.get();
-  if (index == nullptr) return FindPrevSlotBySearch(id);
-  const uint32_t mask = m_prevIndexMask;
-  for (uint32_t h = IdHash(key) & mask; index[h] != 0; h = (h + 1) & mask) {
-    uint64_t other;
-    if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) return index[h] - 1;
-  }
-  return -1;
+  if (!m_prevIndex) return FindPrevSlotBySearch(id);
+  const IdSlotEntry e = m_prevIndex[PrevIndexAt(key)];
+  return e.Free() ? -1 : e.slotPlusOne - 1;
 }
 
 int CLogAnalyzer::FindPrevSlotBySearch(const char* id) const {

@@ -108,19 +108,17 @@ bool CLogAnalyzer::AllocateTables(int32_t n) {
   const size_t indexLimit = PowerOfTwoAtLeast(2 * slots + 1, 4096);
   HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
   HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
-  HeapArray<int32_t> index = AllocateCleared<int32_t>(4096);
+  IdIndex<IdSlotEntry> index;
   HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
-  if (!posters || !prev || !index || !rank) return false;
+  if (!posters || !prev || !index.Reset(4096) || !rank) return false;
   m_posterStore = std::move(posters);
   m_prevStore = std::move(prev);
   m_posters = m_posterStore.get();
   m_prevPosters = m_prevStore.get();
   m_posterIndex = std::move(index);
   m_posterIndexLimit = indexLimit;
-  m_prevIndex.reset();
-  m_prevIndexMask = 0;
+  m_prevIndex.Release();
   m_rankScratch = std::move(rank);
-  m_posterIndexMask = 4096 - 1;
   m_posterIndexUsed = 0;
   m_indexWholeTable = false;
   m_maxPosters = n;
@@ -206,9 +204,7 @@ class CLogAnalyzer::TableSink {
       current_ = -1;
       return true;
     }
-    uint64_t bits;
-    std::memcpy(&bits, key, 8);
-    __builtin_prefetch(&e_.m_posterIndex[IdHash(bits) & e_.m_posterIndexMask]);
+    e_.m_posterIndex.Prefetch(IdKey(key));
     // A full table drops a new ID, which the set of dropped IDs then takes.
     if (e_.m_posterCount >= e_.m_maxPosters) e_.m_droppedIds.Prefetch(key);
     std::memcpy(pendingId_, key, 8);

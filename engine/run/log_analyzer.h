@@ -18,6 +18,7 @@
 
 #include "engine/base/digit_and_sum.h"
 #include "engine/base/heap_array.h"
+#include "engine/base/id_index.h"
 #include "engine/base/message_display.h"
 #include "engine/base/report_settings.h"
 #include "engine/exports/export_format.h"
@@ -41,9 +42,7 @@ struct PosterRecord {
 // zero-filled to 8, are `key`; may say false for a record whose array
 // holds stray bytes behind its NUL.
 inline bool HoldsKey(const PosterRecord& r, uint64_t key) {
-  uint64_t bytes;
-  std::memcpy(&bytes, r.id, 8);
-  return bytes == key && r.id[8] == '\0';
+  return IdKey(r.id) == key && r.id[8] == '\0';
 }
 
 // One column of the report.
@@ -146,6 +145,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // The same by searching the slots in order, where there was no memory
   // for the index.
   int FindPrevSlotBySearch(const char* id) const;
+  // Where the search for `key` in the previous table's index ends, as
+  // PosterIndexAt.
+  uint32_t PrevIndexAt(uint64_t key) const;
 
   // How many threads may read a large log side by side (0: one for each
   // processor, up to 8), and the least bytes each must get (0: 4 MiB). A
@@ -249,9 +251,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // covers the whole table, for a new one. Most lookups end at the first
   // entry of the search, tried here; the rest of it is out of line.
   int FindOrAddHeaderPoster(const char* id, const char* handle) {
-    uint64_t key;
-    std::memcpy(&key, id, 8);
-    const int32_t entry = m_posterIndex[IdHash(key) & m_posterIndexMask];
+    const uint64_t key = IdKey(id);
+    const int32_t entry = m_posterIndex.AtHome(key).slotPlusOne;
     if (entry > 0 && entry <= m_posterCount && HoldsKey(m_posters[entry - 1], key)) {
       std::memcpy(m_posters[entry - 1].handle, handle, sizeof m_posters[entry - 1].handle);
       return entry - 1;
@@ -259,6 +260,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
     return SearchHeaderPoster(id, handle);
   }
   int SearchHeaderPoster(const char* id, const char* handle);
+  // Where the search for `key` in the poster index ends: the entry of the
+  // first slot whose record holds it, or the free entry where it goes.
+  uint32_t PosterIndexAt(uint64_t key) const;
   // Adds counts (none negative) to a poster and to the totals, each
   // staying at the 32-bit limit rather than pass it.
   void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {
@@ -350,8 +354,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // The index starts at 4096 entries and doubles as the table fills, up
   // to twice the table's size, so that a large capacity costs memory only
   // as posters come.
-  HeapArray<int32_t> m_posterIndex;
-  uint32_t m_posterIndexMask = 0;
+  IdIndex<IdSlotEntry> m_posterIndex;
   int m_posterIndexUsed = 0;
   size_t m_posterIndexLimit = 0;
   // Doubles the index, or grows it at once to a size for `posters`, and
@@ -360,8 +363,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   bool GrowPosterIndex(size_t posters = 0);
   // The same for the previous report's table, first slot of an ID only,
   // made for the rows read when a report compares.
-  HeapArray<int32_t> m_prevIndex;
-  uint32_t m_prevIndexMask = 0;
+  IdIndex<IdSlotEntry> m_prevIndex;
   // The ranking's keys, one per poster.
   struct RankEntry {
     uint64_t key;

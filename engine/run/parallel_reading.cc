@@ -137,7 +137,7 @@ struct PartTally : OpenMessage {
     // The arrays outgrown on a thread are freed here, where no other
     // thread runs: unmapping memory interrupts every thread of the process.
     for (HeapArray<Poster>& p : retiredPosters) p.reset();
-    for (HeapArray<IndexEntry>& x : retiredIndexes) x.reset();
+    for (IdIndex<IndexEntry>& x : retiredIndexes) x.Release();
     retiredCount = 0;
     indexClear = false;
     if (!posters) return Allocate(limit < kFirstCapacity ? limit : kFirstCapacity);
@@ -148,7 +148,7 @@ struct PartTally : OpenMessage {
   // pages are first written there, by all threads at once.
   void ClearIndex() {
     if (indexClear) return;
-    std::memset(index.get(), 0, (mask + 1) * sizeof index[0]);
+    index.Clear();
     indexClear = true;
   }
 
@@ -176,9 +176,9 @@ struct PartTally : OpenMessage {
     // at its own header.
     if (count + static_cast<int>(tail - resolved) + 1 < capacity) {
       Waiting& w = waiting[tail++ % kWaiting];
-      std::memcpy(&w.key, key, 8);
+      w.key = IdKey(key);
       std::memcpy(w.handle, handle, sizeof w.handle);
-      __builtin_prefetch(&index[IdHash(w.key) & mask]);
+      index.Prefetch(w.key);
       lastOpen = true;
       Advance();
       reading.Header(layout, length);
@@ -186,7 +186,7 @@ struct PartTally : OpenMessage {
     }
     while (resolved != tail) Resolve(waiting[resolved++ % kWaiting]);
     while (head != tail) Book(waiting[head++ % kWaiting]);
-    const int slot = Find(key);
+    const int slot = Find(IdKey(key));
     if (slot < 0) {
       // The rest, read again from this header, counts it.
       stopped = true;
@@ -233,22 +233,18 @@ struct PartTally : OpenMessage {
   // so a tally that must grow on its thread is far slower.
   static constexpr int kFirstCapacity = 65536;
 
-  int Find(const char* id) {
-    uint64_t key;
-    std::memcpy(&key, id, 8);
-    uint32_t h = IdHash(key) & mask;
-    for (; index[h].slot != 0; h = (h + 1) & mask) {
-      if (index[h].key == key) return index[h].slot - 1;
-    }
+  int Find(uint64_t key) {
+    uint32_t at = index.FindKey(key);
+    if (!index[at].Free()) return index[at].slot - 1;
     if (count >= capacity) {
       // More IDs than it may hold, or no memory to hold them.
       if (capacity >= limit || !Allocate(capacity < limit / 2 ? 2 * capacity : limit)) return -1;
-      for (h = IdHash(key) & mask; index[h].slot != 0;) h = (h + 1) & mask;
+      at = index.FindKey(key);
     }
     Poster& p = posters[count];
     p.id = key;
     p.times = p.bytes = p.lines = 0;
-    index[h] = {key, ++count};
+    index[at] = {key, ++count};
     return count - 1;
   }
 
@@ -261,26 +257,21 @@ struct PartTally : OpenMessage {
     const size_t indexSize = PowerOfTwoAtLeast(2 * slots, 16);
     // Only the posters below `count` are ever read.
     HeapArray<Poster> p = AllocateUninitialized<Poster>(slots);
-    HeapArray<IndexEntry> x = AllocateUninitialized<IndexEntry>(indexSize);
-    if (!p || !x) return false;
-    const uint32_t m = static_cast<uint32_t>(indexSize - 1);
+    IdIndex<IndexEntry> x;
+    if (!p || !x.ResetUnwritten(indexSize)) return false;
     indexClear = false;
     if (count > 0) {
       std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
-      std::memset(x.get(), 0, indexSize * sizeof x[0]);
+      x.Clear();
       indexClear = true;
-      for (int i = 0; i < count; ++i) {
-        uint32_t h = IdHash(p[i].id) & m;
-        while (x[h].slot != 0) h = (h + 1) & m;
-        x[h] = {p[i].id, i + 1};
-      }
+      // The IDs held are all different.
+      for (int i = 0; i < count; ++i) x[x.FindKey(p[i].id)] = {p[i].id, i + 1};
       retiredPosters[retiredCount] = std::move(posters);
       retiredIndexes[retiredCount] = std::move(index);
       ++retiredCount;
     }
     posters = std::move(p);
     index = std::move(x);
-    mask = m;
     capacity = static_cast<int>(slots);
     return true;
   }
@@ -291,6 +282,7 @@ struct PartTally : OpenMessage {
   struct IndexEntry {
     uint64_t key;
     int32_t slot;
+    bool Free() const { return slot == 0; }
   };
   int capacity = 0;
   bool indexClear = false;
@@ -298,7 +290,7 @@ struct PartTally : OpenMessage {
   // tally doubles at most this often.
   static constexpr int kMaxRetired = 32;
   HeapArray<Poster> retiredPosters[kMaxRetired];
-  HeapArray<IndexEntry> retiredIndexes[kMaxRetired];
+  IdIndex<IndexEntry> retiredIndexes[kMaxRetired];
   int retiredCount = 0;
   // The messages whose lookup or booking waits, in the order of the log:
   // a part of many IDs has its index and records far from the caches, so
@@ -322,7 +314,7 @@ struct PartTally : OpenMessage {
   bool lastOpen = false;
 
   void Resolve(Waiting& w) {
-    w.slot = Find(reinterpret_cast<const char*>(&w.key));
+    w.slot = Find(w.key);
     // A record may lie across two cache lines; the booking writes both.
     const char* r = reinterpret_cast<const char*>(&posters[w.slot]);
     __builtin_prefetch(r, 1);
@@ -340,8 +332,7 @@ struct PartTally : OpenMessage {
     while (resolved - head > kBookLag) Book(waiting[head++ % kWaiting]);
   }
 
-  HeapArray<IndexEntry> index;
-  uint32_t mask = 0;
+  IdIndex<IndexEntry> index;
 };
 
 // The rest of a part read against a full poster table, whose members no
@@ -783,7 +774,7 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
     if (k == 0 && !full && m_indexWholeTable) {
       const size_t foreseen =
           static_cast<size_t>(m_posterCount) + static_cast<size_t>(part.tally.count) * n;
-      if (2 * foreseen > static_cast<size_t>(m_posterIndexMask) + 1) GrowPosterIndex(foreseen);
+      if (2 * foreseen > m_posterIndex.size()) GrowPosterIndex(foreseen);
     }
     BookTally(part.tally, current);
     if (part.stream.Failed()) return kReadFailed;
@@ -889,16 +880,13 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
   // look ahead, so that the misses of the lookups overlap. Further ahead
   // is slower: the fetches then crowd out each other.
   const int kAhead = 8;
-  const uint32_t mask = m_posterIndexMask;
   for (int j = 0; j < t.count; ++j) {
     // The tally was written on another processor: its records, read in
     // order, are fetched further ahead still.
     if (j + 8 * kAhead < t.count) __builtin_prefetch(&t.posters[j + 8 * kAhead]);
-    if (j + 2 * kAhead < t.count) {
-      __builtin_prefetch(&m_posterIndex[IdHash(t.posters[j + 2 * kAhead].id) & mask]);
-    }
+    if (j + 2 * kAhead < t.count) m_posterIndex.Prefetch(t.posters[j + 2 * kAhead].id);
     if (j + kAhead < t.count) {
-      const int32_t entry = m_posterIndex[IdHash(t.posters[j + kAhead].id) & mask];
+      const int32_t entry = m_posterIndex.AtHome(t.posters[j + kAhead].id).slotPlusOne;
       if (entry > 0 && entry <= m_posterCount) {
         // A record may lie across two cache lines; the booking writes both.
         const char* r = reinterpret_cast<const char*>(&m_posters[entry - 1]);
