@@ -1,15 +1,11 @@
 // The report: header line, dashes, one row per ranked poster, dashes again
 // and the totals line, in the columns selected for the run.
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "engine/base/thread_pool.h"
 #include "engine/report/cell_format.h"
 #include "engine/report/report_layout.h"
 #include "engine/run/log_analyzer.h"
@@ -193,8 +189,8 @@ void WriteRows(CLogAnalyzer& e, const ReportLayout& layout, bool matchPrev) {
   const int n = e.m_posterCount;
   // Many rows are formatted side by side, each thread into a text of its
   // own, and written in order; the rows are the same either way.
-  unsigned threads = std::thread::hardware_concurrency();
-  if (threads > 8) threads = 8;
+  unsigned threads = static_cast<unsigned>(ProcessorsAvailable());
+  if (threads > ThreadPool::kMaxThreads) threads = ThreadPool::kMaxThreads;
   const int kRowsForThreads = 20000;
   if (n < kRowsForThreads || threads < 2) {
     LineBuffer line;
@@ -226,48 +222,29 @@ void WriteRows(CLogAnalyzer& e, const ReportLayout& layout, bool matchPrev) {
     share.text.reserve(static_cast<size_t>(share.end - share.begin) * (layout.length + 17));
   }
   const CLogAnalyzer& engine = e;
-  std::mutex mutex;
-  std::condition_variable formatted;
-  std::vector<char> done(count, 0);
-  std::atomic<unsigned> next{0};
-  auto format = [&]() {
+  auto format = [&](size_t t) {
     LineBuffer line;
     CellWriter cell(line);
-    for (unsigned t; (t = next.fetch_add(1)) < count;) {
-      Share& share = shares[t];
-      for (int i = share.begin; i < share.end; ++i) {
-        line.Clear();
-        FormatRow(engine, i, layout, matchPrev, cell, line);
-        if (!direct) {
-          share.text.append(line.data(), line.size());
-          continue;
-        }
-        for (size_t k = 0; k < line.size(); ++k) {
-          const char c = line.data()[k];
-          if (c == '\n') share.text.push_back('\r');
-          share.text.push_back(c);
-        }
+    Share& share = shares[t];
+    for (int i = share.begin; i < share.end; ++i) {
+      line.Clear();
+      FormatRow(engine, i, layout, matchPrev, cell, line);
+      if (!direct) {
+        share.text.append(line.data(), line.size());
+        continue;
       }
-      std::lock_guard<std::mutex> lock(mutex);
-      done[t] = 1;
-      formatted.notify_all();
+      for (size_t k = 0; k < line.size(); ++k) {
+        const char c = line.data()[k];
+        if (c == '\n') share.text.push_back('\r');
+        share.text.push_back(c);
+      }
     }
   };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 0; t < threads; ++t) {
-    try {
-      helpers.emplace_back(format);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  // With no thread to help, this one formats them all.
-  if (helpers.empty()) format();
+  // This thread writes the shares in order; it formats them itself only
+  // when no thread can be started.
+  ThreadPool formatting(count, threads, format, false);
   for (unsigned t = 0; t < count; ++t) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      formatted.wait(lock, [&done, t] { return done[t] != 0; });
-    }
+    formatting.WaitFor(t);
     const Share& share = shares[t];
     if (direct) {
       e.m_outFile.WriteAsIs(share.text.data(), share.text.size());
@@ -275,7 +252,6 @@ void WriteRows(CLogAnalyzer& e, const ReportLayout& layout, bool matchPrev) {
       e.m_outFile.Write(share.text.data(), share.text.size());
     }
   }
-  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace

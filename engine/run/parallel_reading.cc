@@ -29,20 +29,15 @@
 // table is full, later parts are read that way from their start.
 // The parts are read in batches of as many as there are threads, so that
 // the memory grows with the threads and the table, not with the logs.
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/base/thread_pool.h"
 #include "engine/inputs/log_decoder.h"
 #include "engine/reading/reading_loop.h"
 #include "engine/run/log_analyzer.h"
@@ -52,6 +47,8 @@
 namespace {
 
 const int kMaxParts = 8;
+static_assert(kMaxParts <= static_cast<int>(ThreadPool::kMaxThreads),
+              "a thread for every part, where this thread only books them");
 // A log shorter than two parts of this size is read in one stream: the
 // threads would cost more than they save.
 const uint64_t kDefaultMinPartBytes = 4u << 20;
@@ -59,17 +56,6 @@ const uint64_t kDefaultMinPartBytes = 4u << 20;
 const size_t kCutWindow = 16 * 1024;
 // How many logs `auto` looks at side by side, ahead of their turn.
 const int kLookAhead = 4 * kMaxParts;
-
-// The processors this process may run on, which may be fewer than the
-// machine has.
-int ProcessorsAvailable() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
-}
 
 }  // namespace
 
@@ -452,83 +438,6 @@ struct PartBatch {
 
 namespace {
 
-// Runs job(k) for k from 0 to n - 1 on up to `threads` threads, this one
-// among them unless it only waits: each thread takes the next job not yet
-// taken, so that jobs of different lengths keep every thread busy. The
-// jobs can be waited for one by one, in order, so that the results of the
-// first are used while the later still run. Jobs run here when no thread
-// can be started.
-template <class Job>
-class SideBySide {
- public:
-  SideBySide(size_t n, size_t threads, const Job& job, bool thisThreadWorks = true)
-      : n_(n), job_(job), done_(new bool[n > 0 ? n : 1]()) {
-    size_t helpers = thisThreadWorks ? threads - 1 : threads;
-    if (helpers > n) helpers = n;
-    for (size_t i = 0; i < helpers && i < kMaxParts; ++i) {
-      try {
-        helpers_[i] = std::thread([this] { Work(); });
-        ++started_;
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    thisThreadWorks_ = thisThreadWorks || started_ == 0;
-  }
-  ~SideBySide() {
-    WaitAll();
-    for (size_t i = 0; i < started_; ++i) helpers_[i].join();
-  }
-  SideBySide(const SideBySide&) = delete;
-  SideBySide& operator=(const SideBySide&) = delete;
-
-  void WaitAll() {
-    for (size_t k = 0; k < n_; ++k) WaitFor(k);
-  }
-
-  // Returns once job k has ended; this thread meanwhile runs jobs of its
-  // own if it works.
-  void WaitFor(size_t k) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!done_[k]) {
-      if (thisThreadWorks_ && next_ < n_) {
-        RunNext(lock);
-      } else {
-        ended_.wait(lock);
-      }
-    }
-  }
-
- private:
-  void Work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (next_ < n_) RunNext(lock);
-  }
-  void RunNext(std::unique_lock<std::mutex>& lock) {
-    const size_t k = next_++;
-    lock.unlock();
-    job_(k);
-    lock.lock();
-    done_[k] = true;
-    ended_.notify_all();
-  }
-
-  size_t n_;
-  const Job& job_;
-  std::unique_ptr<bool[]> done_;
-  std::thread helpers_[kMaxParts];
-  size_t started_ = 0;
-  bool thisThreadWorks_ = true;
-  size_t next_ = 0;
-  std::mutex mutex_;
-  std::condition_variable ended_;
-};
-
-template <class Job>
-void RunOnThreads(size_t n, const Job& job, size_t threads) {
-  SideBySide<Job> jobs(n, threads, job);
-}
-
 // True when two looks at a file's status show the same file, not
 // written or changed in between.
 bool SameFileUnchanged(const struct stat& a, const struct stat& b) {
@@ -605,14 +514,12 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
     if (lookAhead && log >= lookedEnd) {
       lookedFrom = log;
       lookedEnd = end - log < kLookAhead ? end : log + kLookAhead;
-      RunOnThreads(
-          static_cast<size_t>(lookedEnd - lookedFrom),
-          [&looks, names, lookedFrom](size_t i) {
-            EarlyLook& look = looks[i];
-            look.made =
-                LookAtLogStart(names[lookedFrom + static_cast<int>(i)], &look.status, &look.utf8);
-          },
-          batch.threads);
+      RunSideBySide(static_cast<size_t>(lookedEnd - lookedFrom), batch.threads,
+                    [&looks, names, lookedFrom](size_t i) {
+                      EarlyLook& look = looks[i];
+                      look.made = LookAtLogStart(names[lookedFrom + static_cast<int>(i)],
+                                                 &look.status, &look.utf8);
+                    });
     }
     if (!m_inFile.Open(names[log])) return kOpenFailed;
     uint64_t device, inode;
@@ -760,7 +667,7 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
   // over, this thread only books.
   const size_t threads = n < batch.threads ? n : batch.threads;
   const bool bookAside = static_cast<size_t>(ProcessorsAvailable()) > threads && !full;
-  SideBySide<decltype(read)> tallies(n, threads, read, !bookAside);
+  ThreadPool tallies(n, threads, read, !bookAside);
 
   // The parts' tallies in the order of the logs.
   for (size_t k = 0; k < n; ++k) {
@@ -853,10 +760,9 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
-  RunOnThreads(
-      restCount,
-      [&batch, &rests, hpTitleFirst](size_t i) { batch.parts[rests[i]]->ReadRest(hpTitleFirst); },
-      batch.threads);
+  RunSideBySide(restCount, batch.threads, [&batch, &rests, hpTitleFirst](size_t i) {
+    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
+  });
   for (size_t i = 0; i < restCount; ++i) {
     if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
   }
