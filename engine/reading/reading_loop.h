@@ -11,8 +11,8 @@
 // header_chunk.h); the few chunks the skipper cannot cut, as near a NUL,
 // are read through the chunk buffer and recognised there. A header goes
 // to the sink's Header, everything else to its Body; the sink books them
-// (the poster table in analysis_run.cc, a part's tally in
-// parallel_reading.cc).
+// (the poster table's in table/table_sink.h, a part's tally in
+// run/parallel_reading.cc).
 #ifndef DOVI_ENGINE_READING_READING_LOOP_H
 #define DOVI_ENGINE_READING_READING_LOOP_H
 
@@ -152,11 +152,12 @@ bool ScanChunksBaseline(TextInputStream& in, char* line, int hpTitleFirst, Sink&
 }
 
 // Reads `in` to its end, chunk by chunk: each header goes to
-// sink.Header(id, handle), and the chunks between headers to
-// sink.Body(chunks, bytes), many at a time. `line` is a chunk buffer of
-// kChunkBufferSize bytes. A sink whose Header answers false stops the
-// reading there; returns false then, with the file offset of that
-// header's chunk in *stoppedAt.
+// sink.Header(id, handle, layout, length), with the layout it was
+// recognised as and its chunk's counted length, and the chunks between
+// headers to sink.Body(chunks, bytes), many at a time. `line` is a chunk
+// buffer of kChunkBufferSize bytes. A sink whose Header answers false
+// stops the reading there; returns false then, with the file offset of
+// that header's chunk in *stoppedAt.
 template <class Sink>
 inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
                        uint64_t* stoppedAt = nullptr) {
