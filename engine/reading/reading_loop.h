@@ -26,24 +26,6 @@
 #include "engine/run/log_analyzer.h"
 #include "engine/table/run_summary.h"
 
-// Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
-// length `length`, and says which layout it is; the caller passes over the
-// chunks a numbered header takes with it. `line` must be a chunk buffer of
-// kChunkBufferSize bytes. On a header the ID is in `id` (8 bytes and a
-// NUL) and the handle in `handle`, zero-filled to 17 bytes.
-HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
-                                  char* handle);
-#if defined(DOVI_HAVE_AVX2_PATH)
-// The same with the AVX2 masks the reading loop uses on processors that
-// have them, for the chunk at `source` as RecognizeHeaderChunkWith
-// (header_chunk.h) takes it; call only where HasAvx2().
-HeaderLayout RecognizeHeaderChunkAvx2(size_t length, int hpTitleFirst, char* id, char* handle,
-                                      const char* source, bool crAtEnd);
-// And with the AVX-512 masks; call only where HasAvx512Masks().
-HeaderLayout RecognizeHeaderChunkAvx512(size_t length, int hpTitleFirst, char* id, char* handle,
-                                        const char* source, bool crAtEnd);
-#endif
-
 namespace reading_loop {
 
 // The reading loop's part in the skipper: a chunk that may be a header is

@@ -12,15 +12,6 @@
 
 namespace {
 
-// Whether a blank goes before column `c`, given the prevMode of the column
-// written just before it (-1 before the first column).
-bool NeedsBlank(const ColumnSpec& c, int lastPrevMode) {
-  if (lastPrevMode < 0) return false;
-  if (c.prevMode == 1) return false;
-  if (lastPrevMode == 1 && c.kind != ColId && c.kind != ColHandle) return false;
-  return true;
-}
-
 // Builds a printf format for a 64-bit value from a column's "%...d" format,
 // so that a difference of two 32-bit counts never overflows.
 void WideIntFormat(const char* format, char* out, size_t outSize) {
@@ -256,33 +247,6 @@ void WriteRows(CLogAnalyzer& e, const ReportLayout& layout, bool matchPrev) {
 
 }  // namespace
 
-void BuildReportLayout(const ColumnSpec* active, int withPrev, ReportLayout* layout) {
-  layout->count = 0;
-  layout->length = 0;
-  int last = -1;
-  for (const ColumnSpec* c = active; c->width > 0; ++c) {
-    if (!IsVisibleColumn(*c, withPrev)) continue;
-    // Every selection of the fourteen columns fits; stop rather than
-    // overrun should a table ever be longer.
-    if (layout->count == kColumnSlots ||
-        layout->length + 1 + static_cast<size_t>(c->width) >= sizeof layout->header)
-      break;
-    bool blank = NeedsBlank(*c, last);
-    if (blank) layout->header[layout->length++] = ' ';
-    layout->columns[layout->count] = c;
-    layout->starts[layout->count] = static_cast<int>(layout->length);
-    layout->blankBefore[layout->count] = blank;
-    ++layout->count;
-    size_t textLength = std::strlen(c->header);
-    std::memcpy(layout->header + layout->length, c->header, textLength);
-    for (size_t i = textLength; i < static_cast<size_t>(c->width); ++i)
-      layout->header[layout->length + i] = ' ';
-    layout->length += static_cast<size_t>(c->width);
-    last = c->prevMode;
-  }
-  layout->header[layout->length] = '\0';
-}
-
 void CLogAnalyzer::WriteReport(int withPrev) {
   ReportLayout layout;
   BuildReportLayout(m_activeColumns, withPrev, &layout);
@@ -297,7 +261,6 @@ void CLogAnalyzer::WriteReport(int withPrev) {
   m_outFile.Put('\n');
 
   const bool matchPrev = withPrev != 0 && m_prevCount > 0;
-  if (matchPrev) IndexPrevPosters();
   WriteRows(*this, layout, matchPrev);
 
   m_outFile.Write(dashes, headerLength);
