@@ -139,15 +139,12 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   int ReadPrevReport();
   // The previous rank - 1 of the poster `id` among the first m_prevCount
   // slots of m_prevPosters, the first match winning; -1 when none matches.
-  // Reads an index that IndexPrevPosters builds from the table as it is.
+  // Reads the index that ReadPrevReport builds (IndexPrevPosters) once the
+  // table is read; a table filled otherwise, which has none, is searched.
   int FindPrevSlot(const char* id) const;
   void IndexPrevPosters();
-  // The same by searching the slots in order, where there was no memory
-  // for the index.
+  // The same by searching the slots in order, where there is no index.
   int FindPrevSlotBySearch(const char* id) const;
-  // Where the search for `key` in the previous table's index ends, as
-  // PosterIndexAt.
-  uint32_t PrevIndexAt(uint64_t key) const;
 
   // How many threads may read a large log side by side (0: one for each
   // processor, up to kMaxParts), and the least bytes each must get (0:
@@ -312,6 +309,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Where the search for `key` in the poster index ends: the entry of the
   // first slot whose record holds it, or the free entry where it goes.
   uint32_t PosterIndexAt(uint64_t key) const;
+  // The same in the previous table's index.
+  uint32_t PrevIndexAt(uint64_t key) const;
   // Adds counts (none negative) to a poster and to the totals, each
   // staying at the 32-bit limit rather than pass it.
   void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {

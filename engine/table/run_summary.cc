@@ -76,10 +76,8 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
   }
   s.comparison = Comparison::kMade;
   // A previous row counts as matched when it is the entry the report
-  // shows for some poster: the first row with the poster's ID.
-  // The rows are matched through the previous table's index, which the
-  // report and the export then use too.
-  IndexPrevPosters();
+  // shows for some poster: the first row with the poster's ID, as
+  // FindPrevSlot finds it for the report and the export too.
   std::vector<bool> matched(static_cast<size_t>(prevRows > 0 ? prevRows : 1));
   for (int i = 0; i < m_posterCount; ++i) {
     int k = FindPrevSlot(m_posters[i].id);
