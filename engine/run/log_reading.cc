@@ -26,6 +26,9 @@ struct EarlyLook {
 
 namespace {
 
+// A log shorter than two parts of this size is read in one stream: the
+// threads would cost more than they save.
+const uint64_t kDefaultMinPartBytes = 4u << 20;
 // How many logs `auto` looks at side by side, ahead of their turn.
 const int kLookAhead = 4 * CLogAnalyzer::kMaxParts;
 
@@ -78,6 +81,25 @@ class EarlyLooks {
 
 }  // namespace
 
+void CLogAnalyzer::SetReadingThreads(int threads, uint64_t minPartBytes) {
+  m_readingThreads = threads;
+  m_minPartBytes = minPartBytes;
+}
+
+int CLogAnalyzer::ReadingThreads() const {
+  const int threads = m_readingThreads > 0 ? m_readingThreads : ProcessorsAvailable();
+  return threads > kMaxParts ? kMaxParts : threads;
+}
+
+uint64_t CLogAnalyzer::MinPartBytes() const {
+  return m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
+}
+
+int CLogAnalyzer::PartsWorthReading(uint64_t size) const {
+  const uint64_t wanted = size / MinPartBytes();
+  return wanted < static_cast<uint64_t>(m_partThreads) ? static_cast<int>(wanted) : m_partThreads;
+}
+
 void CLogAnalyzer::RememberLogFile(uint64_t device, uint64_t inode) {
   m_logFiles[m_logFilesUsed++] = {device, inode};
 }
@@ -114,6 +136,7 @@ int CLogAnalyzer::ReadLogs(const char* firstPath) {
                                 : nullptr;
     result = ReadLog(log, names[log], kind, log + 1 == plainEnd, look);
   }
+  if (!m_parts) return result;
   if (result == kReadDone) return FinishParts();
   // The parts of a reading that failed are freed here.
   m_parts.reset();
@@ -126,7 +149,7 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
     // Standard input and compressed files come through their byte
     // sources, which are read once, in one stream; the parts queued come
     // before them.
-    const int queued = FinishParts();
+    const int queued = m_parts ? FinishParts() : kReadDone;
     if (queued != kReadDone) return queued;
     std::unique_ptr<LogSource> source = LogSource::Open(name, kind);
     if (!source) return kOpenFailed;
@@ -158,16 +181,22 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
   // Pipes and other files that are no regular files, and every log where
   // one thread reads, are read in one stream; so is a log too small for
   // two parts, or one with no place to cut, unless it is read side by
-  // side with small logs around it.
-  const bool partsPay = regular && m_partThreads >= 2;
-  uint64_t begins[kMaxParts] = {0};
-  size_t n = 1;
-  const int parts = partsPay ? PartsWorthReading(size) : 0;
-  if (parts >= 2) n = PlanParts(log, size, parts, begins);
-  const bool alone = !PartsQueued() && lastPlain && n == 1;
-  if (partsPay && !alone) return ReadLogInParts(log, begins, n, size, checkChange, opened);
-  const int queued = RunBatch();
-  if (queued != kReadDone) return queued;
+  // side with the small logs around it. (No batch of parts is made before
+  // a log is read in parts.)
+  const bool partsQueued = m_parts != nullptr && PartsQueued();
+  if (regular && m_partThreads >= 2) {
+    uint64_t begins[kMaxParts] = {0};
+    size_t n = 1;
+    const int parts = PartsWorthReading(size);
+    if (parts >= 2) n = PlanParts(log, size, parts, begins);
+    if (partsQueued || !lastPlain || n > 1) {
+      return ReadLogInParts(log, begins, n, size, checkChange, opened);
+    }
+  }
+  if (partsQueued) {
+    const int r = RunBatch();
+    if (r != kReadDone) return r;
+  }
   return ReadLogInOneStream(log, checkChange ? &opened : nullptr);
 }
 

@@ -50,9 +50,6 @@ namespace {
 const int kMaxParts = CLogAnalyzer::kMaxParts;
 static_assert(kMaxParts <= static_cast<int>(ThreadPool::kMaxThreads),
               "a thread for every part, where this thread only books them");
-// A log shorter than two parts of this size is read in one stream: the
-// threads would cost more than they save.
-const uint64_t kDefaultMinPartBytes = 4u << 20;
 // How far from its planned place the cut between two parts is searched.
 const size_t kCutWindow = 16 * 1024;
 
@@ -435,25 +432,6 @@ struct PartBatch {
     bytes = 0;
   }
 };
-
-void CLogAnalyzer::SetReadingThreads(int threads, uint64_t minPartBytes) {
-  m_readingThreads = threads;
-  m_minPartBytes = minPartBytes;
-}
-
-int CLogAnalyzer::ReadingThreads() const {
-  const int threads = m_readingThreads > 0 ? m_readingThreads : ProcessorsAvailable();
-  return threads > kMaxParts ? kMaxParts : threads;
-}
-
-uint64_t CLogAnalyzer::MinPartBytes() const {
-  return m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
-}
-
-int CLogAnalyzer::PartsWorthReading(uint64_t size) const {
-  const uint64_t wanted = size / MinPartBytes();
-  return wanted < static_cast<uint64_t>(m_partThreads) ? static_cast<int>(wanted) : m_partThreads;
-}
 
 size_t CLogAnalyzer::PlanParts(int log, uint64_t size, int parts, uint64_t (&begins)[kMaxParts]) {
   const LogEncoding readAs = LogReadAs(log);
