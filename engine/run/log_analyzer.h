@@ -245,17 +245,18 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // on from one stream or part of a log into the next.
   int m_msgPoster = -1;
 
-  // Reading in parts (parallel_reading.cc). The threads that read the
-  // run's logs in parts, set as the reading starts in m_partThreads, and
-  // the least bytes a part must have.
+  // What ReadLog's choice rests on: the threads that may read the run's
+  // logs in parts (set in m_partThreads as the reading starts), the least
+  // bytes a part must have, and how many parts a plain file of `size`
+  // bytes is worth reading in (below 2: one stream).
   int ReadingThreads() const;
   uint64_t MinPartBytes() const;
   int m_partThreads = 1;
-  // How many parts a plain file of `size` bytes is worth reading in (1 or
-  // none: in one stream), and where they begin in the log open in
-  // m_inFile: near equal shares, each moved on to a cut that the one
-  // stream reads the same across; returns how many begin.
   int PartsWorthReading(uint64_t size) const;
+
+  // Reading in parts (parallel_reading.cc). Where the `parts` parts of the
+  // log open in m_inFile begin: near equal shares, each moved on to a cut
+  // that the one stream reads the same across; returns how many begin.
   size_t PlanParts(int log, uint64_t size, int parts, uint64_t (&begins)[kMaxParts]);
   // Queues the parts of the log `log`, open in m_inFile, that begin at
   // begins[0] to begins[n - 1], to be read side by side with the parts
