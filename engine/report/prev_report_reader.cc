@@ -75,7 +75,7 @@ bool ReadFieldNumber(const char* line, size_t length, size_t start, size_t width
 
 // The end of a printed floating value (digits, a point, digits) at `pos`,
 // leading white space skipped; `pos` itself when there is none.
-size_t FloatEnd(const char* line, size_t length, size_t pos) {
+inline size_t FloatEnd(const char* line, size_t length, size_t pos) {
   size_t p = pos;
   while (p < length && IsSpace(line[p])) ++p;
   if (p < length && line[p] == '-') ++p;
@@ -270,8 +270,12 @@ bool ReadCell(const ColumnSpec& c, const char* text, size_t length, size_t pos, 
 
 // Reads the rows into the previous table, each at its rank, up to the
 // dashes under them; false when the file ends first.
-bool ReadRows(CLogAnalyzer& e, const PrevHeader& header, char (&line)[kPrevLineBufferSize]) {
+bool ReadRows(CLogAnalyzer& e, const PrevHeader& given, char (&line)[kPrevLineBufferSize]) {
+  // A copy, which the rows written cannot alias: its fields are not read
+  // again after every store.
+  const PrevHeader header = given;
   const Field* fields = header.fields;
+  const int32_t highestRank = HighestPrevRank(e.MaxPosters());
   while (e.m_prevFile.ReadChunk(line, sizeof line) > 0) {
     if (std::strncmp(line, kDashes, 16) == 0) return true;
     size_t length = std::strlen(line);
@@ -289,7 +293,7 @@ bool ReadRows(CLogAnalyzer& e, const PrevHeader& header, char (&line)[kPrevLineB
       }
     }
     if (!ok) continue;
-    if (rank < 1 || rank > HighestPrevRank(e.MaxPosters())) continue;
+    if (rank < 1 || rank > highestRank) continue;
     PosterRecord& slot = e.m_prevPosters[rank - 1];
     std::memset(slot.id, 0, sizeof slot.id);
     std::memcpy(slot.id, id, std::strlen(id));
