@@ -1,7 +1,6 @@
-// The engine object and one whole analysis run: read the log, rank, compare,
-// write the report, announce the outcome.
+// The engine object and one whole analysis run: read the logs
+// (log_reading.cc), rank, compare, write the report, announce the outcome.
 #include <iconv.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "dovi_version.h"
+// The streams the engine owns, which its destructor ends.
 #include "engine/inputs/log_decoder.h"
 #include "engine/run/log_analyzer.h"
 
