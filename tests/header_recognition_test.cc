@@ -1,5 +1,7 @@
 // Header recognition, driven through whole runs: which lines start a
 // message, and which ID and handle they give.
+#include "engine/reading/header_recognition.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "engine/reading/byte_masks.h"
 #include "engine/reading/header_chunk.h"
-#include "engine/reading/reading_loop.h"
 #include "tests/engine_fixture.h"
 
 namespace {

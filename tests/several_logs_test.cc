@@ -287,10 +287,23 @@ TEST(CompressedLogs, ReadAsThePlainLog) {
     const std::string path = dir.Write(c.file, c.bytes);
     for (int threads : {1, 4}) ExpectSameReport(want, RunLogs(dir, {path}, threads));
   }
-  // Among plain logs, in the order given.
-  Outcome mixed = RunLogs(dir, {dir.Write("a.gz", Gzip(second)), dir.Write("b.log", log)}, 4);
-  Outcome plain = RunLogs(dir, {dir.Write("a.log", second), dir.Write("b2.log", log)}, 4);
-  ExpectSameReport(plain, mixed);
+  // Among plain logs, in the order given, also between plain logs read in
+  // parts, one of which a 1A ends inside a part.
+  const std::string third = LogText(RandomMessages(rng, 8000, ids)) + "\x1A" + log;
+  const std::string gz = dir.Write("a.gz", Gzip(second));
+  const std::string xz = dir.Write("a.xz", Xz(second));
+  const std::string plainSecond = dir.Write("a.log", second);
+  const std::string b = dir.Write("b.log", log);
+  const std::string c = dir.Write("c.log", third);
+  const std::vector<std::string> orders[] = {{gz, b}, {b, gz, c}, {c, xz, b, gz}, {b, c, xz}};
+  for (const std::vector<std::string>& order : orders) {
+    std::vector<std::string> plain = order;
+    for (std::string& p : plain) {
+      if (p == gz || p == xz) p = plainSecond;
+    }
+    SCOPED_TRACE(std::to_string(order.size()) + " logs, the first " + order[0]);
+    ExpectSameReport(RunLogs(dir, plain, 4), RunLogs(dir, order, 4));
+  }
 }
 
 TEST(CompressedLogs, ADamagedOrCutOffLogStopsTheRunAndWritesNothing) {

@@ -153,11 +153,6 @@ bool CLogAnalyzer::OpenLogText(int log, const bool* startsAsUtf8) {
   return true;
 }
 
-void CLogAnalyzer::ReadLogInOneStream(int log, int* current) {
-  ReadStream(*m_logText, current);
-  if (LogReadAs(log) != LogEncoding::kCp932) m_logReplaced.Add(m_logStreams->decoder.replaced());
-}
-
 bool CLogAnalyzer::OpenPrevReport(const char* path) {
   InputStreams* s = MakeStreams(m_prevStreams);
   // Short of memory the report is read as it always was, as CP932.

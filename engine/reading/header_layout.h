@@ -45,12 +45,6 @@ enum HeaderLayout { kNumberedLayout = 0, kHpLayout = 1, kNotHeader = 2 };
 constexpr size_t kIdLength = 8;
 constexpr size_t kHandleMax = 16;
 
-// The hash of a header's 8 ID bytes, for the poster table's index, the
-// tallies of a log read in parts and the set of dropped IDs.
-inline uint32_t IdHash(uint64_t key) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40);
-}
-
 // The least a chunk of either layout needs: its counted length and a digit
 // first. Every chunk that fails this is a body line.
 constexpr size_t kHeaderMinLength = NumberedLayout::kMinLength < HpLayout::kMinLength

@@ -1,12 +1,13 @@
 // Recognising the two header layouts by fixed byte positions. Bytes are
 // never decoded: a test at a position does not care whether the byte there
 // begins a Shift-JIS character or ends one.
+#include "engine/reading/header_recognition.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "engine/reading/header_chunk.h"
 #include "engine/reading/header_layout.h"
-#include "engine/reading/reading_loop.h"
 #include "engine/run/log_analyzer.h"
 
 namespace {

@@ -11,8 +11,8 @@
 // header_chunk.h); the few chunks the skipper cannot cut, as near a NUL,
 // are read through the chunk buffer and recognised there. A header goes
 // to the sink's Header, everything else to its Body; the sink books them
-// (the poster table in analysis_run.cc, a part's tally in
-// parallel_reading.cc).
+// (the poster table's in table/table_sink.h, a part's tally in
+// run/parallel_reading.cc).
 #ifndef DOVI_ENGINE_READING_READING_LOOP_H
 #define DOVI_ENGINE_READING_READING_LOOP_H
 
@@ -24,24 +24,6 @@
 #include "engine/reading/chunk_size.h"
 #include "engine/reading/header_layout.h"
 #include "engine/reading/text_stream.h"
-
-// Decides as CLogAnalyzer::IsHeaderLine does for the chunk `line` of counted
-// length `length`, and says which layout it is; the caller passes over the
-// chunks a numbered header takes with it. `line` must be a chunk buffer of
-// kChunkBufferSize bytes. On a header the ID is in `id` (8 bytes and a
-// NUL) and the handle in `handle`, zero-filled to 17 bytes.
-HeaderLayout RecognizeHeaderChunk(const char* line, size_t length, int hpTitleFirst, char* id,
-                                  char* handle);
-#if defined(DOVI_HAVE_AVX2_PATH)
-// The same with the AVX2 masks the reading loop uses on processors that
-// have them, for the chunk at `source` as RecognizeHeaderChunkWith
-// (header_chunk.h) takes it; call only where ProcessorHas(VectorSet::kAvx2).
-HeaderLayout RecognizeHeaderChunkAvx2(size_t length, int hpTitleFirst, char* id, char* handle,
-                                      const char* source, bool crAtEnd);
-// And with the AVX-512 masks; call only where ProcessorHas(VectorSet::kAvx512).
-HeaderLayout RecognizeHeaderChunkAvx512(size_t length, int hpTitleFirst, char* id, char* handle,
-                                        const char* source, bool crAtEnd);
-#endif
 
 namespace reading_loop {
 
@@ -152,12 +134,12 @@ bool ScanChunksBaseline(TextInputStream& in, char* line, int hpTitleFirst, Sink&
 }
 
 // Reads `in` to its end, chunk by chunk: each header goes to
-// sink.Header(id, handle, layout, length), with its chunk's layout and
-// counted length, and the chunks between headers to sink.Body(chunks,
-// bytes), many at a time. `line` is a chunk buffer of
-// kChunkBufferSize bytes. A sink whose Header answers false stops the
-// reading there; returns false then, with the file offset of that
-// header's chunk in *stoppedAt.
+// sink.Header(id, handle, layout, length), with the layout it was
+// recognised as and its chunk's counted length, and the chunks between
+// headers to sink.Body(chunks, bytes), many at a time. `line` is a chunk
+// buffer of kChunkBufferSize bytes. A sink whose Header answers false
+// stops the reading there; returns false then, with the file offset of
+// that header's chunk in *stoppedAt.
 template <class Sink>
 inline bool ScanChunks(TextInputStream& in, char* line, int hpTitleFirst, Sink& sink,
                        uint64_t* stoppedAt = nullptr) {

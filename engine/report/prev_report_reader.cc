@@ -75,7 +75,7 @@ bool ReadFieldNumber(const char* line, size_t length, size_t start, size_t width
 
 // The end of a printed floating value (digits, a point, digits) at `pos`,
 // leading white space skipped; `pos` itself when there is none.
-size_t FloatEnd(const char* line, size_t length, size_t pos) {
+inline size_t FloatEnd(const char* line, size_t length, size_t pos) {
   size_t p = pos;
   while (p < length && IsSpace(line[p])) ++p;
   if (p < length && line[p] == '-') ++p;
@@ -138,122 +138,28 @@ size_t CellOverflow(const ColumnSpec& c, const char* line, size_t length, size_t
   }
 }
 
+// The values a row gives: the ID and the three counts.
+enum { kId, kTimes, kBytes, kLines, kFieldCount };
+const int kFieldKinds[kFieldCount] = {ColId, ColTimes, ColBytes, ColLines};
+
 // Where the reader looks for one value in a line.
 struct Field {
-  bool found;
-  size_t position;  // in the header line
-  int layoutIndex;  // the column in the matched layout, or -1
+  bool found = false;
+  size_t position = 0;   // in the header line
+  int layoutIndex = -1;  // the column in the matched layout, or -1
 };
 
-}  // namespace
-
-int CLogAnalyzer::ReadPrevReport() {
-  m_prevTotalTimes = 0;
-  m_prevTotalBytes = 0;
-  m_prevTotalLines = 0;
-
-  char line[kPrevLineBufferSize];
-  enum { kId, kTimes, kBytes, kLines, kFieldCount };
-  const int kinds[kFieldCount] = {ColId, ColTimes, ColBytes, ColLines};
-  Field fields[kFieldCount] = {};
-  for (Field& f : fields) f.layoutIndex = -1;
-
-  // The header line: the first line beginning with "No.".
-  bool headerFound = false;
-  while (m_prevFile.ReadChunk(line, sizeof line) > 0) {
-    if (std::strncmp(line, "No.", 3) == 0) {
-      headerFound = true;
-      break;
-    }
-  }
-  if (!headerFound) return 0;
-
-  for (int f = 0; f < kFieldCount; ++f) {
-    const char* hit = std::strstr(line, m_columns[kinds[f]].header);
-    if (hit != nullptr) {
-      fields[f].found = true;
-      fields[f].position = static_cast<size_t>(hit - line);
-    }
-  }
-
-  // Learn the old report's columns from its header line, so that a line
-  // that a wide number moved can be followed. A header line that no column
-  // selection produces (edited by hand, say) is read at fixed positions.
+// What the old report's header line tells: where each value's column
+// stands, and the old report's columns, when the line is one that a
+// column selection writes.
+struct PrevHeader {
+  Field fields[kFieldCount];
   ReportLayout layout{};
   bool layoutKnown = false;
-  {
-    size_t headerLength = std::strlen(line);
-    if (headerLength > 0 && line[headerLength - 1] == '\n') --headerLength;
-    size_t trimmedLength = headerLength;
-    while (trimmedLength > 0 && line[trimmedLength - 1] == ' ') --trimmedLength;
-    // An exact match wins; failing that, the first match that ignores
-    // trailing blanks, which editors like to strip.
-    ReportLayout trimmedMatch;
-    bool trimmedKnown = false;
-    ReportLayout candidate;
-    // The layout points into a local table; keep its columns in m_columns.
-    auto keep = [this](const ReportLayout& from, ReportLayout* to) {
-      *to = from;
-      for (int j = 0; j < to->count; ++j) to->columns[j] = &m_columns[from.columns[j]->kind];
-    };
-    for (int withPrev = 0; withPrev <= 1 && !layoutKnown; ++withPrev) {
-      for (int mask = 0; mask < (1 << kColumnFlagCount) && !layoutKnown; ++mask) {
-        ReportSettings s{};
-        // Without comparison the flags of the comparison columns change
-        // nothing.
-        bool redundant = false;
-        for (int b = 0; b < kColumnFlagCount; ++b) {
-          const int32_t on = (mask >> b) & 1;
-          s.*kColumnFlags[b].field = on;
-          if (on != 0 && withPrev == 0 && m_columns[kColumnFlags[b].kind].prevMode != 0)
-            redundant = true;
-        }
-        if (redundant) continue;
-        ColumnSpec active[kColumnSlots];
-        SelectColumnsFrom(m_columns, s, active);
-        BuildReportLayout(active, withPrev, &candidate);
-        if (candidate.length == headerLength &&
-            std::memcmp(candidate.header, line, headerLength) == 0) {
-          keep(candidate, &layout);
-          layoutKnown = true;
-        } else if (!trimmedKnown) {
-          size_t candidateLength = candidate.length;
-          while (candidateLength > 0 && candidate.header[candidateLength - 1] == ' ')
-            --candidateLength;
-          if (candidateLength == trimmedLength &&
-              std::memcmp(candidate.header, line, trimmedLength) == 0) {
-            keep(candidate, &trimmedMatch);
-            trimmedKnown = true;
-          }
-        }
-      }
-    }
-    if (!layoutKnown && trimmedKnown) {
-      layout = trimmedMatch;
-      layoutKnown = true;
-    }
-  }
-  if (layoutKnown) {
-    for (Field& f : fields) {
-      if (!f.found) continue;
-      for (int j = 0; j < layout.count; ++j) {
-        if (static_cast<size_t>(layout.starts[j]) == f.position) f.layoutIndex = j;
-      }
-    }
-  }
 
-  // The dash line under the header is read and not looked at.
-  m_prevFile.ReadChunk(line, sizeof line);
-
-  if (!fields[kId].found) return 0;
-  if (!fields[kTimes].found) m_settings.OutTimes2 = 0;
-  if (!fields[kBytes].found) m_settings.OutBytes2 = 0;
-  if (!fields[kLines].found) m_settings.OutLines2 = 0;
-
-  // Where each field stands in this line: its header position, moved by
-  // the wide numbers of the cells before it.
-  size_t positions[kFieldCount];
-  auto locate = [&](const char* text, size_t length) {
+  // Where each value stands in the line `text`: its header position,
+  // moved by the wide numbers of the cells before it.
+  void Locate(const char* text, size_t length, size_t (&positions)[kFieldCount]) const {
     for (int f = 0; f < kFieldCount; ++f) positions[f] = fields[f].position;
     if (!layoutKnown) return;
     size_t shift = 0;
@@ -265,56 +171,182 @@ int CLogAnalyzer::ReadPrevReport() {
     for (int f = 0; f < kFieldCount; ++f) {
       if (fields[f].layoutIndex >= 0) positions[f] = actualStart[fields[f].layoutIndex];
     }
-  };
+  }
+};
 
-  // A value in the field of column `kind` that begins at `pos`.
-  auto readField = [this](int kind, const char* text, size_t length, size_t pos, int32_t* value) {
-    size_t end;
-    size_t overflow;
-    return ReadFieldNumber(text, length, pos, static_cast<size_t>(m_columns[kind].width), value,
-                           &end, &overflow);
-  };
+// Reads up to the header line, the first line beginning with "No.", into
+// `line`; false when there is none.
+bool ReadToHeaderLine(TextInputStream& in, char (&line)[kPrevLineBufferSize]) {
+  while (in.ReadChunk(line, sizeof line) > 0) {
+    if (std::strncmp(line, "No.", 3) == 0) return true;
+  }
+  return false;
+}
 
-  bool dashesSeen = false;
-  while (m_prevFile.ReadChunk(line, sizeof line) > 0) {
-    if (std::strncmp(line, kDashes, 16) == 0) {
-      dashesSeen = true;
-      break;
+// The layout of the column selection that writes the header line `line`,
+// its columns those of `columns`. An exact match wins; failing that, the
+// first match that ignores trailing blanks, which editors like to strip.
+// False when no selection writes it (a line edited by hand, say).
+bool FindHeaderLayout(const ColumnSpec (&columns)[kColumnSlots], const char* line,
+                      ReportLayout* layout) {
+  size_t headerLength = std::strlen(line);
+  if (headerLength > 0 && line[headerLength - 1] == '\n') --headerLength;
+  size_t trimmedLength = headerLength;
+  while (trimmedLength > 0 && line[trimmedLength - 1] == ' ') --trimmedLength;
+  ReportLayout trimmedMatch;
+  bool trimmedKnown = false;
+  ReportLayout candidate;
+  // The layout points into a local table; keep its columns in `columns`.
+  auto keep = [&columns](const ReportLayout& from, ReportLayout* to) {
+    *to = from;
+    for (int j = 0; j < to->count; ++j) to->columns[j] = &columns[from.columns[j]->kind];
+  };
+  for (int withPrev = 0; withPrev <= 1; ++withPrev) {
+    for (int mask = 0; mask < (1 << kColumnFlagCount); ++mask) {
+      ReportSettings s{};
+      // Without comparison the flags of the comparison columns change
+      // nothing.
+      bool redundant = false;
+      for (int b = 0; b < kColumnFlagCount; ++b) {
+        const int32_t on = (mask >> b) & 1;
+        s.*kColumnFlags[b].field = on;
+        if (on != 0 && withPrev == 0 && columns[kColumnFlags[b].kind].prevMode != 0)
+          redundant = true;
+      }
+      if (redundant) continue;
+      ColumnSpec active[kColumnSlots];
+      SelectColumnsFrom(columns, s, active);
+      BuildReportLayout(active, withPrev, &candidate);
+      if (candidate.length == headerLength &&
+          std::memcmp(candidate.header, line, headerLength) == 0) {
+        keep(candidate, layout);
+        return true;
+      }
+      if (!trimmedKnown) {
+        size_t candidateLength = candidate.length;
+        while (candidateLength > 0 && candidate.header[candidateLength - 1] == ' ')
+          --candidateLength;
+        if (candidateLength == trimmedLength &&
+            std::memcmp(candidate.header, line, trimmedLength) == 0) {
+          keep(candidate, &trimmedMatch);
+          trimmedKnown = true;
+        }
+      }
     }
+  }
+  if (trimmedKnown) *layout = trimmedMatch;
+  return trimmedKnown;
+}
+
+// Reads the header line `line`: where each value's column header stands,
+// and the old report's columns, so that a line that a wide number moved
+// can be followed; a header line that no column selection produces is
+// read at fixed positions.
+void ReadHeaderLine(const ColumnSpec (&columns)[kColumnSlots], const char* line,
+                    PrevHeader* header) {
+  for (int f = 0; f < kFieldCount; ++f) {
+    const char* hit = std::strstr(line, columns[kFieldKinds[f]].header);
+    if (hit != nullptr) {
+      header->fields[f].found = true;
+      header->fields[f].position = static_cast<size_t>(hit - line);
+    }
+  }
+  header->layoutKnown = FindHeaderLayout(columns, line, &header->layout);
+  if (!header->layoutKnown) return;
+  for (Field& f : header->fields) {
+    if (!f.found) continue;
+    for (int j = 0; j < header->layout.count; ++j) {
+      if (static_cast<size_t>(header->layout.starts[j]) == f.position) f.layoutIndex = j;
+    }
+  }
+}
+
+// A value in the field of column `c` that begins at `pos`.
+bool ReadCell(const ColumnSpec& c, const char* text, size_t length, size_t pos, int32_t* value) {
+  size_t end;
+  size_t overflow;
+  return ReadFieldNumber(text, length, pos, static_cast<size_t>(c.width), value, &end, &overflow);
+}
+
+// Reads the rows into the previous table, each at its rank, up to the
+// dashes under them; false when the file ends first.
+bool ReadRows(CLogAnalyzer& e, const PrevHeader& given, char (&line)[kPrevLineBufferSize]) {
+  // A copy, which the rows written cannot alias: its fields are not read
+  // again after every store.
+  const PrevHeader header = given;
+  const Field* fields = header.fields;
+  const int32_t highestRank = HighestPrevRank(e.MaxPosters());
+  while (e.m_prevFile.ReadChunk(line, sizeof line) > 0) {
+    if (std::strncmp(line, kDashes, 16) == 0) return true;
     size_t length = std::strlen(line);
     int32_t rank;
-    if (!readField(ColRank, line, length, 0, &rank)) continue;
-    locate(line, length);
+    if (!ReadCell(e.m_columns[ColRank], line, length, 0, &rank)) continue;
+    size_t positions[kFieldCount];
+    header.Locate(line, length, positions);
     char id[9];
     if (!ReadId(line, length, positions[kId], id)) continue;
     int32_t values[3] = {0, 0, 0};
     bool ok = true;
     for (int f = kTimes; f <= kLines && ok; ++f) {
-      if (fields[f].found) ok = readField(kinds[f], line, length, positions[f], &values[f - 1]);
+      if (fields[f].found) {
+        ok = ReadCell(e.m_columns[kFieldKinds[f]], line, length, positions[f], &values[f - 1]);
+      }
     }
     if (!ok) continue;
-    if (rank < 1 || rank > HighestPrevRank(m_maxPosters)) continue;
-    PosterRecord& slot = m_prevPosters[rank - 1];
+    if (rank < 1 || rank > highestRank) continue;
+    PosterRecord& slot = e.m_prevPosters[rank - 1];
     std::memset(slot.id, 0, sizeof slot.id);
     std::memcpy(slot.id, id, std::strlen(id));
     slot.times = values[0];
     slot.bytes = values[1];
     slot.lines = values[2];
-    if (rank > m_prevCount) m_prevCount = rank;
+    if (rank > e.m_prevCount) e.m_prevCount = rank;
   }
+  return false;
+}
 
-  if (dashesSeen) {
-    if (m_prevFile.ReadChunk(line, sizeof line) == 0) return 0;
-    size_t length = std::strlen(line);
-    locate(line, length);
-    int32_t* totals[3] = {&m_prevTotalTimes, &m_prevTotalBytes, &m_prevTotalLines};
-    for (int f = kTimes; f <= kLines; ++f) {
-      int32_t value;
-      if (fields[f].found && readField(kinds[f], line, length, positions[f], &value))
-        *totals[f - 1] = value;
-    }
+// Reads the totals line after the dashes; false when the file ends first.
+bool ReadTotals(CLogAnalyzer& e, const PrevHeader& header, char (&line)[kPrevLineBufferSize]) {
+  if (e.m_prevFile.ReadChunk(line, sizeof line) == 0) return false;
+  const size_t length = std::strlen(line);
+  size_t positions[kFieldCount];
+  header.Locate(line, length, positions);
+  int32_t* totals[3] = {&e.m_prevTotalTimes, &e.m_prevTotalBytes, &e.m_prevTotalLines};
+  for (int f = kTimes; f <= kLines; ++f) {
+    int32_t value;
+    if (header.fields[f].found &&
+        ReadCell(e.m_columns[kFieldKinds[f]], line, length, positions[f], &value))
+      *totals[f - 1] = value;
   }
-  return m_prevCount > 0 ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+int CLogAnalyzer::ReadPrevReport() {
+  m_prevTotalTimes = 0;
+  m_prevTotalBytes = 0;
+  m_prevTotalLines = 0;
+
+  char line[kPrevLineBufferSize];
+  if (!ReadToHeaderLine(m_prevFile, line)) return 0;
+  PrevHeader header;
+  ReadHeaderLine(m_columns, line, &header);
+  // The dash line under the header is read and not looked at.
+  m_prevFile.ReadChunk(line, sizeof line);
+
+  if (!header.fields[kId].found) return 0;
+  if (!header.fields[kTimes].found) m_settings.OutTimes2 = 0;
+  if (!header.fields[kBytes].found) m_settings.OutBytes2 = 0;
+  if (!header.fields[kLines].found) m_settings.OutLines2 = 0;
+
+  // The totals line follows the dashes after the rows; a file that ends
+  // right after them compares with nothing.
+  if (ReadRows(*this, header, line) && !ReadTotals(*this, header, line)) return 0;
+  if (m_prevCount == 0) return 0;
+  // The rows are found by ID through an index made once, here.
+  IndexPrevPosters();
+  return 1;
 }
 
 namespace {
@@ -325,58 +357,48 @@ namespace {
 bool PrevKey(const char* id, uint64_t* key) {
   const void* nul = std::memchr(id, '\0', 9);
   if (nul == nullptr) return false;
-  const size_t length = static_cast<size_t>(static_cast<const char*>(nul) - id);
-  *key = 0;
-  std::memcpy(key, id, length);
+  *key = IdKey(id, static_cast<size_t>(static_cast<const char*>(nul) - id));
   return true;
 }
 
 }  // namespace
+
+uint32_t CLogAnalyzer::PrevIndexAt(uint64_t key) const {
+  return m_prevIndex.Find(key, [this, key](IdSlotEntry e) {
+    uint64_t other;
+    return PrevKey(m_prevPosters[e.slotPlusOne - 1].id, &other) && other == key;
+  });
+}
 
 void CLogAnalyzer::IndexPrevPosters() {
   const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
   // At most half full; a table of 1025 gets the 4096 entries of the
   // poster table's index.
   const size_t size = PowerOfTwoAtLeast(2 * static_cast<size_t>(n > 0 ? n : 0) + 1, 4096);
-  if (static_cast<size_t>(m_prevIndexMask) + 1 != size || !m_prevIndex) {
-    m_prevIndex = AllocateCleared<int32_t>(size);
-    m_prevIndexMask = m_prevIndex ? static_cast<uint32_t>(size - 1) : 0;
-  } else {
-    std::memset(m_prevIndex.get(), 0, size * sizeof m_prevIndex[0]);
+  if (m_prevIndex.size() == size) {
+    m_prevIndex.Clear();
+  } else if (!m_prevIndex.Reset(size)) {
+    // Searched in order instead.
+    m_prevIndex.Release();
+    return;
   }
-  if (!m_prevIndex) return;
-  const uint32_t mask = m_prevIndexMask;
-  int32_t* index = m_prevIndex.get();
   for (int k = 0; k < n; ++k) {
     const PosterRecord& r = m_prevPosters[k];
     uint64_t key;
     // An empty slot matches no poster.
     if (r.id[0] == '\0' || !PrevKey(r.id, &key)) continue;
-    uint32_t h = IdHash(key) & mask;
-    bool known = false;
-    for (; index[h] != 0; h = (h + 1) & mask) {
-      uint64_t other;
-      if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) {
-        known = true;
-        break;
-      }
-    }
+    const uint32_t at = PrevIndexAt(key);
     // The first slot of an ID is the one that matches.
-    if (!known) index[h] = k + 1;
+    if (m_prevIndex[at].Free()) m_prevIndex[at].slotPlusOne = k + 1;
   }
 }
 
 int CLogAnalyzer::FindPrevSlot(const char* id) const {
   uint64_t key;
   if (id[0] == '\0' || !PrevKey(id, &key)) return -1;
-  const int32_t* index = m_prevIndex.get();
-  if (index == nullptr) return FindPrevSlotBySearch(id);
-  const uint32_t mask = m_prevIndexMask;
-  for (uint32_t h = IdHash(key) & mask; index[h] != 0; h = (h + 1) & mask) {
-    uint64_t other;
-    if (PrevKey(m_prevPosters[index[h] - 1].id, &other) && other == key) return index[h] - 1;
-  }
-  return -1;
+  if (!m_prevIndex) return FindPrevSlotBySearch(id);
+  const IdSlotEntry e = m_prevIndex[PrevIndexAt(key)];
+  return e.Free() ? -1 : e.slotPlusOne - 1;
 }
 
 int CLogAnalyzer::FindPrevSlotBySearch(const char* id) const {

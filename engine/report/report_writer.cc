@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/thread_pool.h"
 #include "engine/report/cell_format.h"
 #include "engine/report/ranking_cells.h"
 #include "engine/report/report_layout.h"
@@ -12,15 +13,6 @@
 #include "engine/run/log_analyzer.h"
 
 namespace {
-
-// Whether a blank goes before column `c`, given the prevMode of the column
-// written just before it (-1 before the first column).
-bool NeedsBlank(const ColumnSpec& c, int lastPrevMode) {
-  if (lastPrevMode < 0) return false;
-  if (c.prevMode == kJoinedChange) return false;
-  if (lastPrevMode == kJoinedChange && c.kind != ColId && c.kind != ColHandle) return false;
-  return true;
-}
 
 // Builds a printf format for a 64-bit value from a column's "%...d" format,
 // so that a difference of two 32-bit counts never overflows.
@@ -197,33 +189,6 @@ class ReportRows : public RowFormatter {
 
 }  // namespace
 
-void BuildReportLayout(const ColumnSpec* active, int withPrev, ReportLayout* layout) {
-  layout->count = 0;
-  layout->length = 0;
-  int last = -1;
-  for (const ColumnSpec* c = active; c->width > 0; ++c) {
-    if (!IsVisibleColumn(*c, withPrev)) continue;
-    // Every selection of the fourteen columns fits; stop rather than
-    // overrun should a table ever be longer.
-    if (layout->count == kColumnSlots ||
-        layout->length + 1 + static_cast<size_t>(c->width) >= sizeof layout->header)
-      break;
-    bool blank = NeedsBlank(*c, last);
-    if (blank) layout->header[layout->length++] = ' ';
-    layout->columns[layout->count] = c;
-    layout->starts[layout->count] = static_cast<int>(layout->length);
-    layout->blankBefore[layout->count] = blank;
-    ++layout->count;
-    size_t textLength = std::strlen(c->header);
-    std::memcpy(layout->header + layout->length, c->header, textLength);
-    for (size_t i = textLength; i < static_cast<size_t>(c->width); ++i)
-      layout->header[layout->length + i] = ' ';
-    layout->length += static_cast<size_t>(c->width);
-    last = c->prevMode;
-  }
-  layout->header[layout->length] = '\0';
-}
-
 void CLogAnalyzer::WriteReport(int withPrev) {
   ReportLayout layout;
   BuildReportLayout(m_activeColumns, withPrev, &layout);
@@ -237,7 +202,6 @@ void CLogAnalyzer::WriteReport(int withPrev) {
   m_outFile.Put('\n');
 
   const bool matchPrev = withPrev != 0 && m_prevCount > 0;
-  if (matchPrev) IndexPrevPosters();
   const Ranking ranking(*this, matchPrev);
   // A row is mostly as long as the header line.
   WriteRowsInShares(m_outFile, ranking.rows(), layout.length + 17,

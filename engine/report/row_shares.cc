@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "engine/base/thread_pool.h"
 
 namespace {
 
@@ -17,36 +17,6 @@ constexpr int kRowsForThreads = 20000;
 constexpr int kRowsPerCall = 64;
 // About the most text a share of a long table holds.
 constexpr size_t kShareBytes = 256 * 1024;
-
-// The threads that format the shares: one for each processor of the
-// machine, at most 8, thread t running work(t), and joined when this goes.
-// A thread the system refuses is not started, nor any after it. All that
-// starts threads for the rows is here.
-class FormattingThreads {
- public:
-  static unsigned Wanted() {
-    unsigned threads = std::thread::hardware_concurrency();
-    return threads > 8 ? 8 : threads;
-  }
-  FormattingThreads(unsigned count, const std::function<void(unsigned)>& work) {
-    for (unsigned t = 0; t < count; ++t) {
-      try {
-        threads_.emplace_back(work, t);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-  ~FormattingThreads() {
-    for (std::thread& thread : threads_) thread.join();
-  }
-  FormattingThreads(const FormattingThreads&) = delete;
-  FormattingThreads& operator=(const FormattingThreads&) = delete;
-  bool None() const { return threads_.empty(); }
-
- private:
-  std::vector<std::thread> threads_;
-};
 
 // Appends `text` with a CR before each of its LFs, as the output stream
 // would write it.
@@ -74,7 +44,11 @@ int CallEnd(int begin, int end) { return end - begin < kRowsPerCall ? end : begi
 
 void WriteRowsInShares(TextOutputStream& out, int rows, size_t rowBytes,
                        const MakeRowFormatter& make) {
-  const unsigned threads = FormattingThreads::Wanted();
+  // One thread for each processor the process may use, at most the pool's
+  // largest.
+  const size_t available = static_cast<size_t>(ProcessorsAvailable());
+  const unsigned threads = static_cast<unsigned>(
+      available < ThreadPool::kMaxThreads ? available : ThreadPool::kMaxThreads);
   auto oneThread = [&]() {
     std::unique_ptr<RowFormatter> formatter = make();
     std::string text;
@@ -129,7 +103,8 @@ void WriteRowsInShares(TextOutputStream& out, int rows, size_t rowBytes,
   auto shareBegin = [rows, count](unsigned t) {
     return static_cast<int>(static_cast<int64_t>(rows) * t / count);
   };
-  auto format = [&](unsigned worker) {
+  // Job `worker` formats shares until none is left; this thread writes.
+  auto format = [&](size_t worker) {
     RowFormatter& formatter = *own[worker].formatter;
     std::string& lines = own[worker].lines;
     for (unsigned t; (t = next.fetch_add(1)) < count;) {
@@ -154,9 +129,11 @@ void WriteRowsInShares(TextOutputStream& out, int rows, size_t rowBytes,
       formatted.notify_one();
     }
   };
-  FormattingThreads helpers(threads, format);
-  // With no thread to help, this one formats the rows as a short table's.
-  if (helpers.None()) {
+  ThreadPool helpers(threads, threads, format, false);
+  // With no thread to help, this one formats the rows as a short table's;
+  // the jobs the pool then runs here at its end find no share left.
+  if (helpers.helpers() == 0) {
+    next.store(count);
     oneThread();
     return;
   }

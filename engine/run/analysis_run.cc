@@ -1,6 +1,5 @@
-// The engine object and one whole analysis run: read the log, rank, compare,
-// write the report, announce the outcome.
-#include <sys/stat.h>
+// The engine object and one whole analysis run: read the logs
+// (log_reading.cc), rank, compare, write the report, announce the outcome.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +9,9 @@
 
 #include "dovi_version.h"
 #include "engine/base/iconv_converter.h"
+// The streams the engine owns, which its destructor ends.
 #include "engine/inputs/log_decoder.h"
-#include "engine/reading/reading_loop.h"
 #include "engine/run/log_analyzer.h"
-#include "engine/table/id_aliases.h"
 
 const char kDoviVersion[] = DOVI_VERSION;
 
@@ -67,13 +65,6 @@ void WriteVersionLine(TextOutputStream& out, const std::vector<const char*>& pat
 
 }  // namespace
 
-bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
-  struct stat now;
-  if (!in.Stat(&now)) return true;
-  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
-}
-
 CLogAnalyzerBase::~CLogAnalyzerBase() = default;
 
 CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
@@ -108,19 +99,17 @@ bool CLogAnalyzer::AllocateTables(int32_t n) {
   const size_t indexLimit = PowerOfTwoAtLeast(2 * slots + 1, 4096);
   HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
   HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
-  HeapArray<int32_t> index = AllocateCleared<int32_t>(4096);
+  IdIndex<IdSlotEntry> index;
   HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
-  if (!posters || !prev || !index || !rank) return false;
+  if (!posters || !prev || !index.Reset(4096) || !rank) return false;
   m_posterStore = std::move(posters);
   m_prevStore = std::move(prev);
   m_posters = m_posterStore.get();
   m_prevPosters = m_prevStore.get();
   m_posterIndex = std::move(index);
   m_posterIndexLimit = indexLimit;
-  m_prevIndex.reset();
-  m_prevIndexMask = 0;
+  m_prevIndex.Release();
   m_rankScratch = std::move(rank);
-  m_posterIndexMask = 4096 - 1;
   m_posterIndexUsed = 0;
   m_indexWholeTable = false;
   m_maxPosters = n;
@@ -159,121 +148,18 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
   return out;
 }
 
-// Books each message into the poster table as its header comes. The open
-// message's counts are kept here while the stream is read, in 64 bits,
-// and so are the totals: none is negative, so one saturation at the end
-// of the message, or of the stream, gives what one at every addition
-// would. A header's ID is looked up when its
-// message ends, at the next header or the end of the stream: the lookups
-// still come in log order, and the index entry, fetched meanwhile, is
-// then in the caches.
-class CLogAnalyzer::TableSink {
- public:
-  TableSink(CLogAnalyzer& engine, int current)
-      : e_(engine),
-        current_(current),
-        sawHeader_(engine.m_summary.sawHeader),
-        lines_(engine.m_msgLines),
-        bytes_(engine.m_msgBytes) {}
-  void Body(int64_t chunks, int64_t bytes) {
-    lines_ += chunks;
-    bytes_ += bytes;
-    tally.Body(chunks, bytes);
-  }
-  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
-    if (!sawHeader_) {
-      sawHeader_ = true;
-      LeaveCounts();
-      e_.NoteFirstHeader();
-    }
-    tally.Header(layout, length);
-    LookUpPending();
-    if (current_ != -1) {
-      const int32_t bytes = BookedCount64(bytes_), lines = BookedCount64(lines_);
-      e_.BookPoster(current_, 1, bytes, lines);
-      ++totalTimes_;
-      totalBytes_ += bytes;
-      totalLines_ += lines;
-    }
-    bytes_ = 0;
-    lines_ = 0;
-    // An excluded ID's message is counted nowhere, as if the table had
-    // no room for it.
-    const char* key = e_.m_aliases != nullptr ? e_.m_aliases->Map(id) : id;
-    if (key == nullptr) {
-      ++e_.m_excludedMessages;
-      current_ = -1;
-      return true;
-    }
-    uint64_t bits;
-    std::memcpy(&bits, key, 8);
-    __builtin_prefetch(&e_.m_posterIndex[IdHash(bits) & e_.m_posterIndexMask]);
-    // A full table drops a new ID, which the set of dropped IDs then takes.
-    if (e_.m_posterCount >= e_.m_maxPosters) e_.m_droppedIds.Prefetch(key);
-    std::memcpy(pendingId_, key, 8);
-    std::memcpy(pendingHandle_, handle, sizeof pendingHandle_);
-    pending_ = true;
-    return true;
-  }
-  // Ends the reading of the stream: the last header's lookup, and the open
-  // message's counts where the engine keeps them.
-  void Finish() {
-    LookUpPending();
-    if (dropPending_) e_.NoteDroppedPoster(droppedId_, 1);
-    dropPending_ = false;
-    LeaveCounts();
-  }
-  int current() const { return current_; }
-  ReadingTally tally;
-
- private:
-  void LookUpPending() {
-    if (!pending_) return;
-    pending_ = false;
-    current_ = e_.FindOrAddHeaderPoster(pendingId_, pendingHandle_);
-    if (current_ >= 0) return;
-    // The set of dropped IDs takes each one a message later still, in the
-    // same order: its slot, fetched when the header came, has had that
-    // much longer to arrive.
-    if (dropPending_) e_.NoteDroppedPoster(droppedId_, 1);
-    std::memcpy(droppedId_, pendingId_, sizeof droppedId_);
-    dropPending_ = true;
-  }
-  void LeaveCounts() {
-    e_.m_msgLines = Saturate32(lines_);
-    e_.m_msgBytes = Saturate32(bytes_);
-    e_.m_totalTimes = Saturate32(e_.m_totalTimes + totalTimes_);
-    e_.m_totalBytes = Saturate32(e_.m_totalBytes + totalBytes_);
-    e_.m_totalLines = Saturate32(e_.m_totalLines + totalLines_);
-    totalTimes_ = totalBytes_ = totalLines_ = 0;
-  }
-
-  CLogAnalyzer& e_;
-  int current_;
-  bool sawHeader_;
-  int64_t lines_, bytes_;
-  // What the messages booked here add to the engine's totals.
-  int64_t totalTimes_ = 0, totalBytes_ = 0, totalLines_ = 0;
-  bool pending_ = false;
-  char pendingId_[9] = {};  // NUL-terminated, as the table's searches take it
-  char pendingHandle_[17];
-  bool dropPending_ = false;
-  char droppedId_[9];
-};
-
-void CLogAnalyzer::ReadStream(TextInputStream& in, int* current) {
-  TableSink sink(*this, *current);
-  ScanChunks(in, m_line, m_settings.HP_T_H, sink);
-  sink.Finish();
-  *current = sink.current();
-  sink.tally.AddTo(&m_summary);
+int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outputPath,
+                          const char* prevPath) {
+  m_logNames = paths;
+  m_logCount = count;
+  return Run(paths[0], outputPath, prevPath);
 }
 
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
   m_givenSettings = m_settings;
-  int current = -1;
+  m_msgPoster = -1;
   IndexWholeTable();
-  int read = ReadLogs(inputPath, &current);
+  const int read = ReadLogs(inputPath);
   if (read == kOpenFailed) {
     m_inFile.Close();
     ShowMessage(kInputOpenFailed, kMessageStop);
@@ -286,7 +172,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     ShowMessage(kInputReadFailed, kMessageStop);
     return 0;
   }
-  if (current != -1) EndMessage(current);
+  if (m_msgPoster != -1) EndMessage(m_msgPoster);
 
   SortPosters();
 

@@ -19,6 +19,7 @@
 #include "engine/base/column_vocabulary.h"
 #include "engine/base/digit_and_sum.h"
 #include "engine/base/heap_array.h"
+#include "engine/base/id_index.h"
 #include "engine/base/message_display.h"
 #include "engine/exports/export_format.h"
 #include "engine/inputs/log_encoding.h"
@@ -37,7 +38,7 @@ constexpr int kPosterSlots = 1025;
 constexpr int32_t kLargestPosterTable = 100000000;
 
 class IdAliases;
-class IdSet;
+enum class LogKind;
 
 // Holds no state; gives the engine its place in the class tree.
 class CLogAnalyzerBase {
@@ -108,18 +109,20 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   int ReadPrevReport();
   // The previous rank - 1 of the poster `id` among the first m_prevCount
   // slots of m_prevPosters, the first match winning; -1 when none matches.
-  // Reads an index that IndexPrevPosters builds from the table as it is.
+  // Reads the index that ReadPrevReport builds (IndexPrevPosters) once the
+  // table is read; a table filled otherwise, which has none, is searched.
   int FindPrevSlot(const char* id) const;
   void IndexPrevPosters();
-  // The same by searching the slots in order, where there was no memory
-  // for the index.
+  // The same by searching the slots in order, where there is no index.
   int FindPrevSlotBySearch(const char* id) const;
 
   // How many threads may read a large log side by side (0: one for each
-  // processor, up to 8), and the least bytes each must get (0: 4 MiB). A
-  // log too small for two parts, or one that is no regular file, is read
-  // in one stream. The results are the same either way.
+  // processor, up to kMaxParts), and the least bytes each must get (0:
+  // 4 MiB). A log too small for two parts, or one that is no regular file,
+  // is read in one stream. The results are the same either way.
   void SetReadingThreads(int threads, uint64_t minPartBytes);
+  // The most parts a log is read in, each on a thread of its own.
+  static constexpr int kMaxParts = 8;
 
   // The form Run writes the ranking in; the text report unless set.
   void SetExportFormat(ExportFormat format) { m_exportFormat = format; }
@@ -184,29 +187,77 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   void ShowMessage(const char* text, int type);
 
   MessageDisplay* m_display;
-  // Books the messages of `in`, read to its end, into the poster table;
-  // *current is the slot of the message open before and after.
-  void ReadStream(TextInputStream& in, int* current);
+
+  // The run's reading (log_reading.cc): the logs in order, each read to
+  // its end in one stream, or in parts on several threads where that pays
+  // (parallel_reading.cc). The results of its steps:
+  enum { kReadDone, kReadFailed, kOpenFailed };
+  // Reads the run's logs in order and books them.
+  int ReadLogs(const char* firstPath);
+  // Reads the run's log `log`, called `name`, of kind `kind`, deciding how:
+  // in one stream, or in parts. `lastPlain` says that the logs after it,
+  // if any, are not plain files; `look` is `auto`'s look at its start made
+  // ahead of its turn, or null.
+  int ReadLog(int log, const char* name, LogKind kind, bool lastPlain,
+              const struct EarlyLook* look);
+  // Reads the text of the log `log`, open in m_logText, to its end in one
+  // stream; `opened`, when given, is the status of its plain file when it
+  // was opened, to find that it changed while it was read.
+  int ReadLogInOneStream(int log, const struct stat* opened);
+  // Books the messages of `in`, read to its end, into the poster table,
+  // from the message open before (m_msgPoster) to the one open after.
+  void ReadStream(TextInputStream& in);
   class TableSink;
-  enum { kReadInOneStream, kReadDone, kReadFailed, kOpenFailed };
-  // Reads the run's logs in order and books them; one of the results
-  // above but kReadInOneStream.
-  int ReadLogs(const char* firstPath, int* current);
-  // Reads the plain files names[first] to names[end - 1], in parts where
-  // that pays.
-  int ReadFilesInParts(const char* const* names, int first, int end, int* current);
   // The message open at the end of the log `log` is booked there.
-  void EndOfLog(int log, int* current);
-  int RunBatch(struct PartBatch& batch, int* current);
+  void EndOfLog(int log);
+  // The slot of the poster of the message being read, whose body's counts
+  // are m_msgBytes and m_msgLines; -1 while it is booked nowhere. It runs
+  // on from one stream or part of a log into the next.
+  int m_msgPoster = -1;
+
+  // What ReadLog's choice rests on: the threads that may read the run's
+  // logs in parts (set in m_partThreads as the reading starts), the least
+  // bytes a part must have, and how many parts a plain file of `size`
+  // bytes is worth reading in (below 2: one stream).
+  int ReadingThreads() const;
+  uint64_t MinPartBytes() const;
+  int m_partThreads = 1;
+  int PartsWorthReading(uint64_t size) const;
+
+  // Reading in parts (parallel_reading.cc). Where the `parts` parts of the
+  // log open in m_inFile begin: near equal shares, each moved on to a cut
+  // that the one stream reads the same across; returns how many begin.
+  size_t PlanParts(int log, uint64_t size, int parts, uint64_t (&begins)[kMaxParts]);
+  // Queues the parts of the log `log`, open in m_inFile, that begin at
+  // begins[0] to begins[n - 1], to be read side by side with the parts
+  // queued before; a batch full of parts is read at once.
+  int ReadLogInParts(int log, const uint64_t* begins, size_t n, uint64_t size, bool checkChange,
+                     const struct stat& opened);
+  bool PartsQueued() const;
+  // Reads and books the parts queued.
+  int RunBatch();
+  // RunBatch, and the parts' memory freed aside: the parts end where a
+  // log that is no plain file, or the end of the run, comes.
+  int FinishParts();
+  int ReadBatchInTurn(struct PartBatch& batch);
+  int ReadBatchSideBySide(struct PartBatch& batch);
+  // Books the k-th part of a batch read side by side, once it is read.
+  int BookPartRead(struct PartBatch& batch, size_t k, bool full, class ThreadPool& tallies);
   // After `part` is booked: EndOfLog for its log where the part ended it
   // (`endedEarly`, a 1A: the batch then passes over the log's later parts)
   // or was its last; false when that log, a plain file, changed while it
   // was read.
-  bool EndPartsLog(const struct Part& part, bool endedEarly, struct PartBatch& batch, int* current);
+  bool EndPartsLog(const struct Part& part, bool endedEarly, struct PartBatch& batch);
   int ReadRests(struct PartBatch& batch, size_t k);
-  void BookTally(const struct PartTally& tally, int* current);
-  void BookRest(const struct SlotTally& rest, int* current);
+  void BookTally(const struct PartTally& tally);
+  void BookRest(const struct SlotTally& rest);
   static int LookUpFullTable(const void* engine, const char* id);
+  // The parts queued, made by the first log that is read in parts.
+  struct PartBatchFree {
+    void operator()(struct PartBatch* batch) const;
+  };
+  std::unique_ptr<struct PartBatch, PartBatchFree> m_parts;
+
   // True when `path` names one of the logs read.
   bool IsOneOfTheLogs(const char* path) const;
   // The slot of a header's ID (8 bytes, no NUL) by the index alone, -1
@@ -217,9 +268,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // covers the whole table, for a new one. Most lookups end at the first
   // entry of the search, tried here; the rest of it is out of line.
   int FindOrAddHeaderPoster(const char* id, const char* handle) {
-    uint64_t key;
-    std::memcpy(&key, id, 8);
-    const int32_t entry = m_posterIndex[IdHash(key) & m_posterIndexMask];
+    const uint64_t key = IdKey(id);
+    const int32_t entry = m_posterIndex.AtHome(key).slotPlusOne;
     if (entry > 0 && entry <= m_posterCount && HoldsKey(m_posters[entry - 1], key)) {
       std::memcpy(m_posters[entry - 1].handle, handle, sizeof m_posters[entry - 1].handle);
       return entry - 1;
@@ -227,6 +277,11 @@ class CLogAnalyzer : public CLogAnalyzerBase {
     return SearchHeaderPoster(id, handle);
   }
   int SearchHeaderPoster(const char* id, const char* handle);
+  // Where the search for `key` in the poster index ends: the entry of the
+  // first slot whose record holds it, or the free entry where it goes.
+  uint32_t PosterIndexAt(uint64_t key) const;
+  // The same in the previous table's index.
+  uint32_t PrevIndexAt(uint64_t key) const;
   // Adds counts (none negative) to a poster and to the totals, each
   // staying at the 32-bit limit rather than pass it.
   void BookCounts(int index, int32_t times, int32_t bytes, int32_t lines) {
@@ -288,8 +343,6 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // start cannot be read. `startsAsUtf8`, when given, is what `auto`'s
   // look at this regular file found ahead of its turn (LookAtLogStart).
   bool OpenLogText(int log, const bool* startsAsUtf8 = nullptr);
-  // Reads the text of the log `log` to its end in one stream.
-  void ReadLogInOneStream(int log, int* current);
   // Opens the part's stream on its bytes of m_inFile, converted as the
   // log needs: from the part's start, or with `rest` its rest stream from
   // where its tally stopped.
@@ -318,8 +371,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // The index starts at 4096 entries and doubles as the table fills, up
   // to twice the table's size, so that a large capacity costs memory only
   // as posters come.
-  HeapArray<int32_t> m_posterIndex;
-  uint32_t m_posterIndexMask = 0;
+  IdIndex<IdSlotEntry> m_posterIndex;
   int m_posterIndexUsed = 0;
   size_t m_posterIndexLimit = 0;
   // Doubles the index, or grows it at once to a size for `posters`, and
@@ -328,8 +380,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   bool GrowPosterIndex(size_t posters = 0);
   // The same for the previous report's table, first slot of an ID only,
   // made for the rows read when a report compares.
-  HeapArray<int32_t> m_prevIndex;
-  uint32_t m_prevIndexMask = 0;
+  IdIndex<IdSlotEntry> m_prevIndex;
   // The ranking's keys, one per poster.
   struct RankEntry {
     uint64_t key;

@@ -27,22 +27,18 @@
 // once more, from that header on, against the table as it stands, each
 // into sums by table slot, and booked in the order of the logs; once the
 // table is full, later parts are read that way from their start.
-// The parts are read in batches of as many as there are threads, so that
-// the memory grows with the threads and the table, not with the logs.
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
+// The parts are read in batches of up to four a thread, so that the
+// memory grows with the threads and the table, not with the logs. Which
+// logs are read in parts is decided log by log in log_reading.cc.
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/base/thread_pool.h"
 #include "engine/inputs/log_decoder.h"
 #include "engine/reading/reading_loop.h"
 #include "engine/run/log_analyzer.h"
@@ -51,31 +47,18 @@
 
 namespace {
 
-const int kMaxParts = 8;
-// A log shorter than two parts of this size is read in one stream: the
-// threads would cost more than they save.
-const uint64_t kDefaultMinPartBytes = 4u << 20;
+const int kMaxParts = CLogAnalyzer::kMaxParts;
+static_assert(kMaxParts <= static_cast<int>(ThreadPool::kMaxThreads),
+              "a thread for every part, where this thread only books them");
 // How far from its planned place the cut between two parts is searched.
 const size_t kCutWindow = 16 * 1024;
-// How many logs `auto` looks at side by side, ahead of their turn.
-const int kLookAhead = 4 * kMaxParts;
-
-// The processors this process may run on, which may be fewer than the
-// machine has.
-int ProcessorsAvailable() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
-}
 
 }  // namespace
 
-// Where a message's body goes while a part is read: before the part's
-// first header it belongs to the message open before the part.
-struct OpenMessage {
+// What a part leaves at its two edges: the body before its first header,
+// which belongs to the message open before the part, and the message open
+// at its end.
+struct PartEdges {
   int64_t leadLines = 0, leadBytes = 0;  // chunks before the first header
   bool sawHeader = false;
   int open = -1;  // the message open at the end: its poster, -1 for none
@@ -118,7 +101,7 @@ inline const char* BookedId(const IdAliases* aliases, const char* id) {
 }
 
 // One part's posters in order of their first appearance, with their sums.
-struct PartTally : OpenMessage {
+struct PartTally : PartEdges {
   struct Poster : PartSums {
     uint64_t id;  // the header's 8 ID bytes
   };
@@ -126,7 +109,7 @@ struct PartTally : OpenMessage {
   // Empties the tally for a part read with these aliases; it may hold up
   // to `limit` IDs. False when there is no memory for it.
   bool Reset(const IdAliases* idAliases, int limitIds) {
-    static_cast<OpenMessage&>(*this) = OpenMessage();
+    static_cast<PartEdges&>(*this) = PartEdges();
     aliases = idAliases;
     limit = limitIds;
     stopped = false;
@@ -137,7 +120,7 @@ struct PartTally : OpenMessage {
     // The arrays outgrown on a thread are freed here, where no other
     // thread runs: unmapping memory interrupts every thread of the process.
     for (HeapArray<Poster>& p : retiredPosters) p.reset();
-    for (HeapArray<IndexEntry>& x : retiredIndexes) x.reset();
+    for (IdIndex<IndexEntry>& x : retiredIndexes) x.Release();
     retiredCount = 0;
     indexClear = false;
     if (!posters) return Allocate(limit < kFirstCapacity ? limit : kFirstCapacity);
@@ -148,7 +131,7 @@ struct PartTally : OpenMessage {
   // pages are first written there, by all threads at once.
   void ClearIndex() {
     if (indexClear) return;
-    std::memset(index.get(), 0, (mask + 1) * sizeof index[0]);
+    index.Clear();
     indexClear = true;
   }
 
@@ -176,9 +159,9 @@ struct PartTally : OpenMessage {
     // at its own header.
     if (count + static_cast<int>(tail - resolved) + 1 < capacity) {
       Waiting& w = waiting[tail++ % kWaiting];
-      std::memcpy(&w.key, key, 8);
+      w.key = IdKey(key);
       std::memcpy(w.handle, handle, sizeof w.handle);
-      __builtin_prefetch(&index[IdHash(w.key) & mask]);
+      index.Prefetch(w.key);
       lastOpen = true;
       Advance();
       reading.Header(layout, length);
@@ -186,7 +169,7 @@ struct PartTally : OpenMessage {
     }
     while (resolved != tail) Resolve(waiting[resolved++ % kWaiting]);
     while (head != tail) Book(waiting[head++ % kWaiting]);
-    const int slot = Find(key);
+    const int slot = Find(IdKey(key));
     if (slot < 0) {
       // The rest, read again from this header, counts it.
       stopped = true;
@@ -233,22 +216,18 @@ struct PartTally : OpenMessage {
   // so a tally that must grow on its thread is far slower.
   static constexpr int kFirstCapacity = 65536;
 
-  int Find(const char* id) {
-    uint64_t key;
-    std::memcpy(&key, id, 8);
-    uint32_t h = IdHash(key) & mask;
-    for (; index[h].slot != 0; h = (h + 1) & mask) {
-      if (index[h].key == key) return index[h].slot - 1;
-    }
+  int Find(uint64_t key) {
+    uint32_t at = index.FindKey(key);
+    if (!index[at].Free()) return index[at].slot - 1;
     if (count >= capacity) {
       // More IDs than it may hold, or no memory to hold them.
       if (capacity >= limit || !Allocate(capacity < limit / 2 ? 2 * capacity : limit)) return -1;
-      for (h = IdHash(key) & mask; index[h].slot != 0;) h = (h + 1) & mask;
+      at = index.FindKey(key);
     }
     Poster& p = posters[count];
     p.id = key;
     p.times = p.bytes = p.lines = 0;
-    index[h] = {key, ++count};
+    index[at] = {key, ++count};
     return count - 1;
   }
 
@@ -261,26 +240,21 @@ struct PartTally : OpenMessage {
     const size_t indexSize = PowerOfTwoAtLeast(2 * slots, 16);
     // Only the posters below `count` are ever read.
     HeapArray<Poster> p = AllocateUninitialized<Poster>(slots);
-    HeapArray<IndexEntry> x = AllocateUninitialized<IndexEntry>(indexSize);
-    if (!p || !x) return false;
-    const uint32_t m = static_cast<uint32_t>(indexSize - 1);
+    IdIndex<IndexEntry> x;
+    if (!p || !x.ResetUnwritten(indexSize)) return false;
     indexClear = false;
     if (count > 0) {
       std::memcpy(p.get(), posters.get(), static_cast<size_t>(count) * sizeof p[0]);
-      std::memset(x.get(), 0, indexSize * sizeof x[0]);
+      x.Clear();
       indexClear = true;
-      for (int i = 0; i < count; ++i) {
-        uint32_t h = IdHash(p[i].id) & m;
-        while (x[h].slot != 0) h = (h + 1) & m;
-        x[h] = {p[i].id, i + 1};
-      }
+      // The IDs held are all different.
+      for (int i = 0; i < count; ++i) x[x.FindKey(p[i].id)] = {p[i].id, i + 1};
       retiredPosters[retiredCount] = std::move(posters);
       retiredIndexes[retiredCount] = std::move(index);
       ++retiredCount;
     }
     posters = std::move(p);
     index = std::move(x);
-    mask = m;
     capacity = static_cast<int>(slots);
     return true;
   }
@@ -291,6 +265,7 @@ struct PartTally : OpenMessage {
   struct IndexEntry {
     uint64_t key;
     int32_t slot;
+    bool Free() const { return slot == 0; }
   };
   int capacity = 0;
   bool indexClear = false;
@@ -298,7 +273,7 @@ struct PartTally : OpenMessage {
   // tally doubles at most this often.
   static constexpr int kMaxRetired = 32;
   HeapArray<Poster> retiredPosters[kMaxRetired];
-  HeapArray<IndexEntry> retiredIndexes[kMaxRetired];
+  IdIndex<IndexEntry> retiredIndexes[kMaxRetired];
   int retiredCount = 0;
   // The messages whose lookup or booking waits, in the order of the log:
   // a part of many IDs has its index and records far from the caches, so
@@ -322,7 +297,7 @@ struct PartTally : OpenMessage {
   bool lastOpen = false;
 
   void Resolve(Waiting& w) {
-    w.slot = Find(reinterpret_cast<const char*>(&w.key));
+    w.slot = Find(w.key);
     // A record may lie across two cache lines; the booking writes both.
     const char* r = reinterpret_cast<const char*>(&posters[w.slot]);
     __builtin_prefetch(r, 1);
@@ -340,13 +315,12 @@ struct PartTally : OpenMessage {
     while (resolved - head > kBookLag) Book(waiting[head++ % kWaiting]);
   }
 
-  HeapArray<IndexEntry> index;
-  uint32_t mask = 0;
+  IdIndex<IndexEntry> index;
 };
 
 // The rest of a part read against a full poster table, whose members no
 // longer change: sums by table slot, in no order but the slots'.
-struct SlotTally : OpenMessage {
+struct SlotTally : PartEdges {
   using LookUp = int (*)(const void* engine, const char* id);
   SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases)
       : engine_(engine),
@@ -459,249 +433,76 @@ struct PartBatch {
   }
 };
 
-namespace {
-
-// Runs job(k) for k from 0 to n - 1 on up to `threads` threads, this one
-// among them unless it only waits: each thread takes the next job not yet
-// taken, so that jobs of different lengths keep every thread busy. The
-// jobs can be waited for one by one, in order, so that the results of the
-// first are used while the later still run. Jobs run here when no thread
-// can be started.
-template <class Job>
-class SideBySide {
- public:
-  SideBySide(size_t n, size_t threads, const Job& job, bool thisThreadWorks = true)
-      : n_(n), job_(job), done_(new bool[n > 0 ? n : 1]()) {
-    size_t helpers = thisThreadWorks ? threads - 1 : threads;
-    if (helpers > n) helpers = n;
-    for (size_t i = 0; i < helpers && i < kMaxParts; ++i) {
-      try {
-        helpers_[i] = std::thread([this] { Work(); });
-        ++started_;
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    thisThreadWorks_ = thisThreadWorks || started_ == 0;
+size_t CLogAnalyzer::PlanParts(int log, uint64_t size, int parts, uint64_t (&begins)[kMaxParts]) {
+  const LogEncoding readAs = LogReadAs(log);
+  size_t n = 1;
+  begins[0] = 0;
+  char window[kCutWindow];
+  // A converted log is cut where its CP932 text may be cut.
+  char converted[2 * kCutWindow + 1];
+  for (int i = 1; i < parts; ++i) {
+    uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
+    if (planned <= begins[n - 1]) continue;
+    long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
+    if (got <= 0) break;
+    size_t cut = readAs == LogEncoding::kCp932
+                     ? FindSafeCut(window, static_cast<size_t>(got))
+                     : FindSafeCutConverted(readAs, window, static_cast<size_t>(got), converted,
+                                            sizeof converted);
+    if (cut == static_cast<size_t>(got)) continue;
+    uint64_t begin = planned - 1 + cut;
+    if (begin >= size) break;
+    begins[n++] = begin;
   }
-  ~SideBySide() {
-    WaitAll();
-    for (size_t i = 0; i < started_; ++i) helpers_[i].join();
-  }
-  SideBySide(const SideBySide&) = delete;
-  SideBySide& operator=(const SideBySide&) = delete;
-
-  void WaitAll() {
-    for (size_t k = 0; k < n_; ++k) WaitFor(k);
-  }
-
-  // Returns once job k has ended; this thread meanwhile runs jobs of its
-  // own if it works.
-  void WaitFor(size_t k) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!done_[k]) {
-      if (thisThreadWorks_ && next_ < n_) {
-        RunNext(lock);
-      } else {
-        ended_.wait(lock);
-      }
-    }
-  }
-
- private:
-  void Work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (next_ < n_) RunNext(lock);
-  }
-  void RunNext(std::unique_lock<std::mutex>& lock) {
-    const size_t k = next_++;
-    lock.unlock();
-    job_(k);
-    lock.lock();
-    done_[k] = true;
-    ended_.notify_all();
-  }
-
-  size_t n_;
-  const Job& job_;
-  std::unique_ptr<bool[]> done_;
-  std::thread helpers_[kMaxParts];
-  size_t started_ = 0;
-  bool thisThreadWorks_ = true;
-  size_t next_ = 0;
-  std::mutex mutex_;
-  std::condition_variable ended_;
-};
-
-template <class Job>
-void RunOnThreads(size_t n, const Job& job, size_t threads) {
-  SideBySide<Job> jobs(n, threads, job);
+  return n;
 }
 
-// True when two looks at a file's status show the same file, not
-// written or changed in between.
-bool SameFileUnchanged(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
+void CLogAnalyzer::PartBatchFree::operator()(PartBatch* batch) const { delete batch; }
 
-}  // namespace
+bool CLogAnalyzer::PartsQueued() const { return m_parts && m_parts->count > 0; }
 
-size_t FindSafeCut(const char* raw, size_t size) {
-  const void* lf = std::memchr(raw, '\n', size);
-  if (lf == nullptr) return size;
-  size_t s = static_cast<size_t>(static_cast<const char*>(lf) - raw) + 1;
-  // Whether the last and the second last chunk seen may be numbered
-  // headers, and how many chunks were seen: the line the search started in
-  // is cut in chunks from a start not known here, so it does not count.
-  bool last = false, secondLast = false;
-  int seen = 0;
-  const size_t max = kLineBufferSize - 1;
-  while (s < size) {
-    const void* next = std::memchr(raw + s, '\n', size - s);
-    if (next == nullptr) return size;
-    size_t e = static_cast<size_t>(static_cast<const char*>(next) - raw);
-    // The line's text: a CR right before the LF is dropped.
-    size_t text = e - s + 1;
-    if (e > s && raw[e - 1] == '\r') --text;
-    for (size_t off = 0; off < text; off += max) {
-      size_t length = text - off < max ? text - off : max;
-      secondLast = last;
-      // The test stops at the first byte that fails, so it never reads
-      // past the line's LF.
-      last = HasNumberedFixedBytes(raw + s + off, length);
-      ++seen;
-    }
-    s = e + 1;
-    if (seen >= 2 && !last && !secondLast) return s;
+int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint64_t size,
+                                 bool checkChange, const struct stat& opened) {
+  if (!m_parts) {
+    m_parts.reset(new (std::nothrow) PartBatch);
+    if (!m_parts) return kReadFailed;
+    PartBatch& batch = *m_parts;
+    batch.threads = static_cast<size_t>(m_partThreads);
+    // Many parts a batch only where their tallies are small.
+    batch.capacity = m_maxPosters < 65536 ? PartBatch::kMaxBatch : batch.threads;
+    if (batch.capacity > 4 * batch.threads) batch.capacity = 4 * batch.threads;
+    batch.minPart = MinPartBytes();
   }
-  return size;
-}
-
-void CLogAnalyzer::SetReadingThreads(int threads, uint64_t minPartBytes) {
-  m_readingThreads = threads;
-  m_minPartBytes = minPartBytes;
-}
-
-int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end, int* current) {
-  int threads = m_readingThreads > 0 ? m_readingThreads : ProcessorsAvailable();
-  if (threads > kMaxParts) threads = kMaxParts;
-  PartBatch batch;
-  batch.threads = static_cast<size_t>(threads);
-  // Many parts a batch only where their tallies are small.
-  batch.capacity = m_maxPosters < 65536 ? PartBatch::kMaxBatch : batch.threads;
-  if (batch.capacity > static_cast<size_t>(4 * threads))
-    batch.capacity = static_cast<size_t>(4 * threads);
-  batch.minPart = m_minPartBytes > 0 ? m_minPartBytes : kDefaultMinPartBytes;
-
-  // `auto` looks at the start of every log before its parts are planned,
-  // which for a month of logs on one thread costs as much as reading them
-  // all on several: the looks are made side by side, for a window of logs
-  // at a time. A look made ahead is the one its turn would make, the same
-  // rule on the same bytes, and is used only when the file opened in its
-  // turn is the one looked at, unchanged; else its turn looks again.
-  struct EarlyLook {
-    bool made;
-    bool utf8;
-    struct stat status;
-  };
-  EarlyLook looks[kLookAhead];
-  int lookedFrom = first, lookedEnd = first;
-  const bool lookAhead = m_logEncoding == LogEncoding::kAuto && threads >= 2 && end - first >= 2;
-
-  for (int log = first; log < end; ++log) {
-    if (lookAhead && log >= lookedEnd) {
-      lookedFrom = log;
-      lookedEnd = end - log < kLookAhead ? end : log + kLookAhead;
-      RunOnThreads(
-          static_cast<size_t>(lookedEnd - lookedFrom),
-          [&looks, names, lookedFrom](size_t i) {
-            EarlyLook& look = looks[i];
-            look.made =
-                LookAtLogStart(names[lookedFrom + static_cast<int>(i)], &look.status, &look.utf8);
-          },
-          batch.threads);
-    }
-    if (!m_inFile.Open(names[log])) return kOpenFailed;
-    uint64_t device, inode;
-    if (m_inFile.FileIdentity(&device, &inode)) RememberLogFile(device, inode);
-    uint64_t size = 0;
-    const bool regular = m_inFile.RegularFileSize(&size);
-    // A plain file's size and time when opened, to find that it was
-    // written while it was read; a pipe or a FIFO has none to compare.
-    struct stat opened;
-    const bool checkChange = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
-    const bool* lookedAhead = nullptr;
-    if (checkChange && log >= lookedFrom && log < lookedEnd) {
-      const EarlyLook& look = looks[log - lookedFrom];
-      if (look.made && SameFileUnchanged(look.status, opened)) lookedAhead = &look.utf8;
-    }
-    if (!OpenLogText(log, lookedAhead)) return kReadFailed;
-    const LogEncoding readAs = LogReadAs(log);
-
-    // Where the log's parts begin: near equal shares, each moved on to a
-    // safe cut. A log too small for two parts is one part, if any.
-    uint64_t begins[kMaxParts];
-    size_t n = 1;
-    begins[0] = 0;
-    const uint64_t wanted = size / batch.minPart;
-    const int parts = wanted < static_cast<uint64_t>(threads) ? static_cast<int>(wanted) : threads;
-    if (regular && parts >= 2) {
-      char window[kCutWindow];
-      // A converted log is cut where its CP932 text may be cut.
-      char converted[2 * kCutWindow + 1];
-      for (int i = 1; i < parts; ++i) {
-        uint64_t planned = size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(i);
-        if (planned <= begins[n - 1]) continue;
-        long got = m_inFile.ReadRawAt(window, sizeof window, planned - 1);
-        if (got <= 0) break;
-        size_t cut = readAs == LogEncoding::kCp932
-                         ? FindSafeCut(window, static_cast<size_t>(got))
-                         : FindSafeCutConverted(readAs, window, static_cast<size_t>(got), converted,
-                                                sizeof converted);
-        if (cut == static_cast<size_t>(got)) continue;
-        uint64_t begin = planned - 1 + cut;
-        if (begin >= size) break;
-        begins[n++] = begin;
-      }
-    }
-
-    // Pipes and other files that are no regular files, a log on its own
-    // that is too small to part, and every log where one thread reads,
-    // are read in one stream, in their place.
-    const bool alone = batch.count == 0 && log + 1 == end && n == 1;
-    if (!regular || threads < 2 || alone) {
-      int r = RunBatch(batch, current);
+  PartBatch& batch = *m_parts;
+  const LogEncoding readAs = LogReadAs(log);
+  for (size_t k = 0; k < n; ++k) {
+    if (batch.count == batch.capacity) {
+      const int r = RunBatch();
       if (r != kReadDone) return r;
-      ReadLogInOneStream(log, current);
-      if (m_inFile.Failed() || m_logText->Failed()) return kReadFailed;
-      if (checkChange && ChangedSince(m_inFile, opened)) return kReadFailed;
-      EndOfLog(log, current);
-      continue;
     }
-    for (size_t k = 0; k < n; ++k) {
-      if (batch.count == batch.capacity) {
-        int r = RunBatch(batch, current);
-        if (r != kReadDone) return r;
-      }
-      Part* part = batch.Add();
-      if (part == nullptr) return kReadFailed;
-      part->log = log;
-      part->lastOfLog = k + 1 == n;
-      part->begin = begins[k];
-      part->end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
-      part->checkChange = checkChange;
-      part->opened = opened;
-      // A converted part's rest is read from its own file, as m_inFile
-      // may have moved on to a later log by then.
-      const bool ownFile = checkChange || readAs != LogEncoding::kCp932;
-      if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
-      if (!OpenPartText(*part, false)) return kReadFailed;
-      batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
-    }
+    Part* part = batch.Add();
+    if (part == nullptr) return kReadFailed;
+    part->log = log;
+    part->lastOfLog = k + 1 == n;
+    part->begin = begins[k];
+    part->end = k + 1 < n ? begins[k + 1] : TextInputStream::kToEnd;
+    part->checkChange = checkChange;
+    part->opened = opened;
+    // A converted part's rest is read from its own file, as m_inFile
+    // may have moved on to a later log by then.
+    const bool ownFile = checkChange || readAs != LogEncoding::kCp932;
+    if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
+    if (!OpenPartText(*part, false)) return kReadFailed;
+    batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
   }
-  const int r = RunBatch(batch, current);
+  return kReadDone;
+}
+
+int CLogAnalyzer::FinishParts() {
+  if (!m_parts) return kReadDone;
+  const int r = RunBatch();
+  PartBatch& batch = *m_parts;
+  batch.endedLog = -1;
   // The parts' tallies and buffers, many MiB for a large table, are freed
   // on a thread of their own: unmapping them costs as much as ranking.
   if (m_freeingParts.thread.joinable()) m_freeingParts.thread.join();
@@ -709,8 +510,6 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
   for (std::unique_ptr<Part>& part : batch.parts) {
     if (part) parts.push_back(std::move(part));
   }
-  // A log read in one stream has no parts, and a thread costs more than
-  // it saves at the start of every small run.
   if (parts.empty()) return r;
   try {
     m_freeingParts.thread = std::thread([freed = std::move(parts)]() mutable { freed.clear(); });
@@ -720,34 +519,40 @@ int CLogAnalyzer::ReadFilesInParts(const char* const* names, int first, int end,
   return r;
 }
 
-bool CLogAnalyzer::EndPartsLog(const Part& part, bool endedEarly, PartBatch& batch, int* current) {
+bool CLogAnalyzer::EndPartsLog(const Part& part, bool endedEarly, PartBatch& batch) {
   if (!endedEarly && !part.lastOfLog) return true;
   // A log that ended early has no more to read in this batch.
   if (endedEarly) batch.endedLog = part.log;
-  EndOfLog(part.log, current);
+  EndOfLog(part.log);
   return !part.checkChange || !ChangedSince(part.file, part.opened);
 }
 
-int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
-  const size_t n = batch.count;
-  if (n == 0) return kReadDone;
+int CLogAnalyzer::RunBatch() {
+  if (!m_parts || m_parts->count == 0) return kReadDone;
+  PartBatch& batch = *m_parts;
   // A few small logs cost more in threads than they save.
-  const bool sideBySide = n >= 2 && batch.bytes >= 2 * batch.minPart;
-  if (!sideBySide) {
-    for (size_t k = 0; k < n; ++k) {
-      Part& part = *batch.parts[k];
-      if (part.log == batch.endedLog) continue;
-      ReadStream(part.stream, current);
-      // A part whose file ended before the part did proves that the log
-      // shrank while it was read: no count of it can be trusted.
-      if (part.stream.Failed() || part.stream.EndedShortOfPart()) return kReadFailed;
-      m_logReplaced.Add(part.decoder.replaced());
-      if (!EndPartsLog(part, part.stream.EndedEarly(), batch, current)) return kReadFailed;
-    }
-    batch.Clear();
-    return kReadDone;
-  }
+  const bool sideBySide = batch.count >= 2 && batch.bytes >= 2 * batch.minPart;
+  const int r = sideBySide ? ReadBatchSideBySide(batch) : ReadBatchInTurn(batch);
+  if (r == kReadDone) batch.Clear();
+  return r;
+}
 
+int CLogAnalyzer::ReadBatchInTurn(PartBatch& batch) {
+  for (size_t k = 0; k < batch.count; ++k) {
+    Part& part = *batch.parts[k];
+    if (part.log == batch.endedLog) continue;
+    ReadStream(part.stream);
+    // A part whose file ended before the part did proves that the log
+    // shrank while it was read: no count of it can be trusted.
+    if (part.stream.Failed() || part.stream.EndedShortOfPart()) return kReadFailed;
+    m_logReplaced.Add(part.decoder.replaced());
+    if (!EndPartsLog(part, part.stream.EndedEarly(), batch)) return kReadFailed;
+  }
+  return kReadDone;
+}
+
+int CLogAnalyzer::ReadBatchSideBySide(PartBatch& batch) {
+  const size_t n = batch.count;
   // Once the table is full, the parts are read against it from their
   // start, as the rest of a part that stopped at once.
   const bool full = m_posterCount >= m_maxPosters;
@@ -769,53 +574,56 @@ int CLogAnalyzer::RunBatch(PartBatch& batch, int* current) {
   // over, this thread only books.
   const size_t threads = n < batch.threads ? n : batch.threads;
   const bool bookAside = static_cast<size_t>(ProcessorsAvailable()) > threads && !full;
-  SideBySide<decltype(read)> tallies(n, threads, read, !bookAside);
-
+  ThreadPool tallies(n, threads, read, !bookAside);
   // The parts' tallies in the order of the logs.
   for (size_t k = 0; k < n; ++k) {
-    tallies.WaitFor(k);
-    Part& part = *batch.parts[k];
-    if (part.log == batch.endedLog) continue;
-    if (part.stream.EndedShortOfPart()) return kReadFailed;
-    // The index sized once for what the first tally lets foresee, rather
-    // than doubled and rebuilt again and again while the tallies are
-    // booked: each of them may bring as many new IDs.
-    if (k == 0 && !full && m_indexWholeTable) {
-      const size_t foreseen =
-          static_cast<size_t>(m_posterCount) + static_cast<size_t>(part.tally.count) * n;
-      if (2 * foreseen > static_cast<size_t>(m_posterIndexMask) + 1) GrowPosterIndex(foreseen);
-    }
-    BookTally(part.tally, current);
-    if (part.stream.Failed()) return kReadFailed;
-    bool ended;
-    if (part.tally.stopped) {
-      if (!part.rest && m_posterCount >= m_maxPosters) {
-        // The rests start where the later tallies stopped.
-        tallies.WaitAll();
-        int r = ReadRests(batch, k);
-        if (r != kReadDone) return r;
-      }
-      if (part.rest) {
-        BookRest(*part.rest, current);
-        if (part.restStream.Failed()) return kReadFailed;
-      } else {
-        // Not reached while a tally may hold more IDs than the table; a
-        // tally that found no memory to grow ends here: read the rest
-        // here, against the table as it grows.
-        if (!OpenPartText(part, true)) return kReadFailed;
-        ReadStream(part.restStream, current);
-        if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
-      }
-      m_logReplaced.Add(part.restDecoder.replaced());
-      ended = part.restStream.EndedEarly();
-    } else {
-      m_logReplaced.Add(part.decoder.replaced());
-      ended = part.stream.EndedEarly();
-    }
-    if (!EndPartsLog(part, ended, batch, current)) return kReadFailed;
+    const int r = BookPartRead(batch, k, full, tallies);
+    if (r != kReadDone) return r;
   }
-  batch.Clear();
   return kReadDone;
+}
+
+int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool& tallies) {
+  tallies.WaitFor(k);
+  Part& part = *batch.parts[k];
+  if (part.log == batch.endedLog) return kReadDone;
+  if (part.stream.EndedShortOfPart()) return kReadFailed;
+  // The index sized once for what the first tally lets foresee, rather
+  // than doubled and rebuilt again and again while the tallies are
+  // booked: each of them may bring as many new IDs.
+  if (k == 0 && !full && m_indexWholeTable) {
+    const size_t foreseen =
+        static_cast<size_t>(m_posterCount) + static_cast<size_t>(part.tally.count) * batch.count;
+    if (2 * foreseen > m_posterIndex.size()) GrowPosterIndex(foreseen);
+  }
+  BookTally(part.tally);
+  if (part.stream.Failed()) return kReadFailed;
+  bool ended;
+  if (part.tally.stopped) {
+    if (!part.rest && m_posterCount >= m_maxPosters) {
+      // The rests start where the later tallies stopped.
+      tallies.WaitAll();
+      const int r = ReadRests(batch, k);
+      if (r != kReadDone) return r;
+    }
+    if (part.rest) {
+      BookRest(*part.rest);
+      if (part.restStream.Failed()) return kReadFailed;
+    } else {
+      // Not reached while a tally may hold more IDs than the table; a
+      // tally that found no memory to grow ends here: read the rest
+      // here, against the table as it grows.
+      if (!OpenPartText(part, true)) return kReadFailed;
+      ReadStream(part.restStream);
+      if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
+    }
+    m_logReplaced.Add(part.restDecoder.replaced());
+    ended = part.restStream.EndedEarly();
+  } else {
+    m_logReplaced.Add(part.decoder.replaced());
+    ended = part.stream.EndedEarly();
+  }
+  return EndPartsLog(part, ended, batch) ? kReadDone : kReadFailed;
 }
 
 // A converted part's text counts its places from the part's start, and
@@ -862,10 +670,9 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
-  RunOnThreads(
-      restCount,
-      [&batch, &rests, hpTitleFirst](size_t i) { batch.parts[rests[i]]->ReadRest(hpTitleFirst); },
-      batch.threads);
+  RunSideBySide(restCount, batch.threads, [&batch, &rests, hpTitleFirst](size_t i) {
+    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
+  });
   for (size_t i = 0; i < restCount; ++i) {
     if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
   }
@@ -876,29 +683,26 @@ int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
   return static_cast<const CLogAnalyzer*>(engine)->FindHeaderPoster(id);
 }
 
-void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
+void CLogAnalyzer::BookTally(const PartTally& t) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
   m_excludedMessages += t.excluded;
   t.reading.AddTo(&m_summary);
   if (!t.sawHeader) return;
   if (!m_summary.sawHeader) NoteFirstHeader();
-  if (*current != -1) EndMessage(*current);
+  if (m_msgPoster != -1) EndMessage(m_msgPoster);
   int openSlot = -1;
   // A large table's index and records are far larger than the caches:
   // look ahead, so that the misses of the lookups overlap. Further ahead
   // is slower: the fetches then crowd out each other.
   const int kAhead = 8;
-  const uint32_t mask = m_posterIndexMask;
   for (int j = 0; j < t.count; ++j) {
     // The tally was written on another processor: its records, read in
     // order, are fetched further ahead still.
     if (j + 8 * kAhead < t.count) __builtin_prefetch(&t.posters[j + 8 * kAhead]);
-    if (j + 2 * kAhead < t.count) {
-      __builtin_prefetch(&m_posterIndex[IdHash(t.posters[j + 2 * kAhead].id) & mask]);
-    }
+    if (j + 2 * kAhead < t.count) m_posterIndex.Prefetch(t.posters[j + 2 * kAhead].id);
     if (j + kAhead < t.count) {
-      const int32_t entry = m_posterIndex[IdHash(t.posters[j + kAhead].id) & mask];
+      const int32_t entry = m_posterIndex.AtHome(t.posters[j + kAhead].id).slotPlusOne;
       if (entry > 0 && entry <= m_posterCount) {
         // A record may lie across two cache lines; the booking writes both.
         const char* r = reinterpret_cast<const char*>(&m_posters[entry - 1]);
@@ -919,12 +723,12 @@ void CLogAnalyzer::BookTally(const PartTally& t, int* current) {
       NoteDroppedPoster(id, static_cast<int64_t>(p.times) + (j == t.open ? 1 : 0));
     }
   }
-  *current = openSlot;
+  m_msgPoster = openSlot;
   m_msgLines = Saturate32(t.openLines);
   m_msgBytes = Saturate32(t.openBytes);
 }
 
-void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
+void CLogAnalyzer::BookRest(const SlotTally& t) {
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
   m_excludedMessages += t.excluded;
@@ -936,14 +740,14 @@ void CLogAnalyzer::BookRest(const SlotTally& t, int* current) {
   if (t.dropped.Saturated()) m_droppedIds.MarkSaturated();
   if (!t.sawHeader) return;
   if (!m_summary.sawHeader) NoteFirstHeader();
-  if (*current != -1) EndMessage(*current);
+  if (m_msgPoster != -1) EndMessage(m_msgPoster);
   for (int slot = 0; slot < m_posterCount; ++slot) {
     if (!t.seen[slot]) continue;
     const PartSums& s = t.sums[slot];
     std::memcpy(m_posters[slot].handle, s.handle, sizeof m_posters[slot].handle);
     BookCounts(slot, s.times, s.bytes, s.lines);
   }
-  *current = t.open;
+  m_msgPoster = t.open;
   m_msgLines = Saturate32(t.openLines);
   m_msgBytes = Saturate32(t.openBytes);
 }

@@ -63,7 +63,7 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
 }
 
 // The ID's 8 bytes, padded with blanks, as one number.
-bool IdKey(const std::string& id, uint64_t* key, std::string* error) {
+bool RuleIdKey(const std::string& id, uint64_t* key, std::string* error) {
   if (id.empty()) {
     *error = "an empty ID";
     return false;
@@ -79,7 +79,7 @@ bool IdKey(const std::string& id, uint64_t* key, std::string* error) {
   char bytes[8];
   std::memset(bytes, ' ', sizeof bytes);
   std::memcpy(bytes, id.data(), id.size());
-  std::memcpy(key, bytes, 8);
+  *key = IdKey(bytes);
   return true;
 }
 
@@ -198,7 +198,7 @@ bool IdAliases::Parse(const std::string& text, const std::string& name, std::str
     }
     uint64_t stay = 0;
     if (merge) {
-      if (!IdKey(tokens[0].text, &stay, &what)) {
+      if (!RuleIdKey(tokens[0].text, &stay, &what)) {
         *error = where + ": " + what;
         return false;
       }
@@ -209,7 +209,7 @@ bool IdAliases::Parse(const std::string& text, const std::string& name, std::str
         return false;
       }
       uint64_t id;
-      if (!IdKey(tokens[i].text, &id, &what)) {
+      if (!RuleIdKey(tokens[i].text, &id, &what)) {
         *error = where + ": " + what;
         return false;
       }
@@ -223,7 +223,7 @@ bool IdAliases::Parse(const std::string& text, const std::string& name, std::str
 bool IdAliases::Exclude(const std::string& id, std::string* error) {
   uint64_t key;
   std::string what;
-  if (!IdKey(id, &key, &what)) {
+  if (!RuleIdKey(id, &key, &what)) {
     *error = "--exclude: " + what;
     return false;
   }
@@ -288,18 +288,17 @@ bool IdAliases::Finish(std::string* error) {
   for (size_t i = 0; i < n; ++i) {
     if (nodes_[i].parent >= 0 || nodes_[i].excluded) ++entries;
   }
-  size_t size = 16;
-  while (size < 2 * entries) size <<= 1;
-  table_.assign(size, Entry{});
-  mask_ = size - 1;
+  if (!table_.Reset(PowerOfTwoAtLeast(2 * entries, 16))) {
+    *error = "no memory for the aliases";
+    return false;
+  }
   size_ = entries;
   for (size_t i = 0; i < n; ++i) {
     const Node& node = nodes_[i];
     if (node.parent < 0 && !node.excluded) continue;
     const Node& r = nodes_[static_cast<size_t>(root[i])];
-    size_t h = Hash(node.key) & mask_;
-    while (table_[h].used) h = (h + 1) & mask_;
-    Entry& e = table_[h];
+    // Each node is one ID: no two entries have the same key.
+    Entry& e = table_[table_.FindKey(node.key)];
     e.used = true;
     e.key = node.key;
     e.excluded = r.excluded;

@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/id_index.h"
+
 class IdAliases {
  public:
   // Reads the rules of the file at `path`, after any read before. False
@@ -41,13 +43,9 @@ class IdAliases {
   // excluded.
   const char* Map(const char* id) const {
     if (size_ == 0) return id;
-    uint64_t key;
-    std::memcpy(&key, id, 8);
-    for (size_t h = Hash(key) & mask_;; h = (h + 1) & mask_) {
-      const Entry& e = table_[h];
-      if (!e.used) return id;
-      if (e.key == key) return e.excluded ? nullptr : e.to;
-    }
+    const Entry& e = table_[table_.FindKey(IdKey(id))];
+    if (e.Free()) return id;
+    return e.excluded ? nullptr : e.to;
   }
 
  private:
@@ -59,23 +57,21 @@ class IdAliases {
     bool excluded = false;
     std::string excludedWhere;
   };
+  // An ID that a rule names, and what it becomes.
   struct Entry {
     uint64_t key;
     char to[8];
     bool used;
     bool excluded;
+    bool Free() const { return !used; }
   };
-  static size_t Hash(uint64_t key) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
-  }
   int NodeOf(uint64_t key);
   bool AddMerge(uint64_t stay, uint64_t id, const std::string& where, std::string* error);
   bool AddExclusion(uint64_t id, const std::string& where, std::string* error);
 
   std::vector<Node> nodes_;
   std::unordered_map<uint64_t, int> byKey_;
-  std::vector<Entry> table_;
-  size_t mask_ = 0;
+  IdIndex<Entry> table_;
   size_t size_ = 0;
   size_t rulesRead_ = 0;
 };

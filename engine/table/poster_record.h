@@ -3,7 +3,8 @@
 #define DOVI_ENGINE_TABLE_POSTER_RECORD_H
 
 #include <cstdint>
-#include <cstring>
+
+#include "engine/base/id_index.h"
 
 // One poster: the key ID, the handle of the latest message, and the counts.
 struct PosterRecord {
@@ -18,9 +19,7 @@ struct PosterRecord {
 // zero-filled to 8, are `key`; may say false for a record whose array
 // holds stray bytes behind its NUL.
 inline bool HoldsKey(const PosterRecord& r, uint64_t key) {
-  uint64_t bytes;
-  std::memcpy(&bytes, r.id, 8);
-  return bytes == key && r.id[8] == '\0';
+  return IdKey(r.id) == key && r.id[8] == '\0';
 }
 
 #endif  // DOVI_ENGINE_TABLE_POSTER_RECORD_H

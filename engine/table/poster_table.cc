@@ -23,14 +23,6 @@ SortKeys KeysOf(const PosterRecord& r, SortKey key) {
   return {r.lines, r.bytes};
 }
 
-// The ID's bytes before its NUL, zero-filled to 8: for IDs of at most 8
-// bytes, equal numbers mean equal strings.
-uint64_t IdKey(const char* id, size_t length) {
-  uint64_t key = 0;
-  std::memcpy(&key, id, length);
-  return key;
-}
-
 // Tables larger than this are ranked by radix sort, smaller ones by
 // comparisons.
 const int kRadixFrom = 8192;
@@ -122,21 +114,26 @@ void CLogAnalyzer::RadixSortRanking(RankEntry* entries, RankEntry* scratch, size
   if (from != entries) std::memcpy(entries, from, n * sizeof entries[0]);
 }
 
+uint32_t CLogAnalyzer::PosterIndexAt(uint64_t key) const {
+  // An entry is only a hint: the slot it names may be gone, or hold
+  // another ID since the table was sorted or set from outside.
+  return m_posterIndex.Find(key, [this, key](IdSlotEntry e) {
+    const int i = e.slotPlusOne - 1;
+    return i < m_posterCount && HoldsKey(m_posters[i], key);
+  });
+}
+
 int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
   size_t length = 0;
   while (length < 9 && id[length] != '\0') ++length;
   // No record holds an ID of more than 8 bytes; such an ID skips the index.
   const bool indexed = length <= 8;
   const uint64_t key = IdKey(id, indexed ? length : 8);
-  const uint32_t mask = m_posterIndexMask;
-  uint32_t h = IdHash(key) & mask;
+  uint32_t at = 0;
   int index = -1;
-  for (; indexed && m_posterIndex[h] != 0; h = (h + 1) & mask) {
-    int i = m_posterIndex[h] - 1;
-    if (i < m_posterCount && HoldsKey(m_posters[i], key)) {
-      index = i;
-      break;
-    }
+  if (indexed) {
+    at = PosterIndexAt(key);
+    if (!m_posterIndex[at].Free()) index = m_posterIndex[at].slotPlusOne - 1;
   }
   if (index < 0) {
     // A known poster is always found, also once the table is full; only a
@@ -160,18 +157,18 @@ int CLogAnalyzer::FindOrAddPoster(const char* id, const char* handle) {
     // as entries gone stale (the table sorted or set from outside) only
     // add up.
     bool indexedNow = false;
-    if (m_posterIndexUsed >= static_cast<int>((mask + 1) / 2)) {
+    if (m_posterIndexUsed >= static_cast<int>(m_posterIndex.size() / 2)) {
       if (GrowPosterIndex()) {
         indexedNow = true;
       } else {
-        std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
+        m_posterIndex.Clear();
         m_posterIndexUsed = 0;
         m_indexWholeTable = false;
-        h = IdHash(key) & mask;
+        at = m_posterIndex.Home(key);
       }
     }
     if (indexed && !indexedNow) {
-      m_posterIndex[h] = index + 1;
+      m_posterIndex[at].slotPlusOne = index + 1;
       ++m_posterIndexUsed;
     }
   }
@@ -232,73 +229,54 @@ void CLogAnalyzer::SortPosters() {
 }
 
 bool CLogAnalyzer::GrowPosterIndex(size_t posters) {
-  const size_t size = static_cast<size_t>(m_posterIndexMask) + 1;
+  const size_t size = m_posterIndex.size();
   if (size >= m_posterIndexLimit) return false;
   // Twice the size, or at once the size for `posters`, at most half full.
   size_t next = 2 * size;
   while (next < 2 * posters + 1 && next < m_posterIndexLimit) next *= 2;
   if (next > m_posterIndexLimit) next = m_posterIndexLimit;
-  HeapArray<int32_t> larger = AllocateCleared<int32_t>(next);
-  if (!larger) return false;
-  m_posterIndex = std::move(larger);
-  m_posterIndexMask = static_cast<uint32_t>(next - 1);
+  if (!m_posterIndex.Reset(next)) return false;
   m_posterIndexUsed = 0;
   IndexWholeTable();
   return true;
 }
 
 void CLogAnalyzer::IndexWholeTable() {
-  const uint32_t mask = m_posterIndexMask;
   // A fresh index of a large table is zero already; clearing it would
   // touch all its memory.
-  if (m_posterIndexUsed > 0)
-    std::memset(m_posterIndex.get(), 0, (mask + 1) * sizeof m_posterIndex[0]);
+  if (m_posterIndexUsed > 0) m_posterIndex.Clear();
   m_posterIndexUsed = 0;
   for (int i = 0; i < m_posterCount; ++i) {
     const PosterRecord& r = m_posters[i];
     // Only an ID of 8 bytes can equal a header's.
     if (std::memchr(r.id, '\0', 8) != nullptr || r.id[8] != '\0') continue;
-    uint64_t key;
-    std::memcpy(&key, r.id, 8);
-    uint32_t h = IdHash(key) & mask;
-    bool known = false;
-    for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
-      if (HoldsKey(m_posters[m_posterIndex[h] - 1], key)) known = true;
-    }
+    const uint64_t key = IdKey(r.id);
+    const uint32_t at = PosterIndexAt(key);
     // The first slot with an ID is the one a search finds.
-    if (known) continue;
-    m_posterIndex[h] = i + 1;
+    if (!m_posterIndex[at].Free()) continue;
+    m_posterIndex[at].slotPlusOne = i + 1;
     ++m_posterIndexUsed;
   }
   m_indexWholeTable = true;
 }
 
 int CLogAnalyzer::FindHeaderPoster(const char* id) const {
-  uint64_t key;
-  std::memcpy(&key, id, 8);
-  const uint32_t mask = m_posterIndexMask;
-  for (uint32_t h = IdHash(key) & mask; m_posterIndex[h] != 0; h = (h + 1) & mask) {
-    int i = m_posterIndex[h] - 1;
-    if (i < m_posterCount && HoldsKey(m_posters[i], key)) return i;
-  }
-  return -1;
+  const uint64_t key = IdKey(id);
+  const IdSlotEntry e = m_posterIndex[PosterIndexAt(key)];
+  return e.Free() ? -1 : e.slotPlusOne - 1;
 }
 
 int CLogAnalyzer::SearchHeaderPoster(const char* id, const char* handle) {
   // A header's ID has 8 bytes and no NUL, and its handle is zero-filled,
   // so this books as FindOrAddPoster would with two copies.
-  uint64_t key;
-  std::memcpy(&key, id, 8);
-  const uint32_t mask = m_posterIndexMask;
-  uint32_t h = IdHash(key) & mask;
-  for (; m_posterIndex[h] != 0; h = (h + 1) & mask) {
-    int i = m_posterIndex[h] - 1;
-    if (i < m_posterCount && HoldsKey(m_posters[i], key)) {
-      std::memcpy(m_posters[i].handle, handle, sizeof m_posters[i].handle);
-      return i;
-    }
+  const uint64_t key = IdKey(id);
+  const uint32_t at = PosterIndexAt(key);
+  if (!m_posterIndex[at].Free()) {
+    const int i = m_posterIndex[at].slotPlusOne - 1;
+    std::memcpy(m_posters[i].handle, handle, sizeof m_posters[i].handle);
+    return i;
   }
-  if (!m_indexWholeTable || m_posterIndexUsed >= static_cast<int>((mask + 1) / 2)) {
+  if (!m_indexWholeTable || m_posterIndexUsed >= static_cast<int>(m_posterIndex.size() / 2)) {
     return FindOrAddPoster(id, handle);
   }
   // With every 8-byte ID of the table in the index, a miss is a new ID:
@@ -310,7 +288,7 @@ int CLogAnalyzer::SearchHeaderPoster(const char* id, const char* handle) {
   slot.id[8] = '\0';
   slot.times = slot.bytes = slot.lines = 0;
   std::memcpy(slot.handle, handle, sizeof slot.handle);
-  m_posterIndex[h] = index + 1;
+  m_posterIndex[at].slotPlusOne = index + 1;
   ++m_posterIndexUsed;
   return index;
 }

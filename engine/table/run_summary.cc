@@ -10,35 +10,25 @@
 #include "engine/report/report_layout.h"
 #include "engine/run/log_analyzer.h"
 
-DroppedIdSet::DroppedIdSet(int maxIds)
-    : maxIds_(maxIds), slots_count_(2 * static_cast<uint32_t>(maxIds)) {}
+DroppedIdSet::DroppedIdSet(int maxIds) : maxIds_(maxIds) {}
 DroppedIdSet::~DroppedIdSet() = default;
 
 bool DroppedIdSet::Add(const char* id) {
   // Once full, every ID counts as known, so there is nothing to look up:
   // a log of many thousand dropped posters pays the search only until then.
   if (saturated_) return false;
-  uint64_t key;
-  std::memcpy(&key, id, 8);
-  // No header ID is all NULs; 0 marks a free slot.
-  if (key == 0) key = 1;
-  if (!slots_) {
-    slots_.reset(new (std::nothrow) uint64_t[slots_count_]());
-    if (!slots_) {
-      saturated_ = true;
-      return false;
-    }
+  const uint64_t key = EntryKey(id);
+  if (!index_ && !index_.Reset(2 * static_cast<size_t>(maxIds_))) {
+    saturated_ = true;
+    return false;
   }
-  const uint32_t mask = slots_count_ - 1;
-  uint32_t h = IdHash(key) & mask;
-  for (; slots_[h] != 0; h = (h + 1) & mask) {
-    if (slots_[h] == key) return false;
-  }
+  const uint32_t at = index_.FindKey(key);
+  if (!index_[at].Free()) return false;
   if (used_ >= maxIds_) {
     saturated_ = true;
     return false;
   }
-  slots_[h] = key;
+  index_[at].key = key;
   ++used_;
   return true;
 }
@@ -86,10 +76,8 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
   }
   s.comparison = Comparison::kMade;
   // A previous row counts as matched when it is the entry the report
-  // shows for some poster: the first row with the poster's ID.
-  // The rows are matched through the previous table's index, which the
-  // report and the export then use too.
-  IndexPrevPosters();
+  // shows for some poster: the first row with the poster's ID, as
+  // FindPrevSlot finds it for the report and the export too.
   std::vector<bool> matched(static_cast<size_t>(prevRows > 0 ? prevRows : 1));
   for (int i = 0; i < m_posterCount; ++i) {
     int k = FindPrevSlot(m_posters[i].id);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/id_index.h"
 #include "engine/base/report_settings.h"
 #include "engine/reading/header_layout.h"
 
@@ -37,13 +38,11 @@ class DroppedIdSet {
   // Records an 8-byte ID; true when it was not recorded before. An ID met
   // once the set is at its limit counts as known.
   bool Add(const char* id);
-  // Fetches the slot where Add(id) would begin its search into the
+  // Fetches the entry where Add(id) would begin its search into the
   // caches, for an Add a little later.
   void Prefetch(const char* id) const {
-    if (saturated_ || !slots_) return;
-    uint64_t key;
-    std::memcpy(&key, id, 8);
-    __builtin_prefetch(&slots_[IdHash(key == 0 ? 1 : key) & (slots_count_ - 1)]);
+    if (saturated_ || !index_) return;
+    index_.Prefetch(EntryKey(id));
   }
   // Whether the set reached its limit, so that more IDs may have gone.
   bool Saturated() const { return saturated_; }
@@ -51,11 +50,10 @@ class DroppedIdSet {
   // Calls f(id) for every ID recorded (8 bytes, no NUL), in no order.
   template <class F>
   void ForEach(F f) const {
-    if (!slots_) return;
-    for (uint32_t i = 0; i < slots_count_; ++i) {
-      if (slots_[i] == 0) continue;
+    for (uint32_t i = 0; i < index_.size(); ++i) {
+      if (index_[i].Free()) continue;
       char id[9];
-      std::memcpy(id, &slots_[i], 8);
+      std::memcpy(id, &index_[i].key, 8);
       id[8] = '\0';
       f(id);
     }
@@ -64,9 +62,18 @@ class DroppedIdSet {
   static constexpr int kMaxIds = 1 << 16;
 
  private:
+  // The ID's key, 0 marking a free entry: no header ID is all NULs.
+  struct Entry {
+    uint64_t key;
+    bool Free() const { return key == 0; }
+  };
+  static uint64_t EntryKey(const char* id) {
+    const uint64_t key = IdKey(id);
+    return key == 0 ? 1 : key;
+  }
+
   const int maxIds_;
-  const uint32_t slots_count_;
-  std::unique_ptr<uint64_t[]> slots_;
+  IdIndex<Entry> index_;  // twice maxIds_ entries, made at the first Add
   int used_ = 0;
   bool saturated_ = false;
 };
