@@ -68,6 +68,24 @@ Chunk HeaderChunk(const std::string& line, LineEnd end, const std::string& after
   return c;
 }
 
+// The date read from the header `line` of `layout`, with `after` behind
+// it, for each line end, against `expected` ("" for none).
+void ExpectDate(HeaderLayout layout, const std::string& line, const std::string& after,
+                const std::string& expected) {
+  const bool numbered = layout == kNumberedLayout;
+  for (LineEnd end : {LineEnd::kLf, LineEnd::kCrInWindow, LineEnd::kNone}) {
+    const Chunk chunk = HeaderChunk(line, end, after);
+    const char* bytes = chunk.bytes.data();
+    ASSERT_TRUE(numbered ? HasNumberedFixedBytes(bytes, chunk.length)
+                         : HasHpFixedBytes(bytes, chunk.length))
+        << line;
+    LocalTime t{-1};
+    const bool dated = numbered ? ReadNumberedHeaderDate(bytes, chunk.length, &t)
+                                : ReadHpHeaderDate(bytes, chunk.length, &t);
+    EXPECT_EQ(expected, Written(dated, t)) << "line '" << line << "' end " << static_cast<int>(end);
+  }
+}
+
 // The two lines a numbered header takes with it, and the next message:
 // dates everywhere, none of which may be taken for the header's.
 const std::string kFollowing = "  title  96/12/24 12:00\n\n96/12/25 13:00 body\n" +
@@ -150,15 +168,7 @@ TEST(HeaderDate, NumberedHeaders) {
       {"tanu_k", "  no date", ""},
   };
   for (const Case& c : cases) {
-    for (LineEnd end : {LineEnd::kLf, LineEnd::kCrInWindow, LineEnd::kNone}) {
-      const std::string line = NumberedLine(c.handle, c.tail);
-      const Chunk chunk = HeaderChunk(line, end, kFollowing);
-      ASSERT_TRUE(HasNumberedFixedBytes(chunk.bytes.data(), chunk.length)) << line;
-      LocalTime t{-1};
-      const bool dated = ReadNumberedHeaderDate(chunk.bytes.data(), chunk.length, &t);
-      EXPECT_EQ(c.expected, Written(dated, t))
-          << "line '" << line << "' end " << static_cast<int>(end);
-    }
+    ExpectDate(kNumberedLayout, NumberedLine(c.handle, c.tail), kFollowing, c.expected);
   }
 }
 
@@ -191,15 +201,7 @@ TEST(HeaderDate, HpHeaders) {
       {"   no date    ", "RE:tanu_k 1996/03/09 06:10:00", ""},
   };
   for (const Case& c : cases) {
-    for (LineEnd end : {LineEnd::kLf, LineEnd::kCrInWindow, LineEnd::kNone}) {
-      const std::string line = HpLine(c.room, c.text);
-      const Chunk chunk = HeaderChunk(line, end, "body 96/12/24 12:00\n");
-      ASSERT_TRUE(HasHpFixedBytes(chunk.bytes.data(), chunk.length)) << line;
-      LocalTime t{-1};
-      const bool dated = ReadHpHeaderDate(chunk.bytes.data(), chunk.length, &t);
-      EXPECT_EQ(c.expected, Written(dated, t))
-          << "line '" << line << "' end " << static_cast<int>(end);
-    }
+    ExpectDate(kHpLayout, HpLine(c.room, c.text), "body 96/12/24 12:00\n", c.expected);
   }
 }
 
