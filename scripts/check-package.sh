@@ -106,6 +106,10 @@ if [ "${1:-}" = --in-namespace ]; then
   readme_commands=$(awk '/^```sh$/ { on = 1; next } on && /^```$/ { exit } on' "$src/README.md" |
     sed 's/[[:space:]]*#.*$//' | sed '/^$/d')
   package_step="cmake --build build --target package"
+  if [ -z "$readme_commands" ]; then
+    echo "FAIL: the README opens with no block of commands"
+    exit 1
+  fi
   if ! grep -q "^$package_step" "$src/README.md"; then
     echo "FAIL: the README does not give the package step '$package_step'"
     exit 1
@@ -114,9 +118,14 @@ if [ "${1:-}" = --in-namespace ]; then
 
   section "the README's commands in the build root"
   mkdir "$build_root/src"
-  # The tree as it is, untracked files too, without what git ignores.
-  (cd "$src" && git ls-files -z --cached --others --exclude-standard |
-    tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$build_root/src"
+  # The tree as it is, untracked files too, without what git ignores (out
+  # of a checkout: without the build folders).
+  if git -C "$src" rev-parse --git-dir > /dev/null 2>&1; then
+    (cd "$src" && git ls-files -z --cached --others --exclude-standard |
+      tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$build_root/src"
+  else
+    tar -C "$src" --exclude='./build*' -cf - . | tar -xf - -C "$build_root/src"
+  fi
   : > "$out/build-root.log"
   installed() { chroot "$build_root" dpkg-query -W -f '${db:Status-Status}\n' | grep -c '^installed$'; }
   while read -r command; do
