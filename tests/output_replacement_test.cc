@@ -245,7 +245,7 @@ TEST(ReportReplacement, KeepsTheOutputsKindModeAndOwner) {
       {"a relative link to a file of mode 0604",
        [&](const TempDir& d, const std::string& old) {
          std::string real = write(d, "real", old, 0604);
-         symlink("real", d.File("X").c_str());
+         EXPECT_EQ(0, symlink("real", d.File("X").c_str()));
          return std::make_pair(d.File("X"), real);
        },
        true,
@@ -257,8 +257,8 @@ TEST(ReportReplacement, KeepsTheOutputsKindModeAndOwner) {
        [&](const TempDir& d, const std::string& old) {
          mkdir(d.File("sub").c_str(), 0755);
          std::string real = write(d, "sub/real", old, 0644);
-         symlink("real", d.File("sub/link").c_str());
-         symlink(d.File("sub/link").c_str(), d.File("X").c_str());
+         EXPECT_EQ(0, symlink("real", d.File("sub/link").c_str()));
+         EXPECT_EQ(0, symlink(d.File("sub/link").c_str(), d.File("X").c_str()));
          return std::make_pair(d.File("X"), real);
        },
        true,
@@ -270,7 +270,7 @@ TEST(ReportReplacement, KeepsTheOutputsKindModeAndOwner) {
        }},
       {"a link to a file not yet made",
        [&](const TempDir& d, const std::string&) {
-         symlink("made", d.File("X").c_str());
+         EXPECT_EQ(0, symlink("made", d.File("X").c_str()));
          return std::make_pair(d.File("X"), d.File("made"));
        },
        true,
@@ -288,7 +288,7 @@ TEST(ReportReplacement, KeepsTheOutputsKindModeAndOwner) {
       {"a file with a second name: written in place",
        [&](const TempDir& d, const std::string& old) {
          std::string p = write(d, "X", old, 0644);
-         link(p.c_str(), d.File("X2").c_str());
+         EXPECT_EQ(0, link(p.c_str(), d.File("X2").c_str()));
          return std::make_pair(p, d.File("X2"));
        },
        false,

@@ -355,7 +355,7 @@ TEST_F(RunFailures, OutputCannotBeOpened) {
 
 TEST_F(RunFailures, OutputIsTheLogItself) {
   const std::string original = dir_.Read("forum.log");
-  symlink(log_.c_str(), dir_.File("link.log").c_str());
+  EXPECT_EQ(0, symlink(log_.c_str(), dir_.File("link.log").c_str()));
   for (const std::string& out : {log_, dir_.File("link.log"), dir_.path() + "/./forum.log"}) {
     SCOPED_TRACE(out);
     EXPECT_EQ(0, Run(log_, out, nullptr));

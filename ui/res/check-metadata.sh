@@ -1,7 +1,9 @@
 #!/bin/bash
 # The desktop entry through desktop-file-validate and the AppStream
 # metainfo through appstreamcli (offline); a warning fails as an error
-# does. The metainfo must name the desktop entry and the icon it ships.
+# does. The metainfo must name the desktop entry and the icon it ships,
+# have the version being built as its newest release, and show images of
+# the source tree as its screenshots.
 # Usage: check-metadata.sh RES-FOLDER
 set -u
 res=$1
@@ -31,6 +33,23 @@ grep -q '<launchable type="desktop-id">dovi.desktop</launchable>' "$metainfo" &&
 icon=$(sed -n 's/^Icon=//p' "$res/dovi.desktop")
 grep -q "<icon type=\"stock\">$icon</icon>" "$metainfo" && [ -f "$res/$icon.svg" ] &&
   passes=$((passes + 1)) || { echo "FAIL: icon '$icon' of the desktop entry is not the metainfo's or has no SVG"; fails=$((fails + 1)); }
+
+
+# The newest release is the version being built, and every screenshot is an
+# image of the source tree (the address's path after the branch).
+src=$(cd "$res/../.." && pwd)
+version=$(sed -n 's/^project(Dovi VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+newest=$(grep -o '<release version="[^"]*" date="[0-9-]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+[ -n "$version" ] && [ "$newest" = "$version" ] &&
+  passes=$((passes + 1)) || { echo "FAIL: the metainfo's newest release is '$newest', the version $version"; fails=$((fails + 1)); }
+shots=0
+for url in $(sed -n 's:.*<image>\(.*\)</image>.*:\1:p' "$metainfo"); do
+  shots=$((shots + 1))
+  path=docs/${url#*/docs/}
+  [ -f "$src/$path" ] && passes=$((passes + 1)) ||
+    { echo "FAIL: screenshot $url is no image of the tree ($path)"; fails=$((fails + 1)); }
+done
+[ "$shots" -gt 0 ] && passes=$((passes + 1)) || { echo "FAIL: the metainfo has no screenshot"; fails=$((fails + 1)); }
 
 echo "desktop metadata: $passes passed, $fails failed"
 [ "$fails" -eq 0 ]
