@@ -41,7 +41,7 @@ const char kCliUsage[] =
     "  --output-encoding cp932|utf-8\n"
     "                      the report's encoding (default cp932)\n"
     "  --aliases FILE      merge the IDs of one person into one poster and\n"
-    "                      exclude IDs, as FILE says (format in the README);\n"
+    "                      exclude IDs, as FILE says (format in man dovi-cli);\n"
     "                      several files are read in order as one\n"
     "  --exclude ID        count none of the messages of ID (repeatable)\n"
     "  --max-posters N     let the poster table and the previous report's\n"
