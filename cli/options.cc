@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/base/printable.h"
 #include "engine/base/ranking_names.h"
 #include "engine/run/log_analyzer.h"
 
@@ -133,7 +134,10 @@ CliAction AddAliasFile(const char*, const char* value, CliOptions* options, std:
 CliAction AddExcludedId(const char* name, const char* value, CliOptions* options,
                         std::string* error) {
   const size_t length = std::strlen(value);
-  if (length == 0 || length > 8) return NotTaken(name, "an ID of 1 to 8 bytes", value, error);
+  // The value is shown as an ID from a file is, never raw.
+  if (length == 0 || length > 8)
+    return Fail(std::string(name) + " takes an ID of 1 to 8 bytes, not " + PrintableText(value),
+                error);
   options->excludedIds.push_back(value);
   return CliAction::kRun;
 }
