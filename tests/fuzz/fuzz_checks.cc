@@ -17,6 +17,7 @@
 #include "engine/report/report_encoding.h"
 #include "engine/report/text_output.h"
 #include "engine/run/log_analyzer.h"
+#include "tests/export_checks.h"
 #include "tests/reference_model.h"
 
 namespace dovi_fuzz {
@@ -840,6 +841,60 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
   twin->m_settings = before;
   const int twinResult = ReadPrevious(*twin, path, false, kCheck);
   ExpectSameReading(result, *reader, twinResult, *twin, kCheck);
+}
+
+void CheckExports(const uint8_t* data, size_t size) {
+  const char* kCheck = "exports";
+  if (size < 2) return;
+  const int withPrev = (data[1] & 0x80) != 0 ? 1 : 0;
+  ByteSource src(data + 2, size - 2);
+  auto e = std::make_unique<CLogAnalyzer>();
+  e->m_settings = SettingsFromBytes(data[0], data[1]);
+  // A few posters whose IDs and handles are any bytes at all (a NUL ends
+  // them early), in table order: the forms do not care about the order.
+  const int n = src.Byte() % 40;
+  int64_t times = 0, bytes = 0, lines = 0;
+  for (int i = 0; i < n; ++i) {
+    PosterRecord& p = e->m_posters[i];
+    std::memset(&p, 0, sizeof p);
+    const size_t idLength = 1 + src.Byte() % 8;
+    for (size_t k = 0; k < idLength; ++k) p.id[k] = static_cast<char>(src.Byte());
+    const size_t handleLength = src.Byte() % 17;
+    for (size_t k = 0; k < handleLength; ++k) p.handle[k] = static_cast<char>(src.Byte());
+    p.times = src.Count();
+    p.bytes = src.Count();
+    p.lines = src.Count();
+    times += p.times;
+    bytes += p.bytes;
+    lines += p.lines;
+  }
+  e->m_posterCount = n;
+  e->m_totalTimes = SaturatedSum(times);
+  e->m_totalBytes = SaturatedSum(bytes);
+  e->m_totalLines = SaturatedSum(lines);
+  if (withPrev) {
+    // Previous rows of some posters, with any counts: changes of both
+    // signs, which the delimited forms must write as numbers.
+    int prevCount = 0;
+    for (int i = 0; i < n; ++i) {
+      if ((src.Byte() & 3) == 0) continue;
+      PosterRecord& q = e->m_prevPosters[prevCount++];
+      std::memcpy(q.id, e->m_posters[i].id, sizeof q.id);
+      q.times = src.AnyCount();
+      q.bytes = src.AnyCount();
+      q.lines = src.AnyCount();
+    }
+    e->m_prevCount = prevCount;
+    e->m_prevTotalTimes = src.AnyCount();
+    e->m_prevTotalBytes = src.AnyCount();
+    e->m_prevTotalLines = src.AnyCount();
+    e->IndexPrevPosters();
+  }
+  e->SelectColumns();
+  std::string why;
+  const bool held = export_checks::CheckExportsOf(
+      *e, withPrev, [](const char* name) { return Scratch::Get().File(name); }, &why);
+  EXPECT(held, "%s", why.c_str());
 }
 
 }  // namespace dovi_fuzz
