@@ -484,6 +484,30 @@ int PosterCount(ByteSource& src) {
   }
 }
 
+// The sums of the posters' counts, for the totals.
+struct Sums {
+  int64_t times = 0, bytes = 0, lines = 0;
+};
+
+// A poster's counts from the input, added to `sums`.
+void MakeCounts(ByteSource& src, PosterRecord& p, Sums* sums) {
+  p.times = src.Count();
+  p.bytes = src.Count();
+  p.lines = src.Count();
+  sums->times += p.times;
+  sums->bytes += p.bytes;
+  sums->lines += p.lines;
+}
+
+// The first `n` slots as the table, with the totals saturated as the
+// booking saturates them.
+void SetPosters(CLogAnalyzer& e, int n, const Sums& sums) {
+  e.m_posterCount = n;
+  e.m_totalTimes = SaturatedSum(sums.times);
+  e.m_totalBytes = SaturatedSum(sums.bytes);
+  e.m_totalLines = SaturatedSum(sums.lines);
+}
+
 void WriteVersionLine(TextOutputStream& out) { out.Write("Dovi ver 1.30 (fuzz)\n"); }
 
 // A small log with both header layouts, for the previous-report target.
@@ -760,22 +784,14 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
   auto writer = std::make_unique<CLogAnalyzer>();
   writer->m_settings = settings;
   int n = PosterCount(src);
-  int64_t times = 0, bytes = 0, lines = 0;
+  Sums sums;
   for (int i = 0; i < n; ++i) {
     PosterRecord& p = writer->m_posters[i];
     MakeId(src, p.id);
     MakeHandle(src, p.handle);
-    p.times = src.Count();
-    p.bytes = src.Count();
-    p.lines = src.Count();
-    times += p.times;
-    bytes += p.bytes;
-    lines += p.lines;
+    MakeCounts(src, p, &sums);
   }
-  writer->m_posterCount = n;
-  writer->m_totalTimes = SaturatedSum(times);
-  writer->m_totalBytes = SaturatedSum(bytes);
-  writer->m_totalLines = SaturatedSum(lines);
+  SetPosters(*writer, n, sums);
   BookMessages(*writer, src);
   n = writer->m_posterCount;
   // Every other table is ranked; counts from few values make many ties.
@@ -853,7 +869,7 @@ void CheckExports(const uint8_t* data, size_t size) {
   // A few posters whose IDs and handles are any bytes at all (a NUL ends
   // them early), in table order: the forms do not care about the order.
   const int n = src.Byte() % 40;
-  int64_t times = 0, bytes = 0, lines = 0;
+  Sums sums;
   for (int i = 0; i < n; ++i) {
     PosterRecord& p = e->m_posters[i];
     std::memset(&p, 0, sizeof p);
@@ -861,17 +877,9 @@ void CheckExports(const uint8_t* data, size_t size) {
     for (size_t k = 0; k < idLength; ++k) p.id[k] = static_cast<char>(src.Byte());
     const size_t handleLength = src.Byte() % 17;
     for (size_t k = 0; k < handleLength; ++k) p.handle[k] = static_cast<char>(src.Byte());
-    p.times = src.Count();
-    p.bytes = src.Count();
-    p.lines = src.Count();
-    times += p.times;
-    bytes += p.bytes;
-    lines += p.lines;
+    MakeCounts(src, p, &sums);
   }
-  e->m_posterCount = n;
-  e->m_totalTimes = SaturatedSum(times);
-  e->m_totalBytes = SaturatedSum(bytes);
-  e->m_totalLines = SaturatedSum(lines);
+  SetPosters(*e, n, sums);
   if (withPrev) {
     // Previous rows of some posters, with any counts: changes of both
     // signs, which the delimited forms must write as numbers.
