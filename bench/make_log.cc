@@ -110,9 +110,17 @@ std::vector<Poster> MakePosters(Rng& r, size_t count) {
   std::vector<Poster> posters(count);
   for (size_t i = 0; i < count; ++i) {
     Poster& p = posters[i];
-    // Three letters and five digits, unique by the index.
-    std::snprintf(p.id, sizeof p.id, "%c%c%c%05d", 'A' + r.Below(26), 'A' + r.Below(26),
-                  'A' + r.Below(26), static_cast<int>((i * 7919 + 13) % 100000));
+    // Three letters and five digits, unique by the index among each
+    // 100,000 posters; past the first 100,000 the first letter is a small
+    // one that numbers the block, so the IDs stay unique up to 2,600,000.
+    // The letters are drawn last to first, as the logs of earlier builds
+    // of this tool drew them.
+    const char third = static_cast<char>('A' + r.Below(26));
+    const char second = static_cast<char>('A' + r.Below(26));
+    char first = static_cast<char>('A' + r.Below(26));
+    if (i >= 100000) first = static_cast<char>('a' + (i / 100000 - 1));
+    std::snprintf(p.id, sizeof p.id, "%c%c%c%05d", first, second, third,
+                  static_cast<int>((i * 7919 + 13) % 100000));
     if (r.Chance(55)) {
       size_t chars = 2 + r.Below(6);
       for (size_t c = 0; c < chars; ++c) {
@@ -299,10 +307,10 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  // The IDs are unique up to 100,000 posters. More than the engine's 1025
+  // The IDs are unique up to 2,600,000 posters. More than the engine's 1025
   // slots fill its table, and its counting stops there: a log that still
   // has to be read to its end.
-  if (output == nullptr || sizeMib <= 0 || posterCount < 1 || posterCount > 100000 ||
+  if (output == nullptr || sizeMib <= 0 || posterCount < 1 || posterCount > 2600000 ||
       maxBodyLines < 1 || lineKib < 1)
     return Usage();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/base/printable.h"
 #include "engine/base/ranking_names.h"
 #include "engine/run/log_analyzer.h"
 
@@ -115,6 +116,18 @@ CliAction SetReportEncoding(const char* name, const char* value, CliOptions* opt
                             std::string* error) {
   if (!ParseReportEncoding(value, &options->reportEncoding))
     return NotTaken(name, "cp932 or utf-8", value, error);
+  options->reportEncodingGiven = true;
+  return CliAction::kRun;
+}
+
+CliAction SetNoByteOrderMark(const char*, const char*, CliOptions* options, std::string*) {
+  options->exportOptions.byteOrderMark = false;
+  return CliAction::kRun;
+}
+
+CliAction SetTitle(const char* name, const char* value, CliOptions* options, std::string* error) {
+  if (*value == '\0') return NotTaken(name, "a text of one character or more", value, error);
+  options->exportOptions.title = value;
   return CliAction::kRun;
 }
 
@@ -133,7 +146,10 @@ CliAction AddAliasFile(const char*, const char* value, CliOptions* options, std:
 CliAction AddExcludedId(const char* name, const char* value, CliOptions* options,
                         std::string* error) {
   const size_t length = std::strlen(value);
-  if (length == 0 || length > 8) return NotTaken(name, "an ID of 1 to 8 bytes", value, error);
+  // The value is shown as an ID from a file is, never raw.
+  if (length == 0 || length > 8)
+    return Fail(std::string(name) + " takes an ID of 1 to 8 bytes, not " + PrintableText(value),
+                error);
   options->excludedIds.push_back(value);
   return CliAction::kRun;
 }
@@ -163,6 +179,8 @@ const CliOptionRule kCliOptions[] = {
     {"--format", true, SetFormat},
     {"--encoding", true, SetLogEncoding},
     {"--output-encoding", true, SetReportEncoding},
+    {"--no-bom", false, SetNoByteOrderMark},
+    {"--title", true, SetTitle},
     {"--compare", true, SetPrevious},
     {"--aliases", true, AddAliasFile},
     {"--exclude", true, AddExcludedId},
@@ -240,6 +258,25 @@ bool TakePaths(std::vector<std::string> paths, CliOptions* options, std::string*
   return true;
 }
 
+// The choices that the output's format cannot honour are usage errors
+// rather than silently dropped: JSON must be UTF-8 and the page declares
+// UTF-8, and only the page has a title. --output-encoding cp932 writes
+// CSV and TSV in CP932 as the engine holds their texts.
+CliAction CheckExportChoices(CliOptions* options, std::string* error) {
+  const ExportFormat f = options->format;
+  const bool cp932 =
+      options->reportEncodingGiven && options->reportEncoding == ReportEncoding::kCp932;
+  if (cp932 && (f == ExportFormat::kJson || f == ExportFormat::kHtml)) {
+    return Fail(std::string("--output-encoding cp932 applies to the text report, CSV and TSV; ") +
+                    (f == ExportFormat::kJson ? "JSON" : "the HTML page") + " is always UTF-8",
+                error);
+  }
+  if (!options->exportOptions.title.empty() && f != ExportFormat::kHtml)
+    return Fail("--title applies to the HTML page only", error);
+  options->exportOptions.cp932 = cp932 && (f == ExportFormat::kCsv || f == ExportFormat::kTsv);
+  return CliAction::kRun;
+}
+
 }  // namespace
 
 CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* options,
@@ -249,5 +286,5 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
   if (action != CliAction::kRun) return action;
   if (!TakePaths(std::move(paths), options, error)) return CliAction::kUsageError;
   if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
-  return CliAction::kRun;
+  return CheckExportChoices(options, error);
 }

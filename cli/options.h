@@ -32,6 +32,12 @@ struct CliOptions {
   bool strict = false;
   LogEncoding logEncoding = LogEncoding::kCp932;
   ReportEncoding reportEncoding = ReportEncoding::kCp932;
+  // --output-encoding was given: only then are CSV and TSV written in
+  // CP932, which is the text report's default but not theirs.
+  bool reportEncodingGiven = false;
+  // The exports' choices: CP932 for CSV and TSV, the byte-order mark, the
+  // HTML page's title.
+  ExportOptions exportOptions;
 };
 
 enum class CliAction { kRun, kHelp, kVersion, kUsageError };

@@ -38,7 +38,7 @@ _dovi_cli()
             _filedir
             return
             ;;
-        --exclude | --max-posters)
+        --exclude | --max-posters | --title)
             return
             ;;
         --format)
@@ -62,8 +62,8 @@ _dovi_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--set --sort --hp-order --compare --aliases
-            --exclude --max-posters --format --summary --strict --encoding
-            --output-encoding --help --version' -- "$cur"))
+            --exclude --max-posters --format --no-bom --title --summary --strict
+            --encoding --output-encoding --help --version' -- "$cur"))
         return
     fi
 

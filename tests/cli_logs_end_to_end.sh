@@ -89,7 +89,7 @@ expect_text "the summary counts the excluded messages" "$T/err" "messages_exclud
 "$CLI" --summary "$T/a.log" "$T/b.log" "$T/sum2.txt" 2> "$T/err"
 ! grep -q "messages_excluded" "$T/err"; check "no excluded figure without aliases" $? 0
 "$CLI" "$T/a.log" "$T/b.log" "$T/two.json" 2> "$T/err"; check "an export of two logs" $? 0
-expect_text "the export names both logs" "$T/two.json" "$T/a.log, $T/b.log"
+expect_text "the export names both logs" "$T/two.json" "\"input\": [\"$T/a.log\", \"$T/b.log\"]"
 # Every encoding takes several logs, compressed ones and standard input;
 # ASCII logs read the same in each.
 for enc in utf-8 euc-jp auto; do

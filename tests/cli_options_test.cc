@@ -600,8 +600,9 @@ TEST(CliOptions, ParseTable) {
       {{"--exclude", "\202\240\202\242\202\244\202\246", "a.log", "out.txt"},
        "run in='a.log' out='out.txt' exclude='\202\240\202\242\202\244\202\246' format=text"},
       {{"--exclude", "\202\240\202\242\202\244\202\246\202\250", "a.log", "out.txt"},
+       // A message shows the bytes that are no UTF-8 as numbers.
        "error: --exclude takes an ID of 1 to 8 bytes, not "
-       "'\202\240\202\242\202\244\202\246\202\250'"},
+       "'\\x82\\xA0\\x82\\xA2\\x82\\xA4\\x82\\xA6\\x82\\xA8'"},
       {{"--exclude", "\377\376", "a.log", "out.txt"},
        "run in='a.log' out='out.txt' exclude='\377\376' format=text"},
       {{"--exclude=X", "--exclude", "X", "--exclude", "Y", "a.log", "out.txt"},

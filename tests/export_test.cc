@@ -2,9 +2,12 @@
 // (CSV, TSV and JSON parsed here, the HTML page's table cells read here)
 // must hold the text report's ranking, columns, numbers and totals. Then
 // the encodings of awkward handles, and the choice of format by name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -14,8 +17,12 @@
 #include "cli/options.h"
 #include "engine/exports/export_writer.h"
 #include "tests/engine_fixture.h"
+#include "tests/export_checks.h"
 
 namespace {
+
+using export_checks::Json;
+using export_checks::Records;
 
 const char kNone[] = "<none>";  // a comparison value the previous report lacks
 
@@ -185,94 +192,22 @@ int32_t KindOfKey(const std::string& key) {
   return it->second;
 }
 
-// RFC 4180: records end in CR LF, quoted fields double their quotes and
-// may hold commas and line breaks.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::string> record;
-  std::string field;
-  size_t i = 0;
-  bool atFieldStart = true;
-  while (i < text.size()) {
-    char c = text[i];
-    if (atFieldStart && c == '"') {
-      ++i;
-      for (;;) {
-        if (i >= text.size()) {
-          ADD_FAILURE() << "unterminated quote";
-          return records;
-        }
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field += text[i++];
-      }
-      atFieldStart = false;
-      if (i < text.size() && text[i] != ',' && text[i] != '\r')
-        ADD_FAILURE() << "text after a closing quote at " << i;
-      continue;
-    }
-    if (c == '"') ADD_FAILURE() << "quote inside an unquoted field at " << i;
-    if (c == ',') {
-      record.push_back(field);
-      field.clear();
-      atFieldStart = true;
-      ++i;
-    } else if (c == '\r') {
-      if (i + 1 >= text.size() || text[i + 1] != '\n') ADD_FAILURE() << "CR without LF at " << i;
-      record.push_back(field);
-      records.push_back(record);
-      record.clear();
-      field.clear();
-      atFieldStart = true;
-      i += 2;
-    } else if (c == '\n') {
-      ADD_FAILURE() << "LF without CR at " << i;
-      ++i;
-    } else {
-      field += c;
-      atFieldStart = false;
-      ++i;
-    }
-  }
-  if (!record.empty() || !field.empty()) ADD_FAILURE() << "last record without CR LF";
-  return records;
-}
-
-std::vector<std::vector<std::string>> ParseTsv(const std::string& text) {
-  std::vector<std::vector<std::string>> records;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "TSV line without CR LF";
-      break;
-    }
-    std::string line = text.substr(start, end - start);
-    EXPECT_EQ(std::string::npos, line.find_first_of("\r\n")) << line;
-    std::vector<std::string> fields;
-    size_t f = 0;
-    for (;;) {
-      size_t tab = line.find('\t', f);
-      fields.push_back(line.substr(f, tab == std::string::npos ? std::string::npos : tab - f));
-      if (tab == std::string::npos) break;
-      f = tab + 1;
-    }
-    records.push_back(fields);
-    start = end + 2;
-  }
+// A delimited export as the strict readers read it, after the byte-order
+// mark it begins with.
+Records ReadDelimited(const std::string& bytes, bool tsv) {
+  std::string text = bytes;
+  EXPECT_TRUE(export_checks::TakeByteOrderMark(&text)) << "no byte-order mark";
+  Records records;
+  std::string why;
+  const bool read = tsv ? export_checks::ReadTsv(text, &records, &why)
+                        : export_checks::ReadCsv(text, &records, &why);
+  EXPECT_TRUE(read) << why;
   return records;
 }
 
 // Rows of a delimited export: a header of field names, the posters, and
 // the totals as the last row.
-Grid GridOfDelimited(const std::vector<std::vector<std::string>>& records, bool comparing) {
+Grid GridOfDelimited(const Records& records, bool comparing) {
   Grid g;
   EXPECT_GE(records.size(), 2u);
   if (records.size() < 2) return g;
@@ -312,150 +247,13 @@ Grid GridOfDelimited(const std::vector<std::vector<std::string>>& records, bool 
   return g;
 }
 
-// A small JSON reader: objects keep their members in order.
-struct Json {
-  enum Type { kNull, kBool, kNumber, kString, kArray, kObject };
-  Type type = kNull;
-  bool boolean = false;
-  std::string text;  // a number's digits, a string's characters
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
-
-  const Json* Get(const std::string& key) const {
-    for (const auto& m : members)
-      if (m.first == key) return &m.second;
-    return nullptr;
-  }
-};
-
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& s) : s_(s) {}
-  bool Read(Json* out) {
-    bool ok = Value(out);
-    Space();
-    return ok && p_ == s_.size();
-  }
-
- private:
-  void Space() {
-    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t'))
-      ++p_;
-  }
-  bool Literal(const char* word) {
-    size_t n = std::strlen(word);
-    if (s_.compare(p_, n, word) != 0) return false;
-    p_ += n;
-    return true;
-  }
-  bool String(std::string* out) {
-    if (s_[p_] != '"') return false;
-    ++p_;
-    while (p_ < s_.size() && s_[p_] != '"') {
-      unsigned char c = static_cast<unsigned char>(s_[p_]);
-      if (c < 0x20) return false;  // control characters must be escaped
-      if (c != '\\') {
-        *out += s_[p_++];
-        continue;
-      }
-      if (++p_ >= s_.size()) return false;
-      char e = s_[p_++];
-      switch (e) {
-        case '"': *out += '"'; break;
-        case '\\': *out += '\\'; break;
-        case '/': *out += '/'; break;
-        case 'n': *out += '\n'; break;
-        case 'r': *out += '\r'; break;
-        case 't': *out += '\t'; break;
-        case 'b': *out += '\b'; break;
-        case 'f': *out += '\f'; break;
-        case 'u': {
-          if (p_ + 4 > s_.size()) return false;
-          unsigned v = static_cast<unsigned>(std::stoul(s_.substr(p_, 4), nullptr, 16));
-          p_ += 4;
-          if (v >= 0x80) return false;  // this writer escapes only controls
-          *out += static_cast<char>(v);
-          break;
-        }
-        default: return false;
-      }
-    }
-    if (p_ >= s_.size()) return false;
-    ++p_;
-    return true;
-  }
-  bool Value(Json* v) {
-    Space();
-    if (p_ >= s_.size()) return false;
-    char c = s_[p_];
-    if (c == '{') {
-      v->type = Json::kObject;
-      ++p_;
-      Space();
-      if (s_[p_] == '}') return ++p_, true;
-      for (;;) {
-        Space();
-        std::string key;
-        if (!String(&key)) return false;
-        Space();
-        if (s_[p_++] != ':') return false;
-        Json member;
-        if (!Value(&member)) return false;
-        if (v->Get(key) != nullptr) return false;  // no key twice
-        v->members.emplace_back(key, member);
-        Space();
-        if (s_[p_] == ',') {
-          ++p_;
-          continue;
-        }
-        return s_[p_++] == '}';
-      }
-    }
-    if (c == '[') {
-      v->type = Json::kArray;
-      ++p_;
-      Space();
-      if (s_[p_] == ']') return ++p_, true;
-      for (;;) {
-        Json item;
-        if (!Value(&item)) return false;
-        v->items.push_back(item);
-        Space();
-        if (s_[p_] == ',') {
-          ++p_;
-          continue;
-        }
-        return s_[p_++] == ']';
-      }
-    }
-    if (c == '"') {
-      v->type = Json::kString;
-      return String(&v->text);
-    }
-    if (Literal("true")) {
-      v->type = Json::kBool;
-      v->boolean = true;
-      return true;
-    }
-    if (Literal("false")) {
-      v->type = Json::kBool;
-      return true;
-    }
-    if (Literal("null")) return true;
-    size_t start = p_;
-    if (s_[p_] == '-') ++p_;
-    while (p_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[p_])) || s_[p_] == '.' ||
-                              s_[p_] == 'e' || s_[p_] == 'E' || s_[p_] == '+'))
-      ++p_;
-    if (p_ == start) return false;
-    v->type = Json::kNumber;
-    v->text = s_.substr(start, p_ - start);
-    return true;
-  }
-
-  const std::string& s_;
-  size_t p_ = 0;
-};
+// JSON as the strict reader reads it.
+Json ReadJsonOrFail(const std::string& text) {
+  Json root;
+  std::string why;
+  EXPECT_TRUE(export_checks::ReadJson(text, &root, &why)) << why;
+  return root;
+}
 
 std::string JsonCell(int32_t kind, const Json* v) {
   if (v == nullptr) {
@@ -801,16 +599,15 @@ TEST(Exports, HoldTheTextReportsNumbers) {
 
     FormatRun csv = RunAs(*c.log, c.prev, c.settings, ExportFormat::kCsv, dir.File("r.csv"));
     ASSERT_EQ(1, csv.result);
-    ExpectSameGrid(expected, GridOfDelimited(ParseCsv(csv.output), c.comparing), "csv");
+    ExpectSameGrid(expected, GridOfDelimited(ReadDelimited(csv.output, false), c.comparing), "csv");
 
     FormatRun tsv = RunAs(*c.log, c.prev, c.settings, ExportFormat::kTsv, dir.File("r.tsv"));
     ASSERT_EQ(1, tsv.result);
-    ExpectSameGrid(expected, GridOfDelimited(ParseTsv(tsv.output), c.comparing), "tsv");
+    ExpectSameGrid(expected, GridOfDelimited(ReadDelimited(tsv.output, true), c.comparing), "tsv");
 
     FormatRun json = RunAs(*c.log, c.prev, c.settings, ExportFormat::kJson, dir.File("r.json"));
     ASSERT_EQ(1, json.result);
-    Json root;
-    ASSERT_TRUE(JsonReader(json.output).Read(&root)) << json.output;
+    const Json root = ReadJsonOrFail(json.output);
     ASSERT_EQ(Json::kObject, root.type);
     std::vector<std::string> keys;
     for (const auto& m : root.members) keys.push_back(m.first);
@@ -880,8 +677,8 @@ TEST(Exports, HandlesInEveryForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HandleForms f = FormsOfHandle(c.handle);
-    EXPECT_EQ("rank,id,handle\r\n" + c.csvRow + "1,,total\r\n", f.csv);
-    EXPECT_EQ("rank\tid\thandle\r\n" + c.tsvRow + "1\t\ttotal\r\n", f.tsv);
+    EXPECT_EQ("\xEF\xBB\xBFrank,id,handle\r\n" + c.csvRow + "1,,total\r\n", f.csv);
+    EXPECT_EQ("\xEF\xBB\xBFrank\tid\thandle\r\n" + c.tsvRow + "1\t\ttotal\r\n", f.tsv);
     // The hex holds the field's bytes, the blanks that pad it included.
     std::string hex;
     std::string field = c.handle + std::string(16 - c.handle.size(), ' ');
@@ -903,10 +700,365 @@ TEST(Exports, InputPathThatIsNoUtf8) {
   std::string log = dir.Write("\x83\x8D\x83\x4F.log", HpHeader("AAA00001", "a:b") + "x\n");
   FormatRun json = RunAs(log, nullptr, NoColumns(), ExportFormat::kJson, dir.File("p.json"));
   ASSERT_EQ(1, json.result);
-  Json root;
-  ASSERT_TRUE(JsonReader(json.output).Read(&root));
-  const std::string input = root.Get("input")->text;
+  const Json root = ReadJsonOrFail(json.output);
+  ASSERT_NE(nullptr, root.Get("input"));
+  ASSERT_EQ(1u, root.Get("input")->items.size());
+  const std::string input = root.Get("input")->items[0].text;
   EXPECT_TRUE(EndsWith(input, "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\x4F.log")) << input;
+}
+
+// ---- What a spreadsheet or a terminal would take from a cell ---------------
+
+PosterRecord Poster(const std::string& id, const std::string& handle, int32_t times) {
+  PosterRecord p{};
+  std::memcpy(p.id, id.data(), std::min(id.size(), sizeof p.id - 1));
+  std::memcpy(p.handle, handle.data(), std::min(handle.size(), sizeof p.handle - 1));
+  p.times = times;
+  p.bytes = 10 * times;
+  p.lines = times;
+  return p;
+}
+
+struct TableForms {
+  std::string csv, tsv, json, html;
+};
+
+// The exports of one poster set straight into the table, as the reading
+// leaves one: any bytes in its ID and handle. With `prevTimes` the run
+// compares with a previous row of that many messages, so the change
+// column holds this run's messages less those.
+TableForms FormsOfPoster(const std::string& id, const std::string& handle, int32_t times,
+                         int32_t prevTimes, const ExportOptions& options = ExportOptions()) {
+  TempDir dir;
+  std::unique_ptr<CLogAnalyzer> e = MakeEngine();
+  ReportSettings s = NoColumns();
+  s.OutTimes1 = s.OutTimes2 = 1;
+  e->m_settings = s;
+  e->m_posters[0] = Poster(id, handle, times);
+  e->m_posterCount = 1;
+  e->m_totalTimes = times;
+  e->m_totalBytes = 10 * times;
+  e->m_totalLines = times;
+  const int withPrev = prevTimes > 0 ? 1 : 0;
+  if (withPrev) {
+    e->m_prevPosters[0] = Poster(id, "", prevTimes);
+    e->m_prevCount = 1;
+    e->m_prevTotalTimes = prevTimes;
+    e->m_prevTotalBytes = 10 * prevTimes;
+    e->m_prevTotalLines = prevTimes;
+  }
+  e->SelectColumns();
+  e->SetExportOptions(options);
+  TableForms f;
+  const std::pair<ExportFormat, std::string*> forms[] = {{ExportFormat::kCsv, &f.csv},
+                                                         {ExportFormat::kTsv, &f.tsv},
+                                                         {ExportFormat::kJson, &f.json},
+                                                         {ExportFormat::kHtml, &f.html}};
+  for (const auto& form : forms) {
+    const std::string path = dir.File("out");
+    EXPECT_TRUE(e->m_outFile.Open(path.c_str()));
+    e->WriteExport(form.first, "in.log", withPrev ? "prev.txt" : nullptr, withPrev);
+    EXPECT_TRUE(e->m_outFile.Close());
+    *form.second = ReadFileBytes(path);
+  }
+  return f;
+}
+
+const char kMark[] = "\xEF\xBB\xBF";  // the byte-order mark
+const char kFffd[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// A handle or an ID that begins as a formula is run by a spreadsheet that
+// opens the file; an apostrophe first makes it text, which the spreadsheet
+// shows without the apostrophe. A number is never changed, a negative
+// change included.
+TEST(Exports, FormulasInTextCellsGetAnApostrophe) {
+  struct Case {
+    const char* name;
+    std::string id, handle;
+    std::string csvId, csvHandle, tsvId, tsvHandle;
+  };
+  const Case cases[] = {
+      {"a link", "AAA00001", "=HYPERLINK(\"x\")", "AAA00001", "\"'=HYPERLINK(\"\"x\"\")\"",
+       "AAA00001", "'=HYPERLINK(\"x\")"},
+      {"plus", "AAA00001", "+1+1", "AAA00001", "'+1+1", "AAA00001", "'+1+1"},
+      {"minus", "AAA00001", "-1+1", "AAA00001", "'-1+1", "AAA00001", "'-1+1"},
+      {"at", "AAA00001", "@SUM(A1)", "AAA00001", "'@SUM(A1)", "AAA00001", "'@SUM(A1)"},
+      {"a tab first", "AAA00001", "\t=1", "AAA00001", "'\t=1", "AAA00001", "' =1"},
+      {"a CR first", "AAA00001", "\r=1", "AAA00001", "\"'\r=1\"", "AAA00001", "' =1"},
+      {"an ID as a formula", "-1234567", "x", "'-1234567", "x", "'-1234567", "x"},
+      {"an ID with an at", "@A1", "x", "'@A1", "x", "'@A1", "x"},
+      // Only the first character counts.
+      {"a sign inside", "A-1", "a=b+c", "A-1", "a=b+c", "A-1", "a=b+c"},
+      {"a blank first", "AAA00001", " =1", "AAA00001", "\" =1\"", "AAA00001", " =1"},
+      {"an apostrophe first", "AAA00001", "'=1", "AAA00001", "'=1", "AAA00001", "'=1"},
+      {"a full-width sign", "AAA00001", Sjis("＝１"), "AAA00001", "＝１", "AAA00001", "＝１"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TableForms f = FormsOfPoster(c.id, c.handle, 1, 4);
+    EXPECT_EQ(std::string(kMark) + "rank,id,handle,messages,messages_change,new\r\n1," + c.csvId +
+                  "," + c.csvHandle + ",1,-3,0\r\n1,,total,1,-3,\r\n",
+              f.csv);
+    EXPECT_EQ(std::string(kMark) + "rank\tid\thandle\tmessages\tmessages_change\tnew\r\n1\t" +
+                  c.tsvId + "\t" + c.tsvHandle + "\t1\t-3\t0\r\n1\t\ttotal\t1\t-3\t\r\n",
+              f.tsv);
+    // JSON and the page have no formulas: their texts stay as they are.
+    const Json root = ReadJsonOrFail(f.json);
+    ASSERT_NE(nullptr, root.Get("posters"));
+    ASSERT_EQ(1u, root.Get("posters")->items.size());
+    EXPECT_EQ(Utf8(c.handle), root.Get("posters")->items[0].Get("handle")->text);
+  }
+}
+
+// A control byte of the log would reach the terminal or the spreadsheet
+// that shows the cell: CSV and TSV write it as U+FFFD, as the page does;
+// the tab and the line breaks are the forms' own to handle. JSON escapes
+// control characters and keeps them.
+TEST(Exports, ControlBytesInTextCells) {
+  struct Case {
+    const char* name;
+    std::string id, handle;
+    std::string csvId, csvHandle, tsvHandle, jsonHandle, htmlHandle;
+  };
+  const std::string r = kFffd;
+  const Case cases[] = {
+      {"an escape sequence", "AAA00001", "\x1b[2Jx", "AAA00001", r + "[2Jx", r + "[2Jx",
+       "\\u001B[2Jx", r + "[2Jx"},
+      {"DEL", "AAA00001",
+       "a\x7f"
+       "b",
+       "AAA00001", "a" + r + "b", "a" + r + "b",
+       "a\x7f"
+       "b",
+       "a" + r + "b"},
+      {"C0 bytes", "AAA00001", "\x01\x02", "AAA00001", r + r, r + r, "\\u0001\\u0002", r + r},
+      {"a tab between", "AAA00001", "\x1f\t\x1f", "AAA00001", r + "\t" + r, r + " " + r,
+       "\\u001F\\t\\u001F", r + "\t" + r},
+      {"a formula and a control", "AAA00001", "=\x1b", "AAA00001", "'=" + r, "'=" + r, "=\\u001B",
+       "=" + r},
+      {"in the ID",
+       "AB\x1b"
+       "CDEFG",
+       "x", "AB" + r + "CDEFG", "x", "x", "x", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TableForms f = FormsOfPoster(c.id, c.handle, 1, 0);
+    EXPECT_EQ(std::string(kMark) + "rank,id,handle,messages\r\n1," + c.csvId + "," + c.csvHandle +
+                  ",1\r\n1,,total,1\r\n",
+              f.csv);
+    EXPECT_EQ(std::string(kMark) + "rank\tid\thandle\tmessages\r\n1\t" + c.csvId + "\t" +
+                  c.tsvHandle + "\t1\r\n1\t\ttotal\t1\r\n",
+              f.tsv);
+    EXPECT_NE(std::string::npos, f.json.find("\"handle\": \"" + c.jsonHandle + "\"")) << f.json;
+    EXPECT_NE(std::string::npos, f.html.find("<td class=\"c-handle\">" + c.htmlHandle + "</td>"))
+        << f.html;
+  }
+}
+
+// CSV and TSV in UTF-8 begin with a byte-order mark unless told not to; in
+// CP932 they have none and hold the handle's own bytes, a byte that is no
+// character and a control byte each a geta mark. JSON and the page are
+// UTF-8 whatever is asked.
+TEST(Exports, DelimitedEncodingsAndTheMark) {
+  ExportOptions bare;
+  bare.byteOrderMark = false;
+  ExportOptions cp932;
+  cp932.cp932 = true;
+  ExportOptions cp932Bare = cp932;
+  cp932Bare.byteOrderMark = false;
+  const std::string hanako = Sjis("はなこ");
+  struct Case {
+    const char* name;
+    ExportOptions options;
+    std::string handle;
+    std::string start, cell;  // the file's start, the handle's cell
+  };
+  const Case cases[] = {
+      {"UTF-8", ExportOptions(), hanako, kMark, "はなこ"},
+      {"UTF-8 without the mark", bare, hanako, "", "はなこ"},
+      {"CP932", cp932, hanako, "", hanako},
+      {"CP932, no mark asked", cp932Bare, hanako, "", hanako},
+      {"CP932, a character cut at the end", cp932, "ab\x82", "", "ab\x81\xAC"},
+      {"CP932, bytes that are no character", cp932, "x\xFF\xA0y", "", "x\x81\xAC\x81\xACy"},
+      {"CP932, a lead byte before a blank", cp932, "\x82 z", "", "\x81\xAC z"},
+      {"CP932, a control byte", cp932,
+       "\x1b"
+       "a",
+       "",
+       "\x81\xAC"
+       "a"},
+      {"CP932, a formula", cp932, "=1", "", "'=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TableForms f = FormsOfPoster("AAA00001", c.handle, 1, 0, c.options);
+    EXPECT_EQ(c.start + "rank,id,handle,messages\r\n1,AAA00001," + c.cell + ",1\r\n1,,total,1\r\n",
+              f.csv);
+    EXPECT_EQ(c.start + "rank\tid\thandle\tmessages\r\n1\tAAA00001\t" + c.cell +
+                  "\t1\r\n1\t\ttotal\t1\r\n",
+              f.tsv);
+    EXPECT_EQ('{', f.json[0]);
+    EXPECT_EQ(0u, f.html.find("<!DOCTYPE html>"));
+    const Json root = ReadJsonOrFail(f.json);
+    ASSERT_NE(nullptr, root.Get("posters"));
+    ASSERT_EQ(1u, root.Get("posters")->items.size());
+    EXPECT_EQ(export_checks::Cp932ToUtf8(c.handle),
+              root.Get("posters")->items[0].Get("handle")->text);
+  }
+}
+
+// ---- The logs' names ----------------------------------------------------------
+
+TEST(Exports, PageNameOfLogs) {
+  struct Case {
+    std::vector<ExportLog> logs;
+    const char* name;
+  };
+  auto days = [](int n) {
+    std::vector<ExportLog> logs;
+    char name[32];
+    for (int i = 1; i <= n; ++i) {
+      snprintf(name, sizeof name, "logs/day%02d.log", i);
+      logs.push_back({name, false});
+    }
+    return logs;
+  };
+  const Case cases[] = {
+      {{{"samples/forum.log", false}}, "forum.log"},
+      {{{"/var/log/forum/week.log.gz", false}}, "week.log.gz"},
+      {{{"-", true}}, "標準入力"},
+      {{{"-", false}}, "-"},  // a file of that name, as Run reads it
+      {days(30), "day01.log〜day30.log（30件）"},
+      {days(2), "day01.log〜day02.log（2件）"},
+      {{{"a.log", false}, {"-", true}}, "a.log〜標準入力（2件）"},
+      {{{"-", true}, {"b/a.log", false}}, "標準入力〜a.log（2件）"},
+      {{{"2026-01/forum.log", false}, {"2026-02/forum.log", false}, {"2026-03/forum.log", false}},
+       "2026-01/forum.log〜2026-03/forum.log（3件）"},
+      {{{"/srv/2026-01/forum.log", false}, {"/srv/2026-03/forum.log", false}},
+       "2026-01/forum.log〜2026-03/forum.log（2件）"},
+      {{{"forum.log", false}, {"x/forum.log", false}}, "forum.log〜x/forum.log（2件）"},
+      // Only the first and the last are named.
+      {{{"a/x.log", false}, {"b/y.log", false}, {"c/x.log", false}}, "a/x.log〜c/x.log（3件）"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.name, PageNameOfLogs(c.logs));
+}
+
+// Runs RunLogs over `paths` with the logs in `dir`, the one named "-"
+// read from standard input out of `stdinLog`, into an export.
+std::string ExportOfLogs(const TempDir& dir, const std::vector<std::string>& paths,
+                         const std::string& stdinLog, ExportFormat format,
+                         const ExportOptions& options = ExportOptions()) {
+  std::unique_ptr<CLogAnalyzer> e = MakeEngine();
+  e->m_settings = DefaultReportSettings();
+  e->SetExportFormat(format);
+  e->SetExportOptions(options);
+  std::vector<const char*> names;
+  for (const std::string& p : paths) names.push_back(p.c_str());
+  const std::string out = dir.File("logs.out");
+  const int keep = dup(STDIN_FILENO);
+  const int fd = open(stdinLog.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0);
+  dup2(fd, STDIN_FILENO);
+  close(fd);
+  const int result = e->RunLogs(names.data(), static_cast<int>(names.size()), out.c_str(), nullptr);
+  dup2(keep, STDIN_FILENO);
+  close(keep);
+  EXPECT_EQ(1, result);
+  return ReadFileBytes(out);
+}
+
+// The page's title and heading named the last log alone, and JSON's
+// input all the logs in one string.
+TEST(Exports, SeveralLogsAreNamed) {
+  TempDir dir;
+  const std::string a = dir.Write("day01.log", HpHeader("AAA00001", "a:b") + "x\n");
+  const std::string b = dir.Write("day02.log", HpHeader("BBB00002", "b:c") + "y\n");
+  const std::string c = dir.Write("day03.log", HpHeader("AAA00001", "a:d") + "z\n");
+  ExportOptions titled;
+  titled.title = "週報 <1月> & \"その他\"";
+  struct Case {
+    std::vector<std::string> paths;
+    ExportOptions options;
+    std::string title, heading;
+    std::vector<std::string> input;
+  };
+  const Case cases[] = {
+      {{a, b, c},
+       ExportOptions(),
+       "day01.log〜day03.log（3件） の発言ランキング（",
+       "day01.log〜day03.log（3件） の発言ランキング",
+       {a, b, c}},
+      {{a}, ExportOptions(), "day01.log の発言ランキング（", "day01.log の発言ランキング", {a}},
+      {{"-"}, ExportOptions(), "標準入力 の発言ランキング（", "標準入力 の発言ランキング", {"-"}},
+      {{a, "-"},
+       ExportOptions(),
+       "day01.log〜標準入力（2件） の発言ランキング（",
+       "day01.log〜標準入力（2件） の発言ランキング",
+       {a, "-"}},
+      {{a, b},
+       titled,
+       "週報 &lt;1月&gt; &amp; &quot;その他&quot;</title>",
+       "週報 &lt;1月&gt; &amp; &quot;その他&quot;</h1>",
+       {a, b}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.heading);
+    const std::string html = ExportOfLogs(dir, k.paths, c, ExportFormat::kHtml, k.options);
+    EXPECT_NE(std::string::npos, html.find("<title>" + k.title)) << html.substr(0, 600);
+    EXPECT_NE(std::string::npos, html.find("<h1>" + k.heading)) << html.substr(0, 2000);
+    std::string why;
+    EXPECT_TRUE(export_checks::CheckHtml(html, &why)) << why;
+    const Json root = ReadJsonOrFail(ExportOfLogs(dir, k.paths, c, ExportFormat::kJson));
+    const Json* input = root.Get("input");
+    ASSERT_NE(nullptr, input);
+    ASSERT_EQ(Json::kArray, input->type);
+    std::vector<std::string> got;
+    for (const Json& item : input->items) got.push_back(item.text);
+    EXPECT_EQ(k.input, got);
+  }
+}
+
+// Every pair of bytes (but NUL, which ends a C string) at the start of a
+// handle and of an ID, in its middle and cut at its end, keeps every form
+// valid and every form's texts those of the others; the table is long
+// enough to be written on several threads.
+TEST(Exports, EveryBytePairInAHandle) {
+  std::unique_ptr<CLogAnalyzer> e = MakeEngine();
+  ASSERT_TRUE(e->SetMaxPosters(65536));
+  ReportSettings s = AllColumns();
+  e->m_settings = s;
+  int n = 0;
+  int prev = 0;
+  int64_t times = 0, bytes = 0, lines = 0;
+  for (int a = 1; a < 256; ++a) {
+    for (int b = 1; b < 256; ++b) {
+      const std::string pair = {static_cast<char>(a), static_cast<char>(b)};
+      char digits[16];
+      snprintf(digits, sizeof digits, "%05d", n);
+      PosterRecord& p = e->m_posters[n];
+      p = Poster(pair + "x" + digits, pair + "x" + pair, 1 + n % 5);
+      times += p.times;
+      bytes += p.bytes;
+      lines += p.lines;
+      // Every third poster was there before, with more or fewer messages.
+      if (n % 3 == 0) e->m_prevPosters[prev++] = Poster(p.id, "", 1 + (n * 7) % 9);
+      ++n;
+    }
+  }
+  e->m_posterCount = n;
+  e->m_totalTimes = static_cast<int32_t>(times);
+  e->m_totalBytes = static_cast<int32_t>(bytes);
+  e->m_totalLines = static_cast<int32_t>(lines);
+  e->m_prevCount = prev;
+  e->m_prevTotalTimes = e->m_prevTotalBytes = e->m_prevTotalLines = 1000;
+  e->IndexPrevPosters();
+  e->SelectColumns();
+  TempDir dir;
+  std::string why;
+  EXPECT_TRUE(export_checks::CheckExportsOf(
+      *e, 1, [&dir](const char* name) { return dir.File(name); }, &why))
+      << why;
 }
 
 // ---- Choosing the format ------------------------------------------------------
@@ -978,6 +1130,80 @@ TEST(ExportFormat, CommandLine) {
   EXPECT_EQ(CliAction::kUsageError, Parse({"--format", "xml", "in.log", "out"}, &o, &error));
   EXPECT_NE(std::string::npos, error.find("xml"));
   EXPECT_EQ(CliAction::kUsageError, Parse({"in.log", "out", "--format"}, &o, &error));
+}
+
+// The exports' choices on the command line: the title and the mark, and
+// --output-encoding cp932, which writes CSV and TSV in CP932 but cannot
+// be had for JSON or the page. A choice the format cannot honour is a
+// usage error rather than dropped.
+TEST(ExportFormat, CommandLineChoices) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;  // null: the run goes ahead with the rest
+    bool cp932, mark;
+    const char* title;
+  };
+  const Case cases[] = {
+      {{"in.log", "out.csv"}, nullptr, false, true, ""},
+      {{"--no-bom", "in.log", "out.csv"}, nullptr, false, false, ""},
+      {{"--no-bom", "in.log", "out.json"}, nullptr, false, false, ""},  // JSON has none anyway
+      {{"--output-encoding", "cp932", "in.log", "out.csv"}, nullptr, true, true, ""},
+      {{"--output-encoding=cp932", "--format", "tsv", "in.log", "out"}, nullptr, true, true, ""},
+      {{"--output-encoding", "utf-8", "in.log", "out.tsv"}, nullptr, false, true, ""},
+      {{"--output-encoding", "utf-8", "--output-encoding", "cp932", "in.log", "out.csv"},
+       nullptr,
+       true,
+       true,
+       ""},
+      // The text report's own encoding.
+      {{"--output-encoding", "cp932", "in.log", "out.txt"}, nullptr, false, true, ""},
+      {{"--output-encoding", "cp932", "in.log", "out.json"},
+       "--output-encoding cp932 applies to the text report, CSV and TSV; JSON is always UTF-8",
+       false,
+       true,
+       ""},
+      {{"--output-encoding", "cp932", "--format=html", "in.log", "out"},
+       "--output-encoding cp932 applies to the text report, CSV and TSV; the HTML page is always "
+       "UTF-8",
+       false,
+       true,
+       ""},
+      {{"--output-encoding", "cp932", "--output-encoding", "utf-8", "in.log", "out.html"},
+       nullptr,
+       false,
+       true,
+       ""},
+      {{"--title", "週報", "in.log", "out.html"}, nullptr, false, true, "週報"},
+      {{"--title=A", "--title", "B", "in.log", "out.htm"}, nullptr, false, true, "B"},
+      {{"--title", "週報", "in.log", "out.csv"},
+       "--title applies to the HTML page only",
+       false,
+       true,
+       ""},
+      {{"--title", "", "in.log", "out.html"},
+       "--title takes a text of one character or more, not ''",
+       false,
+       true,
+       ""},
+      {{"in.log", "out.html", "--title"}, "option '--title' needs a value", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const char* a : c.args) joined += std::string(a) + " ";
+    SCOPED_TRACE(joined);
+    CliOptions o;
+    std::string error;
+    const CliAction action = Parse(c.args, &o, &error);
+    if (c.error != nullptr) {
+      EXPECT_EQ(CliAction::kUsageError, action);
+      EXPECT_EQ(c.error, error);
+      continue;
+    }
+    ASSERT_EQ(CliAction::kRun, action) << error;
+    EXPECT_EQ(c.cp932, o.exportOptions.cp932);
+    EXPECT_EQ(c.mark, o.exportOptions.byteOrderMark);
+    EXPECT_EQ(c.title, o.exportOptions.title);
+  }
 }
 
 }  // namespace

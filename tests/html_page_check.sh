@@ -44,6 +44,21 @@ for k in OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1 OutBytes2 OutBytes3 Out
 (cd "$SRC" && "$CLI" "${set_all[@]}" --compare samples/previous.txt samples/forum.log "$T/all.html") 2> /dev/null
 tidy -q -e "$T/all.html" > "$T/tidy.txt" 2>&1; check "tidy on a page of every column" $? 0
 [ -s "$T/tidy.txt" ] && cat "$T/tidy.txt"
+# Several logs, one of them standard input, and a title of the user's
+# own with markup in it: the page names them in its title and heading,
+# and its markup stays valid.
+cp "$SRC/samples/forum.log" "$T/day01.log"
+cp "$SRC/samples/forum.log" "$T/day03.log"
+"$CLI" "$T/day01.log" - "$T/day03.log" "$T/logs.html" < "$SRC/samples/forum.log" 2> /dev/null
+grep -q '<h1>day01.log〜day03.log（3件） の発言ランキング</h1>' "$T/logs.html"
+check "the heading names the first and last log and their count" $? 0
+"$CLI" - "$T/stdin.html" < "$SRC/samples/forum.log" 2> /dev/null
+grep -q '<title>標準入力 の発言ランキング' "$T/stdin.html"; check "standard input is named" $? 0
+"$CLI" --title '<週報> & "第1週"' "$T/day01.log" "$T/titled.html" 2> /dev/null
+grep -q '<title>&lt;週報&gt; &amp; &quot;第1週&quot;</title>' "$T/titled.html"
+check "--title is the page's title, escaped" $? 0
+tidy -q -e "$T/titled.html" > "$T/tidy.txt" 2>&1; check "tidy on a page with a title of its own" $? 0
+[ -s "$T/tidy.txt" ] && cat "$T/tidy.txt"
 grep -niE '://|src=|href=|url\(|@import|<script|<link|<iframe|<object|<embed|srcset|<img' \
   "$PAGE" > "$T/refs.txt"
 check "no external reference" $? 1

@@ -4,7 +4,23 @@
 #ifndef DOVI_ENGINE_EXPORTS_EXPORT_FORMAT_H
 #define DOVI_ENGINE_EXPORTS_EXPORT_FORMAT_H
 
+#include <string>
+
 enum class ExportFormat { kText, kCsv, kTsv, kJson, kHtml };
+
+// What a run may choose of its export beyond the format.
+struct ExportOptions {
+  // CSV and TSV in CP932, the bytes the log's texts have in the engine,
+  // in place of UTF-8. JSON and the HTML page are UTF-8 whatever this says:
+  // JSON must be, and the page declares it.
+  bool cp932 = false;
+  // UTF-8 CSV and TSV begin with a byte-order mark, by which spreadsheets
+  // set to a Japanese locale tell UTF-8 from CP932; false leaves it out.
+  bool byteOrderMark = true;
+  // The HTML page's title and heading, in UTF-8; empty for the one made
+  // of the logs' names.
+  std::string title;
+};
 
 // The format named "text", "csv", "tsv", "json" or "html"; false for any
 // other name.

@@ -199,6 +199,20 @@ std::string BaseName(const std::string& path) {
   return base.empty() ? path : base;
 }
 
+// The file name with the name of the folder it is in, where the path has
+// one: "logs/2026-01/forum.log" is "2026-01/forum.log".
+std::string FolderAndName(const std::string& path) {
+  const std::string name = BaseName(path);
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0 || name == path) return name;
+  const size_t before = path.find_last_of('/', slash - 1);
+  const size_t start = before == std::string::npos ? 0 : before + 1;
+  if (start == slash) return name;
+  return path.substr(start, slash - start) + "/" + name;
+}
+
+const char kStandardInput[] = "標準入力";
+
 void Figure(std::string* o, const char* name, const std::string& valueHtml) {
   *o += "<dt>";
   *o += name;
@@ -228,8 +242,10 @@ class HtmlForm : public ExportForm {
 
   void Head(std::string* out) const override {
     std::string& o = *out;
-    const std::string log = Escaped(BaseName(t_.input));
     const std::string date = JapaneseDate(t_.date, false);
+    // The page's own title, or the logs' names.
+    const bool titled = !t_.options.title.empty();
+    const std::string name = Escaped(titled ? t_.options.title : PageNameOfLogs(t_.logs));
     o += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
     o += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     o += "<meta name=\"color-scheme\" content=\"light dark\">\n";
@@ -237,11 +253,11 @@ class HtmlForm : public ExportForm {
     o += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
          "style-src 'unsafe-inline'\">\n";
     o += "<meta name=\"generator\" content=\"" + Escaped(t_.generator) + "\">\n";
-    o += "<title>" + log + " の発言ランキング（" + date + "）</title>\n";
+    o += "<title>" + name + (titled ? "" : " の発言ランキング（" + date + "）") + "</title>\n";
     o += "<style>\n";
     o += kStyle;
     o += "</style>\n</head>\n<body>\n<header>\n";
-    o += "<h1>" + log + " の発言ランキング</h1>\n";
+    o += "<h1>" + name + (titled ? "" : " の発言ランキング") + "</h1>\n";
     o += "<p class=\"meta\"><time datetime=\"" + JapaneseDate(t_.date, true) + "\">" + date +
          "</time>・" + key_ + "の多い順";
     if (t_.comparing) o += "・前回（" + Escaped(BaseName(t_.previous)) + "）と比較";
@@ -367,6 +383,23 @@ class HtmlForm : public ExportForm {
 };
 
 }  // namespace
+
+std::string PageNameOfLogs(const std::vector<ExportLog>& logs) {
+  if (logs.empty()) return std::string();
+  const ExportLog& first = logs.front();
+  const ExportLog& last = logs.back();
+  auto named = [](const ExportLog& log, bool withFolder) -> std::string {
+    if (log.standardInput) return kStandardInput;
+    return withFolder ? FolderAndName(log.path) : BaseName(log.path);
+  };
+  if (logs.size() == 1) return named(first, false);
+  // Two logs of one name apart by their folders (a month's folders of a
+  // forum.log each) are told apart by the folders.
+  const bool sameName =
+      !first.standardInput && !last.standardInput && BaseName(first.path) == BaseName(last.path);
+  return named(first, sameName) + "〜" + named(last, sameName) + "（" +
+         std::to_string(logs.size()) + "件）";
+}
 
 std::unique_ptr<ExportForm> MakeHtmlForm(const ExportTable& table) {
   return std::make_unique<HtmlForm>(table);

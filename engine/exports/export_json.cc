@@ -1,4 +1,4 @@
-// JSON: one object with the generator, the input, the settings, the run's
+// JSON: one object with the generator, the logs, the settings, the run's
 // summary, the columns, one object per poster in rank order and the
 // totals. The README gives the shape.
 #include <cstdio>
@@ -92,7 +92,12 @@ class JsonForm : public ExportForm {
     std::string& o = *out;
     o += "{\n";
     o += "  \"generator\": " + JsonString(t_.generator) + ",\n";
-    o += "  \"input\": " + JsonString(t_.input) + ",\n";
+    o += "  \"input\": [";
+    for (size_t i = 0; i < t_.logs.size(); ++i) {
+      if (i > 0) o += ", ";
+      o += JsonString(t_.logs[i].path);
+    }
+    o += "],\n";
 
     o += "  \"settings\": {";
     for (int i = 0; i < kReportSettingKeyCount; ++i) {

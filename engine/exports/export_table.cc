@@ -1,11 +1,13 @@
 // The table the exports are written from, its rows made cell by cell from
 // the same values as the report's lines, the conversions to UTF-8 the
 // exports share, and the writing of an export.
+#include <bitset>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/printable.h"
 #include "engine/exports/export_writer.h"
 #include "engine/report/cell_format.h"
 #include "engine/report/report_layout.h"
@@ -15,32 +17,56 @@ namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-// Length of the well-formed UTF-8 sequence at `p` (n bytes left), or 0.
-size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
-  unsigned char c = p[0];
-  if (c < 0x80) return 1;
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
+const char kGeta[] = "\x81\xAC";  // 〓 in CP932
+
+// Which CP932 codes the conversion to UTF-8 takes as one character: a
+// byte alone, or a lead byte and the byte after it. Asked of the library
+// once, on the first CP932 export of the process; without the conversion
+// only ASCII counts, as Utf8FromCp932 then trusts only ASCII.
+class Cp932Characters {
+ public:
+  static const Cp932Characters& Get() {
+    static const Cp932Characters table;
+    return table;
   }
-  if (n < len) return 0;
-  if (p[1] < lo || p[1] > hi) return 0;
-  for (size_t i = 2; i < len; ++i) {
-    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  bool Single(unsigned char b) const { return single_[b]; }
+  bool Pair(unsigned char lead, unsigned char trail) const {
+    return pair_[static_cast<size_t>(lead) << 8 | trail];
   }
-  return len;
-}
+
+ private:
+  Cp932Characters() {
+    for (unsigned b = 0; b < 0x80; ++b) single_[b] = true;
+    IconvConverter cd("UTF-8", "CP932");
+    if (!cd.IsOpen()) return;
+    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+      char bytes[2] = {static_cast<char>(lead), 0};
+      single_[lead] = Converts(cd, bytes, 1);
+      if (single_[lead]) continue;
+      for (unsigned trail = 0; trail < 0x100; ++trail) {
+        bytes[1] = static_cast<char>(trail);
+        pair_[lead << 8 | trail] = Converts(cd, bytes, 2);
+      }
+    }
+  }
+  // True when the `size` bytes convert, all of them, as one character.
+  static bool Converts(IconvConverter& cd, char* bytes, size_t size) {
+    char out[16];
+    char* in = bytes;
+    char* o = out;
+    size_t inLeft = size, outLeft = sizeof out;
+    const size_t r = cd.Convert(&in, &inLeft, &o, &outLeft);
+    cd.Reset();
+    if (r == static_cast<size_t>(-1) || inLeft != 0 || o == out) return false;
+    // One character: a lead byte of UTF-8 and its continuation bytes.
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(out);
+    const size_t written = static_cast<size_t>(o - out);
+    return Utf8SequenceLength(u, written) == written;
+  }
+
+  std::bitset<256> single_;
+  std::bitset<65536> pair_;
+};
 
 // A handle as the exports show it: without the blanks that pad the
 // handle field of a numbered header. Its bytes keep them.
@@ -117,6 +143,24 @@ void Utf8FromCp932::Append(const char* bytes, size_t size, std::string* out) {
   }
 }
 
+void AppendCp932Characters(const char* bytes, size_t size, std::string* out) {
+  const Cp932Characters& table = Cp932Characters::Get();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size;) {
+    if (table.Single(p[i])) {
+      *out += bytes[i++];
+    } else if (i + 1 < size && table.Pair(p[i], p[i + 1])) {
+      out->append(bytes + i, 2);
+      i += 2;
+    } else {
+      // As the conversion to UTF-8 does: this byte goes, and the next
+      // begins a character of its own.
+      *out += kGeta;
+      ++i;
+    }
+  }
+}
+
 std::string ValidUtf8(const std::string& text) {
   std::string out;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -156,13 +200,17 @@ void AppendDecimal(double v, std::string* out) {
 }
 
 ExportTable::ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportSettings& given,
-                         const char* inputPath, const char* prevPath, std::time_t when)
+                         const std::vector<ExportLog>& givenLogs, const char* prevPath,
+                         std::time_t when, const ExportOptions& givenOptions, bool cp932)
     : ranking_(engine, withPrev != 0 && engine.m_prevCount > 0) {
   // The run.
   char name[32];
   std::snprintf(name, sizeof name, "Dovi %s", kDoviVersion);
   generator = name;
-  input = ValidUtf8(inputPath);
+  for (const ExportLog& log : givenLogs) logs.push_back({ValidUtf8(log.path), log.standardInput});
+  options = givenOptions;
+  options.title = ValidUtf8(options.title);
+  textsInCp932 = cp932;
   hasPrevious = prevPath != nullptr;
   previous = prevPath != nullptr ? ValidUtf8(prevPath) : std::string();
   comparing = withPrev != 0;
@@ -214,7 +262,10 @@ void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* 
       case CellValue::kText:
         cell.kind = ExportValue::kText;
         cell.raw = value.text;
-        utf8.Append(cell.raw.data(), cell.raw.size(), &cell.text);
+        if (textsInCp932)
+          AppendCp932Characters(cell.raw.data(), cell.raw.size(), &cell.text);
+        else
+          utf8.Append(cell.raw.data(), cell.raw.size(), &cell.text);
         if (columns[j].kind == ColHandle) TrimBlanks(&cell.text);
         break;
     }
@@ -244,7 +295,19 @@ std::unique_ptr<ExportForm> MakeExportForm(ExportFormat format, const ExportTabl
 void CLogAnalyzer::WriteExport(ExportFormat format, const char* inputPath, const char* prevPath,
                                int withPrev) {
   const std::time_t date = m_reportTime != 0 ? m_reportTime : std::time(nullptr);
-  const ExportTable table(*this, withPrev, m_givenSettings, inputPath, prevPath, date);
+  // RunLogs reads "-" as standard input; Run reads its one path as a file.
+  std::vector<ExportLog> logs;
+  if (m_logCount > 0) {
+    for (int i = 0; i < m_logCount; ++i)
+      logs.push_back({m_logNames[i], std::strcmp(m_logNames[i], "-") == 0});
+  } else {
+    logs.push_back({inputPath, false});
+  }
+  // Only the delimited forms come in CP932; JSON and the page stay UTF-8.
+  const bool cp932 =
+      m_exportOptions.cp932 && (format == ExportFormat::kCsv || format == ExportFormat::kTsv);
+  const ExportTable table(*this, withPrev, m_givenSettings, logs, prevPath, date, m_exportOptions,
+                          cp932);
   const std::unique_ptr<ExportForm> form = MakeExportForm(format, table);
   if (form == nullptr) return;
   std::string text;

@@ -1,8 +1,8 @@
 // The exports: the ranking of a run in CSV, TSV, JSON or one HTML page, in
-// UTF-8. They hold what the text report of the same run shows (its
-// columns, its ranking, its numbers and its totals), each cell taken from
-// the same Ranking::Value as the report's; only the form differs. None is
-// read back as a previous report.
+// UTF-8 (CSV and TSV also in CP932). They hold what the text report of the
+// same run shows (its columns, its ranking, its numbers and its totals),
+// each cell taken from the same Ranking::Value as the report's; only the
+// form differs. None is read back as a previous report.
 //
 // A form writes the file in three steps: its head, one row per poster
 // (many rows side by side on several threads, as the report's are), and
@@ -50,7 +50,8 @@ struct ExportValue {
   enum Kind { kNone, kInt, kDecimal, kText };
   Kind kind = kNone;
   int64_t number = 0;  // kInt
-  std::string text;    // kDecimal: the figure ("150.5"); kText: UTF-8
+  std::string text;    // kDecimal: the figure ("150.5"); kText: UTF-8, or CP932
+                       // where the table's texts are
   std::string raw;     // kText: the bytes as the report holds them
 };
 
@@ -66,20 +67,33 @@ struct ExportRow {
   double keyShare = 0.0;           // share of the ranking key in percent
 };
 
+// A log of the run: its path as it was given, and whether it is standard
+// input ("-" given to RunLogs).
+struct ExportLog {
+  std::string path;
+  bool standardInput;
+};
+
 // What an export shows of a run: the run's description, its columns and
 // totals, and its rows, each made when a form writes it.
 class ExportTable {
  public:
   // The table of a run whose posters are ranked, previous report read and
-  // columns selected, as WriteReport(withPrev) would write it.
+  // columns selected, as WriteReport(withPrev) would write it. With
+  // `textsInCp932` the IDs and handles keep the CP932 bytes of the engine,
+  // a byte that does not begin a character that converts made a geta mark,
+  // in place of their conversion to UTF-8.
   ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportSettings& given,
-              const char* inputPath, const char* prevPath, std::time_t date);
+              const std::vector<ExportLog>& logs, const char* prevPath, std::time_t date,
+              const ExportOptions& options, bool textsInCp932);
   ExportTable(const ExportTable&) = delete;
   ExportTable& operator=(const ExportTable&) = delete;
 
-  std::string generator;  // "Dovi 1.30"
-  std::string input;      // the log's path, UTF-8
-  std::string previous;   // the previous report's path, UTF-8; empty if none
+  std::string generator;        // "Dovi 1.30"
+  std::vector<ExportLog> logs;  // the paths in UTF-8
+  ExportOptions options;
+  bool textsInCp932 = false;
+  std::string previous;  // the previous report's path, UTF-8; empty if none
   bool hasPrevious = false;
   bool comparing = false;  // the run compares: rows can be new
   ReportSettings settings{};
@@ -133,5 +147,18 @@ void AppendDecimal(double v, std::string* out);
 // UTF-8 with every byte that is not part of a well-formed sequence
 // replaced by U+FFFD.
 std::string ValidUtf8(const std::string& text);
+
+// CP932 bytes with every byte that does not begin a character that
+// converts (where Utf8FromCp932 writes U+FFFD) replaced by the geta mark
+// (81 AC), appended to `out`.
+void AppendCp932Characters(const char* bytes, size_t size, std::string* out);
+
+// The name an HTML page gives the logs of its run. A log is named by its
+// file name (the part after the last slash), standard input as 標準入力.
+// One log is its name; several are the first's and the last's names and
+// their count, day01.log〜day30.log（30件）, and where the first and the
+// last have the same file name, each is named with its folder as well,
+// 2026-01/forum.log〜2026-03/forum.log（3件）.
+std::string PageNameOfLogs(const std::vector<ExportLog>& logs);
 
 #endif  // DOVI_ENGINE_EXPORTS_EXPORT_WRITER_H

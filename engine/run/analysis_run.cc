@@ -210,10 +210,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   if (m_exportFormat != ExportFormat::kText) {
-    // An export names several logs as the version line does.
-    std::string names = inputPath;
-    for (int i = 1; i < m_logCount; ++i) names += std::string(", ") + m_logNames[i];
-    WriteExport(m_exportFormat, names.c_str(), prevPath, withPrev);
+    WriteExport(m_exportFormat, inputPath, prevPath, withPrev);
   } else {
     // A UTF-8 report shows the path as it came; the rest is laid out in
     // CP932 and converted as it is written. Several logs are named one

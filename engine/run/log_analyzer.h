@@ -126,9 +126,11 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   // The form Run writes the ranking in; the text report unless set.
   void SetExportFormat(ExportFormat format) { m_exportFormat = format; }
+  void SetExportOptions(const ExportOptions& options) { m_exportOptions = options; }
   // An export in `format` of the ranked table, as the text report of the
   // run would show it, to m_outFile; Run calls it in place of the version
-  // line and WriteReport.
+  // line and WriteReport. It names the logs of RunLogs, or `inputPath`,
+  // the one log of Run.
   void WriteExport(ExportFormat format, const char* inputPath, const char* prevPath, int withPrev);
   // The log's encoding (default CP932): a log in another one is converted
   // to CP932 as it is read, and `auto` chooses by its start. The report's
@@ -312,6 +314,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // switched change columns off.
   ReportSettings m_givenSettings{};
   ExportFormat m_exportFormat = ExportFormat::kText;
+  ExportOptions m_exportOptions;
 
   int m_readingThreads = 0;
   uint64_t m_minPartBytes = 0;

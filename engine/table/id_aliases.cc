@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/base/printable.h"
+
 namespace {
 
 // One word of a rule: an ID, or the "=" between the staying ID and the
@@ -69,7 +71,7 @@ bool RuleIdKey(const std::string& id, uint64_t* key, std::string* error) {
     return false;
   }
   if (id.size() > 8) {
-    *error = "the ID '" + id + "' is longer than 8 bytes";
+    *error = "the ID " + PrintableText(id) + " is longer than 8 bytes";
     return false;
   }
   if (id.find('\0') != std::string::npos) {
@@ -89,7 +91,7 @@ std::string Shown(uint64_t key) {
   std::memcpy(bytes, &key, 8);
   size_t n = 8;
   while (n > 0 && bytes[n - 1] == ' ') --n;
-  return "'" + std::string(bytes, n) + "'";
+  return PrintableText(bytes, n);
 }
 
 bool IsWord(const Token& t, const char* word) { return !t.quoted && t.text == word; }

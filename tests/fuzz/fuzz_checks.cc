@@ -17,6 +17,7 @@
 #include "engine/report/report_encoding.h"
 #include "engine/report/text_output.h"
 #include "engine/run/log_analyzer.h"
+#include "tests/export_checks.h"
 #include "tests/reference_model.h"
 
 namespace dovi_fuzz {
@@ -483,6 +484,30 @@ int PosterCount(ByteSource& src) {
   }
 }
 
+// The sums of the posters' counts, for the totals.
+struct Sums {
+  int64_t times = 0, bytes = 0, lines = 0;
+};
+
+// A poster's counts from the input, added to `sums`.
+void MakeCounts(ByteSource& src, PosterRecord& p, Sums* sums) {
+  p.times = src.Count();
+  p.bytes = src.Count();
+  p.lines = src.Count();
+  sums->times += p.times;
+  sums->bytes += p.bytes;
+  sums->lines += p.lines;
+}
+
+// The first `n` slots as the table, with the totals saturated as the
+// booking saturates them.
+void SetPosters(CLogAnalyzer& e, int n, const Sums& sums) {
+  e.m_posterCount = n;
+  e.m_totalTimes = SaturatedSum(sums.times);
+  e.m_totalBytes = SaturatedSum(sums.bytes);
+  e.m_totalLines = SaturatedSum(sums.lines);
+}
+
 void WriteVersionLine(TextOutputStream& out) { out.Write("Dovi ver 1.30 (fuzz)\n"); }
 
 // A small log with both header layouts, for the previous-report target.
@@ -759,22 +784,14 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
   auto writer = std::make_unique<CLogAnalyzer>();
   writer->m_settings = settings;
   int n = PosterCount(src);
-  int64_t times = 0, bytes = 0, lines = 0;
+  Sums sums;
   for (int i = 0; i < n; ++i) {
     PosterRecord& p = writer->m_posters[i];
     MakeId(src, p.id);
     MakeHandle(src, p.handle);
-    p.times = src.Count();
-    p.bytes = src.Count();
-    p.lines = src.Count();
-    times += p.times;
-    bytes += p.bytes;
-    lines += p.lines;
+    MakeCounts(src, p, &sums);
   }
-  writer->m_posterCount = n;
-  writer->m_totalTimes = SaturatedSum(times);
-  writer->m_totalBytes = SaturatedSum(bytes);
-  writer->m_totalLines = SaturatedSum(lines);
+  SetPosters(*writer, n, sums);
   BookMessages(*writer, src);
   n = writer->m_posterCount;
   // Every other table is ranked; counts from few values make many ties.
@@ -840,6 +857,52 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
   twin->m_settings = before;
   const int twinResult = ReadPrevious(*twin, path, false, kCheck);
   ExpectSameReading(result, *reader, twinResult, *twin, kCheck);
+}
+
+void CheckExports(const uint8_t* data, size_t size) {
+  const char* kCheck = "exports";
+  if (size < 2) return;
+  const int withPrev = (data[1] & 0x80) != 0 ? 1 : 0;
+  ByteSource src(data + 2, size - 2);
+  auto e = std::make_unique<CLogAnalyzer>();
+  e->m_settings = SettingsFromBytes(data[0], data[1]);
+  // A few posters whose IDs and handles are any bytes at all (a NUL ends
+  // them early), in table order: the forms do not care about the order.
+  const int n = src.Byte() % 40;
+  Sums sums;
+  for (int i = 0; i < n; ++i) {
+    PosterRecord& p = e->m_posters[i];
+    std::memset(&p, 0, sizeof p);
+    const size_t idLength = 1 + src.Byte() % 8;
+    for (size_t k = 0; k < idLength; ++k) p.id[k] = static_cast<char>(src.Byte());
+    const size_t handleLength = src.Byte() % 17;
+    for (size_t k = 0; k < handleLength; ++k) p.handle[k] = static_cast<char>(src.Byte());
+    MakeCounts(src, p, &sums);
+  }
+  SetPosters(*e, n, sums);
+  if (withPrev) {
+    // Previous rows of some posters, with any counts: changes of both
+    // signs, which the delimited forms must write as numbers.
+    int prevCount = 0;
+    for (int i = 0; i < n; ++i) {
+      if ((src.Byte() & 3) == 0) continue;
+      PosterRecord& q = e->m_prevPosters[prevCount++];
+      std::memcpy(q.id, e->m_posters[i].id, sizeof q.id);
+      q.times = src.AnyCount();
+      q.bytes = src.AnyCount();
+      q.lines = src.AnyCount();
+    }
+    e->m_prevCount = prevCount;
+    e->m_prevTotalTimes = src.AnyCount();
+    e->m_prevTotalBytes = src.AnyCount();
+    e->m_prevTotalLines = src.AnyCount();
+    e->IndexPrevPosters();
+  }
+  e->SelectColumns();
+  std::string why;
+  const bool held = export_checks::CheckExportsOf(
+      *e, withPrev, [](const char* name) { return Scratch::Get().File(name); }, &why);
+  EXPECT(held, "%s", why.c_str());
 }
 
 }  // namespace dovi_fuzz

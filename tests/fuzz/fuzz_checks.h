@@ -26,6 +26,12 @@ void CheckPrevReader(const uint8_t* data, size_t size);
 // written as a report and read back as a previous report.
 void CheckRoundTrip(const uint8_t* data, size_t size);
 
+// Bytes 0 and 1 choose the settings, bit 7 of byte 1 a comparison; the
+// rest describes a few posters whose IDs and handles are any bytes, and
+// their previous rows. Every export of that table must keep its form's
+// rules and hold the same texts and numbers as the others.
+void CheckExports(const uint8_t* data, size_t size);
+
 // Shown with a failure, to tell which input failed.
 void SetInputName(const char* name);
 

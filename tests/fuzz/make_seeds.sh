@@ -131,3 +131,26 @@ seed round_trip all-cmp     0xFF 0x87 "$work/rt1"
 seed round_trip defaults    0x5F 0x04 "$work/rt2"
 seed round_trip none-cmp    0x00 0x80 "$work/rt3"
 seed round_trip many        0xFF 0x87 "$work/rt2"
+
+# The exports: a few posters (byte 2 their count), each an ID length less
+# one, the ID, a handle length, the handle and three counts ("\001\007":
+# 7); past the input a generator describes the rest. Handles that begin
+# as formulas, control bytes, CP932 text, bytes that are no character, and
+# IDs with a comma, a quote or a control byte.
+exports() { # NAME BYTE0 BYTE1 POSTERS...
+  local name=$1 a=$2 b=$3
+  shift 3
+  { printf "\\$(printf %03o $#)"; for p in "$@"; do printf '%b' "$p"; done; } > "$work/$name"
+  seed exports "$name" "$a" "$b" "$work/$name"
+}
+mkdir -p "$corpus/exports"
+c='\001\007\001\003\001\002'
+exports formulas 0xFF 0x87 "\007AAA00001\017=HYPERLINK(\"x\")$c" "\007AAA00002\004+1+1$c" \
+  "\007AAA00003\004-1+1$c" "\007AAA00004\010@SUM(A1)$c" "\007AAA00005\003\t=1$c" \
+  "\007AAA00006\003\r=1$c" "\007-AA00007\003a=b$c"
+exports controls 0x5F 0x04 "\007BBB00001\010\033[31mred$c" "\007BBB00002\003a\177b$c" \
+  "\007BBB00003\002\001\002$c" "\007BBB00004\004\202\240\202\242$c" "\007BBB00005\002x\202$c" \
+  "\007BBB00006\004\377\240\205\100$c"
+exports ids 0xFF 0x97 "\007A,\"B\033CDE\002ab$c" "\003 x y\002cd$c" "\000\t\001ef$c" \
+  "\005\202\240\202\242\202\244\001g$c"
+exports none 0x00 0x00 "\007CCC00001\014,,,,\"\"\"\"    $c"

@@ -6,7 +6,7 @@ add_executable(dovi_fuzz_replay
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_checks.cc
 )
 target_link_libraries(dovi_fuzz_replay PRIVATE dovi_reference_model)
-foreach(target reading_loop prev_reader round_trip)
+foreach(target reading_loop prev_reader round_trip exports)
   add_test(NAME fuzz_replay_${target}
     COMMAND dovi_fuzz_replay ${target}
             ${CMAKE_CURRENT_LIST_DIR}/corpus/${target}

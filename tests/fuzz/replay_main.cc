@@ -24,6 +24,7 @@ const Target kTargets[] = {
     {"reading_loop", dovi_fuzz::CheckReadingLoop},
     {"prev_reader", dovi_fuzz::CheckPrevReader},
     {"round_trip", dovi_fuzz::CheckRoundTrip},
+    {"exports", dovi_fuzz::CheckExports},
 };
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {

@@ -350,7 +350,7 @@ class MainWindowTest : public QObject {
       text = ReadFile(profile.dir() + QStringLiteral("/ranking.txt"));
     });
     QVERIFY(html.startsWith("<!DOCTYPE html>\r\n"));
-    QVERIFY(csv.startsWith("rank,id,handle,"));
+    QVERIFY(csv.startsWith("\xEF\xBB\xBFrank,id,handle,"));  // UTF-8, with its mark
     QVERIFY(text.startsWith("Dovi ver 1.30 ("));
     QCOMPARE(modal.messages.size(), size_t(3));
     for (const auto& m : modal.messages) QCOMPARE(m.text, QStringLiteral("解析が終了しました"));
