@@ -361,10 +361,10 @@ struct SlotTally : PartEdges {
   HeapArray<PartSums> sums;  // by table slot
   HeapArray<bool> seen;      // whether the slot has a message here
   // The messages of IDs the table does not hold, and those IDs, as far as
-  // a small set keeps them apart.
+  // the run's set keeps them apart: with its limit, so that the run counts
+  // them as one stream does.
   int64_t droppedMessages = 0;
-  DroppedIdSet dropped{kRestDroppedIds};
-  static constexpr int kRestDroppedIds = 8192;
+  DroppedIdSet dropped;
 };
 
 struct Part {
