@@ -69,9 +69,18 @@ void CAnalysisJob::Run() {
   if (m_inputPath == CString("-")) {
     m_written = m_engine->Run(m_inputPath, m_outputPath, prev) != 0;
   } else {
+    // Nor is an output "-" standard output, which the window has none of.
     const char* logs[] = {m_inputPath};
-    m_written = m_engine->RunLogs(logs, 1, m_outputPath, prev) != 0;
+    const char* output =
+        m_outputPath == CString("-") ? "./-" : static_cast<const char*>(m_outputPath);
+    m_written = m_engine->RunLogs(logs, 1, output, prev) != 0;
   }
+}
+
+std::string CAnalysisJob::FailureDetails() const {
+  const RunFailure& failure = m_engine->Failure();
+  if (m_written || !failure.Named()) return std::string();
+  return std::string("ファイル: ") + PrintableText(failure.path) + "\n理由: " + failure.ReasonText();
 }
 
 std::string CAnalysisJob::Details() const {

@@ -42,6 +42,9 @@ class CAnalysisJob {
   const std::vector<Message>& Messages() const { return m_messages; }
   // The completion box's details; for a run that wrote its report.
   std::string Details() const;
+  // A stop box's details: the file the run stopped on and why; empty
+  // when the stop names no file.
+  std::string FailureDetails() const;
   // Whether the run ended because it was asked to stop, not by itself.
   bool Stopped() const { return !m_written && m_progress.CancelRequested(); }
 

@@ -29,8 +29,11 @@ bool TextInputStream::Open(const char* path) {
   if (fd < 0) return false;
   struct stat st;
   // A directory opens here but can never be read as a file.
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool statted = fstat(fd, &st) == 0;
+  if (!statted || S_ISDIR(st.st_mode)) {
+    const int error = statted ? EISDIR : errno;
     close(fd);
+    errno = error;
     return false;
   }
   Attach(fd, false, 0, kToEnd);
@@ -41,6 +44,8 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   fd_ = fd;
   atEnd_ = false;
   failed_ = false;
+  error_ = 0;
+  reason_ = nullptr;
   endedEarly_ = false;
   shortOfPart_ = false;
   partial_ = partial;
@@ -119,12 +124,16 @@ void TextInputStream::Refill(size_t want) {
       break;
     }
     // A whole file reads on from where it is, so pipes work too; a part
-    // reads at its offset.
+    // reads at its offset. A source that fails may set no errno: it is
+    // cleared before, so that a stale one is never taken for the reason.
+    if (source_ != nullptr) errno = 0;
     ssize_t got = source_ != nullptr ? source_->Read(buffer_ + end_, room)
                   : partial_         ? pread(fd_, buffer_ + end_, room, static_cast<off_t>(offset_))
                                      : read(fd_, buffer_ + end_, room);
     if (got < 0) {
       if (source_ == nullptr && errno == EINTR) continue;
+      error_ = errno;
+      if (source_ != nullptr && error_ == 0) reason_ = source_->FailureReason();
       failed_ = true;
       endedEarly_ = true;
       atEnd_ = true;

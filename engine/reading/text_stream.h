@@ -29,7 +29,7 @@ class TextInputStream {
   TextInputStream& operator=(const TextInputStream&) = delete;
 
   // Opens `path` for reading. Fails for anything that cannot be read as a
-  // file, a directory included.
+  // file, a directory included (errno EISDIR), with errno set.
   bool Open(const char* path);
   // Reads the raw bytes that `source` gives (not owned; it must outlive
   // the stream's use), from its start.
@@ -105,6 +105,10 @@ class TextInputStream {
 
   // True once a read error has ended the input.
   bool Failed() const { return failed_; }
+  // After a failure: the errno of the read, 0 where the byte source failed
+  // without one; and then the source's reason, if it gives one.
+  int Error() const { return error_; }
+  const char* FailureReason() const { return reason_; }
 
   // True when `path` names the file this stream has open (links followed).
   bool IsSameFile(const char* path) const;
@@ -125,9 +129,11 @@ class TextInputStream {
   ByteSource* source_ = nullptr;  // read instead of fd_ when set
   bool atEnd_ = false;            // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
+  int error_ = 0;
+  const char* reason_ = nullptr;
   bool endedEarly_ = false;
   bool shortOfPart_ = false;
-  bool partial_ = false;     // opened by OpenPart: reads by offset
+  bool partial_ = false;  // opened by OpenPart: reads by offset
   uint64_t offset_ = 0;      // file offset of the next raw byte to read
   uint64_t limit_ = kToEnd;  // file offset where the part ends
   size_t pos_ = 0;

@@ -32,6 +32,7 @@
 // logs are read in parts is decided log by log in log_reading.cc.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -465,7 +466,7 @@ int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint
                                  bool checkChange, const struct stat& opened) {
   if (!m_parts) {
     m_parts.reset(new (std::nothrow) PartBatch);
-    if (!m_parts) return kReadFailed;
+    if (!m_parts) return ReadFailed(log, ENOMEM);
     PartBatch& batch = *m_parts;
     batch.threads = static_cast<size_t>(m_partThreads);
     // Many parts a batch only where their tallies are small.
@@ -481,7 +482,7 @@ int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint
       if (r != kReadDone) return r;
     }
     Part* part = batch.Add();
-    if (part == nullptr) return kReadFailed;
+    if (part == nullptr) return ReadFailed(log, ENOMEM);
     part->log = log;
     part->lastOfLog = k + 1 == n;
     part->begin = begins[k];
@@ -491,8 +492,9 @@ int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint
     // A converted part's rest is read from its own file, as m_inFile
     // may have moved on to a later log by then.
     const bool ownFile = checkChange || readAs != LogEncoding::kCp932;
-    if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
-    if (!OpenPartText(*part, false)) return kReadFailed;
+    if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return ReadFailed(log, errno);
+    errno = 0;
+    if (!OpenPartText(*part, false)) return ReadFailed(log, errno != 0 ? errno : ENOMEM);
     batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
   }
   return kReadDone;
@@ -544,9 +546,10 @@ int CLogAnalyzer::ReadBatchInTurn(PartBatch& batch) {
     ReadStream(part.stream);
     // A part whose file ended before the part did proves that the log
     // shrank while it was read: no count of it can be trusted.
-    if (part.stream.Failed() || part.stream.EndedShortOfPart()) return kReadFailed;
+    if (part.stream.Failed()) return StreamFailed(part.log, part.stream);
+    if (part.stream.EndedShortOfPart()) return LogChanged(part.log);
     m_logReplaced.Add(part.decoder.replaced());
-    if (!EndPartsLog(part, part.stream.EndedEarly(), batch)) return kReadFailed;
+    if (!EndPartsLog(part, part.stream.EndedEarly(), batch)) return LogChanged(part.log);
   }
   return kReadDone;
 }
@@ -559,7 +562,7 @@ int CLogAnalyzer::ReadBatchSideBySide(PartBatch& batch) {
   const int limit = m_maxPosters < INT32_MAX ? m_maxPosters + 1 : m_maxPosters;
   for (size_t k = 0; k < n; ++k) {
     Part& part = *batch.parts[k];
-    if (!part.tally.Reset(m_aliases, limit)) return kReadFailed;
+    if (!part.tally.Reset(m_aliases, limit)) return ReadFailed(part.log, ENOMEM);
     if (full) {
       part.tally.stopped = true;
       part.tally.stoppedAt = part.begin;
@@ -587,7 +590,7 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
   tallies.WaitFor(k);
   Part& part = *batch.parts[k];
   if (part.log == batch.endedLog) return kReadDone;
-  if (part.stream.EndedShortOfPart()) return kReadFailed;
+  if (part.stream.EndedShortOfPart()) return LogChanged(part.log);
   // The index sized once for what the first tally lets foresee, rather
   // than doubled and rebuilt again and again while the tallies are
   // booked: each of them may bring as many new IDs.
@@ -597,7 +600,7 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
     if (2 * foreseen > m_posterIndex.size()) GrowPosterIndex(foreseen);
   }
   BookTally(part.tally);
-  if (part.stream.Failed()) return kReadFailed;
+  if (part.stream.Failed()) return StreamFailed(part.log, part.stream);
   bool ended;
   if (part.tally.stopped) {
     if (!part.rest && m_posterCount >= m_maxPosters) {
@@ -608,14 +611,16 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
     }
     if (part.rest) {
       BookRest(*part.rest);
-      if (part.restStream.Failed()) return kReadFailed;
+      if (part.restStream.Failed()) return StreamFailed(part.log, part.restStream);
     } else {
       // Not reached while a tally may hold more IDs than the table; a
       // tally that found no memory to grow ends here: read the rest
       // here, against the table as it grows.
-      if (!OpenPartText(part, true)) return kReadFailed;
+      errno = 0;
+      if (!OpenPartText(part, true)) return ReadFailed(part.log, errno != 0 ? errno : ENOMEM);
       ReadStream(part.restStream);
-      if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
+      if (part.restStream.Failed()) return StreamFailed(part.log, part.restStream);
+      if (part.restStream.EndedShortOfPart()) return LogChanged(part.log);
     }
     m_logReplaced.Add(part.restDecoder.replaced());
     ended = part.restStream.EndedEarly();
@@ -623,7 +628,7 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
     m_logReplaced.Add(part.decoder.replaced());
     ended = part.stream.EndedEarly();
   }
-  return EndPartsLog(part, ended, batch) ? kReadDone : kReadFailed;
+  return EndPartsLog(part, ended, batch) ? kReadDone : LogChanged(part.log);
 }
 
 // A converted part's text counts its places from the part's start, and
@@ -665,8 +670,9 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     Part& part = *batch.parts[j];
     if (!part.tally.stopped || part.log == batch.endedLog) continue;
     part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases));
-    if (!part.rest || !part.rest->sums || !part.rest->seen) return kReadFailed;
-    if (!OpenPartText(part, true)) return kReadFailed;
+    if (!part.rest || !part.rest->sums || !part.rest->seen) return ReadFailed(part.log, ENOMEM);
+    errno = 0;
+    if (!OpenPartText(part, true)) return ReadFailed(part.log, errno != 0 ? errno : ENOMEM);
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
@@ -674,7 +680,8 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     batch.parts[rests[i]]->ReadRest(hpTitleFirst);
   });
   for (size_t i = 0; i < restCount; ++i) {
-    if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
+    const Part& part = *batch.parts[rests[i]];
+    if (part.restStream.EndedShortOfPart()) return LogChanged(part.log);
   }
   return kReadDone;
 }

@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "gui_test_support.h"
@@ -533,6 +535,52 @@ class DesktopUseTest : public QObject {
     QVERIFY(modal.messages.empty());
     QCOMPARE(ReadFile(report), QByteArray("the old report\r\n"));
     QVERIFY(usableAfter);
+  }
+
+  // A stop box keeps its message and names the file and the reason in its
+  // details: a missing log, a folder as the log, an output in a folder
+  // that is not there.
+  void stopBoxNamesTheFileAndWhy_data() {
+    QTest::addColumn<QString>("input");   // under the profile's folder
+    QTest::addColumn<QString>("output");  // the same
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("named");  // the file the details name
+    QTest::addColumn<int>("error");
+    QTest::newRow("a missing log") << "missing.log"
+                                   << "out.txt"
+                                   << "入力ファイルがオープンできませんでした"
+                                   << "missing.log" << ENOENT;
+    QTest::newRow("a folder as the log") << "folder"
+                                         << "out.txt"
+                                         << "入力ファイルがオープンできませんでした"
+                                         << "folder" << EISDIR;
+    QTest::newRow("an output in a missing folder") << "sample.log"
+                                                   << "nowhere/out.txt"
+                                                   << "出力ファイルがオープンできませんでした"
+                                                   << "nowhere/out.txt" << ENOENT;
+  }
+  void stopBoxNamesTheFileAndWhy() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+    QFETCH(QString, named);
+    QFETCH(int, error);
+    TempProfile profile;
+    ModalRecorder modal;
+    QVERIFY(QDir(profile.dir()).mkdir(QStringLiteral("folder")));
+    WriteSampleLog(profile.dir(), QStringLiteral("sample.log"));
+    const QString dir = profile.dir() + QLatin1Char('/');
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_INPUT_PATH, dir + input);
+      Type(dlg, IDC_OUTPUT_PATH, dir + output);
+      Click(dlg, IDC_EXECUTE);
+    });
+    QCOMPARE(modal.messages.size(), size_t(1));
+    QCOMPARE(modal.messages[0].text, message);
+    QCOMPARE(modal.messages[0].type, 16u);
+    QCOMPARE(modal.messages[0].details, QStringLiteral("ファイル: ") + dir + named +
+                                            QStringLiteral("\n理由: ") +
+                                            QString::fromLocal8Bit(std::strerror(error)));
   }
 
   // The progress line's figures.
