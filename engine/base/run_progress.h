@@ -6,7 +6,10 @@
 #ifndef DOVI_ENGINE_BASE_RUN_PROGRESS_H
 #define DOVI_ENGINE_BASE_RUN_PROGRESS_H
 
+#include <poll.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 
 struct RunProgress {
@@ -23,5 +26,18 @@ struct RunProgress {
   void RequestCancel() { cancelRequested.store(true, std::memory_order_relaxed); }
   bool CancelRequested() const { return cancelRequested.load(std::memory_order_relaxed); }
 };
+
+// Waits until `fd` (a pipe or a FIFO) has bytes to read, or its writer
+// has gone, in steps of 100 ms so that a stop asked meanwhile is seen even
+// while nothing comes; false once a stop is asked.
+inline bool WaitToRead(int fd, const RunProgress& progress) {
+  for (;;) {
+    if (progress.CancelRequested()) return false;
+    struct pollfd p = {fd, POLLIN, 0};
+    const int ready = poll(&p, 1, 100);
+    // Ready, or an error the read will tell again.
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+  }
+}
 
 #endif  // DOVI_ENGINE_BASE_RUN_PROGRESS_H

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/run_progress.h"
 #include "engine/reading/byte_masks.h"
 
 namespace {
@@ -53,6 +54,24 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   limit_ = end;
   pos_ = end_ = 0;
   ++generation_;
+  SetWaiting();
+}
+
+void TextInputStream::SetProgress(RunProgress* progress, bool count) {
+  progress_ = progress;
+  countBytes_ = count && progress != nullptr;
+  SetWaiting();
+}
+
+void TextInputStream::SetWaiting() {
+  struct stat st;
+  waiting_ =
+      progress_ != nullptr && fd_ >= 0 && !partial_ && fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+bool TextInputStream::MayRead() {
+  if (progress_->CancelRequested()) return false;
+  return !waiting_ || WaitToRead(fd_, *progress_);
 }
 
 bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint64_t end) {
@@ -62,6 +81,8 @@ bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint
   // share a file position, and each stream closes what it holds.
   int fd = fcntl(file.fd_, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return false;
+  progress_ = file.progress_;
+  countBytes_ = file.countBytes_;
   Attach(fd, true, begin, end);
   return true;
 }
@@ -123,6 +144,13 @@ void TextInputStream::Refill(size_t want) {
       atEnd_ = true;
       break;
     }
+    // A stop asked ends the input here, as its end would; the run that
+    // asked tells the two apart.
+    if (progress_ != nullptr && !MayRead()) {
+      endedEarly_ = true;
+      atEnd_ = true;
+      break;
+    }
     // A whole file reads on from where it is, so pipes work too; a part
     // reads at its offset. A source that fails may set no errno: it is
     // cleared before, so that a stale one is never taken for the reason.
@@ -145,6 +173,7 @@ void TextInputStream::Refill(size_t want) {
       atEnd_ = true;
       break;
     }
+    if (countBytes_ && source_ == nullptr) progress_->AddBytesRead(static_cast<uint64_t>(got));
     // Everything from a 1A on is as if the file ended there; the offset
     // then stays at the 1A, so that Tell stays true.
     const void* eot = std::memchr(buffer_ + end_, kEndOfText, static_cast<size_t>(got));

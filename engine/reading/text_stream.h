@@ -12,6 +12,8 @@
 
 #include "engine/base/byte_source.h"
 
+struct RunProgress;
+
 // Where one chunk of the text view lies at the start of the window.
 struct ChunkExtent {
   size_t produced;  // bytes of text
@@ -103,6 +105,14 @@ class TextInputStream {
   // storing it.
   void SkipChunk(int size);
 
+  // Adds the raw bytes read from the file (not from a byte source, which
+  // counts its own) to `progress` (null for none), and ends the input as
+  // at its end once a stop is asked there; a pipe or a FIFO is waited for
+  // in short steps, so that the stop is seen while nothing comes. With
+  // `count` false it only stops: for bytes read a second time. Kept
+  // across Open and Close; OpenPart takes the file's.
+  void SetProgress(RunProgress* progress, bool count = true);
+
   // True once a read error has ended the input.
   bool Failed() const { return failed_; }
   // After a failure: the errno of the read, 0 where the byte source failed
@@ -124,6 +134,10 @@ class TextInputStream {
   // Takes `fd` with a fresh text view, reading from `begin` to `end`.
   void Attach(int fd, bool partial, uint64_t begin, uint64_t end);
   void Refill(size_t want);
+  // False when a stop was asked before the next read; waits for a pipe.
+  bool MayRead();
+  // Whether reads wait in steps: a whole pipe or FIFO, with a progress.
+  void SetWaiting();
 
   int fd_ = -1;
   ByteSource* source_ = nullptr;  // read instead of fd_ when set
@@ -134,6 +148,9 @@ class TextInputStream {
   bool endedEarly_ = false;
   bool shortOfPart_ = false;
   bool partial_ = false;  // opened by OpenPart: reads by offset
+  RunProgress* progress_ = nullptr;
+  bool countBytes_ = false;
+  bool waiting_ = false;     // a pipe or a FIFO: waited for in steps
   uint64_t offset_ = 0;      // file offset of the next raw byte to read
   uint64_t limit_ = kToEnd;  // file offset where the part ends
   size_t pos_ = 0;

@@ -10,6 +10,7 @@
 
 #include "dovi_version.h"
 #include "engine/base/iconv_converter.h"
+#include "engine/base/run_progress.h"
 // The streams the engine owns, which its destructor ends.
 #include "engine/inputs/log_decoder.h"
 #include "engine/run/log_analyzer.h"
@@ -168,13 +169,33 @@ const char* CLogAnalyzer::LogName(int log) const {
   return m_logCount > 0 && log >= 0 && log < m_logCount ? m_logNames[log] : m_inputPath;
 }
 
+void CLogAnalyzer::SetRunProgress(RunProgress* progress) {
+  m_progress = progress;
+  m_inFile.SetProgress(progress);
+}
+
+bool CLogAnalyzer::CancelRequested() const {
+  return m_progress != nullptr && m_progress->CancelRequested();
+}
+
+int CLogAnalyzer::StopCancelled() {
+  m_inFile.Close();
+  m_parts.reset();
+  m_cancelled = true;
+  return 0;
+}
+
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
   m_givenSettings = m_settings;
   m_msgPoster = -1;
   m_inputPath = inputPath;
   m_failure = RunFailure{};
+  m_cancelled = false;
   IndexWholeTable();
   const int read = ReadLogs(inputPath);
+  // A stop ends the reading as the end of the logs would, or as a failure
+  // that the stop caused; either way nothing is told and nothing written.
+  if (read == kReadCancelled || CancelRequested()) return StopCancelled();
   if (read == kOpenFailed) {
     m_inFile.Close();
     ShowMessage(kInputOpenFailed, kMessageStop);
@@ -193,6 +214,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   SortPosters();
 
   int withPrev = prevPath != nullptr ? 1 : 0;
+  if (CancelRequested()) return StopCancelled();
   if (prevPath != nullptr) {
     errno = 0;
     if (!OpenPrevReport(prevPath)) {
@@ -223,6 +245,8 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   SelectColumns();
   CollectSummary(prevPath != nullptr, withPrev);
 
+  // The last moment a stop leaves the output as it was.
+  if (CancelRequested()) return StopCancelled();
   // Writing the report over the log would destroy the user's data.
   if (m_toStandardOutput ? StandardOutputIsAnInput() : IsOneOfTheLogs(outputPath)) {
     NoteFailure(outputPath, 0, "the output is one of the run's inputs");

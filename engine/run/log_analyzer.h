@@ -41,6 +41,7 @@ constexpr int32_t kLargestPosterTable = 100000000;
 
 class IdAliases;
 enum class LogKind;
+struct RunProgress;
 
 // Holds no state; gives the engine its place in the class tree.
 class CLogAnalyzerBase {
@@ -70,6 +71,18 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // an outputPath of "-" writes the report to standard output. `count` is
   // at least 1. Call once per object, in place of Run.
   int RunLogs(const char* const* paths, int count, const char* outputPath, const char* prevPath);
+
+  // Where the run counts the bytes of the logs it reads (as they lie on
+  // disk: a compressed log's compressed bytes) and looks for a request to
+  // stop: before each log, between the parts of a log read in parts, at
+  // every read, while it waits for a pipe or a FIFO, and before it opens
+  // the previous report and the output. Null (the default) for neither;
+  // not owned, it must outlive the run. Call before Run.
+  void SetRunProgress(RunProgress* progress);
+  // After Run returned 0: true when it stopped because a stop was asked.
+  // It then showed no message, and opened no report: the output is as it
+  // was.
+  bool Cancelled() const { return m_cancelled; }
 
   // After Run returned 0: the file the run stopped on, as the caller named
   // it, and why. Every stop on opening, reading or writing a file names
@@ -212,7 +225,12 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // The run's reading (log_reading.cc): the logs in order, each read to
   // its end in one stream, or in parts on several threads where that pays
   // (parallel_reading.cc). The results of its steps:
-  enum { kReadDone, kReadFailed, kOpenFailed };
+  enum { kReadDone, kReadFailed, kOpenFailed, kReadCancelled };
+  bool CancelRequested() const;
+  RunProgress* m_progress = nullptr;
+  bool m_cancelled = false;
+  // Ends the run asked to stop: returns 0, as Run does.
+  int StopCancelled();
   // Note why the log `log` could not be read, by `error` or `reason`, or
   // by what `stream`, which failed, tells; each returns kReadFailed.
   int ReadFailed(int log, int error, const char* reason = nullptr);

@@ -127,6 +127,10 @@ int CLogAnalyzer::ReadLogs(const char* firstPath) {
   int result = kReadDone;
   int plainEnd = 0;  // the end of the run of plain logs that a plain log is in
   for (int log = 0; log < count && result == kReadDone; ++log) {
+    if (CancelRequested()) {
+      result = kReadCancelled;
+      break;
+    }
     const LogKind kind = kindOf(log);
     if (kind == LogKind::kPlain && log >= plainEnd) {
       plainEnd = log + 1;
@@ -155,6 +159,7 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
     if (queued != kReadDone) return queued;
     errno = 0;
     std::unique_ptr<LogSource> source = LogSource::Open(name, kind);
+    if (source) source->SetProgress(m_progress);
     if (!source) {
       // A directory opens without an error: it is refused after.
       struct stat st;

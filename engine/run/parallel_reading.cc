@@ -493,6 +493,8 @@ int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint
     // may have moved on to a later log by then.
     const bool ownFile = checkChange || readAs != LogEncoding::kCp932;
     if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return ReadFailed(log, errno);
+    // It reads only a converted part's rest, whose bytes its part counted.
+    if (ownFile) part->file.SetProgress(m_progress, false);
     errno = 0;
     if (!OpenPartText(*part, false)) return ReadFailed(log, errno != 0 ? errno : ENOMEM);
     batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
@@ -541,6 +543,7 @@ int CLogAnalyzer::RunBatch() {
 
 int CLogAnalyzer::ReadBatchInTurn(PartBatch& batch) {
   for (size_t k = 0; k < batch.count; ++k) {
+    if (CancelRequested()) return kReadCancelled;
     Part& part = *batch.parts[k];
     if (part.log == batch.endedLog) continue;
     ReadStream(part.stream);
@@ -588,6 +591,8 @@ int CLogAnalyzer::ReadBatchSideBySide(PartBatch& batch) {
 
 int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool& tallies) {
   tallies.WaitFor(k);
+  // The parts still being read end at their next read.
+  if (CancelRequested()) return kReadCancelled;
   Part& part = *batch.parts[k];
   if (part.log == batch.endedLog) return kReadDone;
   if (part.stream.EndedShortOfPart()) return LogChanged(part.log);
@@ -647,7 +652,10 @@ bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
     // batch may have been that of a converted log: its decoder starts
     // anew, never read.
     if (decoder.replaced().count > 0) decoder.Attach(&text, LogEncoding::kUtf8);
-    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
+    if (!text.OpenPart(rest ? part.stream : m_inFile, from, part.end)) return false;
+    // A rest's bytes were counted as its part read them.
+    if (rest) text.SetProgress(m_progress, false);
+    return true;
   }
   if (!decoder.OpenPart(rest ? part.file : m_inFile, part.begin, part.end, readAs)) return false;
   // A tally that read no chunk stopped at the part's start: where the
