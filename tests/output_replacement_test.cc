@@ -86,20 +86,6 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  std::string command = "ls -A '" + folder + "'";
-  FILE* p = popen(command.c_str(), "r");
-  char line[4096];
-  while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
-    std::string name(line);
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    names.insert(name);
-  }
-  if (p != nullptr) pclose(p);
-  return names;
-}
-
 // The folder of one test: two logs, the report of the first as the
 // previous report X, and the comparison the second run should write.
 struct Scene {
@@ -148,7 +134,7 @@ TEST(ReportReplacement, AFailedWriteLeavesThePreviousReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scene s;
-    std::set<std::string> before = Entries(s.dir.path());
+    std::set<std::string> before = FolderEntries(s.dir.path());
     Outcome o;
     {
       IoFaultScope faults({{c.call, c.nth, nullptr, false, c.error}});
@@ -161,7 +147,7 @@ TEST(ReportReplacement, AFailedWriteLeavesThePreviousReport) {
     EXPECT_EQ(s.x, o.failedPath);
     EXPECT_EQ(c.error, o.error);
     EXPECT_TRUE(s.oldX == Bytes(s.x)) << "X holds " << Bytes(s.x).size() << " bytes";
-    EXPECT_EQ(before, Entries(s.dir.path())) << "the new file is removed";
+    EXPECT_EQ(before, FolderEntries(s.dir.path())) << "the new file is removed";
   }
 }
 
@@ -238,7 +224,7 @@ TEST(ReportReplacement, ASignalOrNoMemoryLeavesNoHiddenFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scene s;
-    std::set<std::string> before = Entries(s.dir.path());
+    std::set<std::string> before = FolderEntries(s.dir.path());
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -262,7 +248,7 @@ TEST(ReportReplacement, ASignalOrNoMemoryLeavesNoHiddenFile) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     }
     EXPECT_TRUE(s.oldX == Bytes(s.x)) << "X holds " << Bytes(s.x).size() << " bytes";
-    EXPECT_EQ(before, Entries(s.dir.path())) << "the new file is removed";
+    EXPECT_EQ(before, FolderEntries(s.dir.path())) << "the new file is removed";
   }
 }
 
@@ -323,7 +309,7 @@ TEST(ReportReplacement, KeepsTheOutputsKindModeAndOwner) {
          EXPECT_TRUE(S_ISLNK(StatOf(path).st_mode));
          EXPECT_TRUE(S_ISREG(StatOf(file).st_mode));
          EXPECT_EQ((std::set<std::string>{"link", "real"}),
-                   Entries(file.substr(0, file.rfind('/'))));
+                   FolderEntries(file.substr(0, file.rfind('/'))));
        }},
       {"a link to a file not yet made",
        [&](const TempDir& d, const std::string&) {
@@ -477,7 +463,7 @@ TEST(ReportReplacement, FollowsThePermissionsOfFileAndFolder) {
     EXPECT_EQ(inode, StatOf(x).st_ino);
     if (c.written) {
       EXPECT_EQ(0u, Bytes(x).find("Dovi ver"));
-      EXPECT_EQ((std::set<std::string>{"X"}), Entries(folder));
+      EXPECT_EQ((std::set<std::string>{"X"}), FolderEntries(folder));
     } else {
       EXPECT_EQ("old", Bytes(x));
     }
@@ -564,7 +550,7 @@ TEST(ReportReplacement, RunsAtOnceEachLeaveOneWholeReport) {
     }
     EXPECT_EQ(0, spliced) << "rounds whose final report is no run's whole report";
     EXPECT_EQ(0, failedRuns);
-    std::set<std::string> left = Entries(d.path());
+    std::set<std::string> left = FolderEntries(d.path());
     for (const std::string& name : left) EXPECT_NE('.', name[0]) << "left behind: " << name;
   }
 }

@@ -49,20 +49,6 @@ std::string Gzipped(const std::string& text) {
   return out;
 }
 
-std::set<std::string> Entries(const TempDir& dir) {
-  std::set<std::string> names;
-  std::string command = "ls -A '" + dir.path() + "'";
-  FILE* p = popen(command.c_str(), "r");
-  char line[4096];
-  while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
-    std::string name(line);
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    names.insert(name);
-  }
-  if (p != nullptr) pclose(p);
-  return names;
-}
-
 struct Watched {
   int result;
   bool cancelled;
@@ -157,7 +143,7 @@ TEST(RunProgress, AStopAskedEndsTheRunAndKeepsTheOldReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = dir.Write("report.txt", "the old report\r\n");
-    const std::set<std::string> before = Entries(dir);
+    const std::set<std::string> before = FolderEntries(dir.path());
     RunProgress progress;
     Watched w;
     if (c.atRead == 0) progress.RequestCancel();
@@ -170,7 +156,7 @@ TEST(RunProgress, AStopAskedEndsTheRunAndKeepsTheOldReport) {
     EXPECT_TRUE(w.cancelled);
     EXPECT_EQ(0u, w.messages);
     EXPECT_EQ("the old report\r\n", dir.Read("report.txt"));
-    EXPECT_EQ(before, Entries(dir));
+    EXPECT_EQ(before, FolderEntries(dir.path()));
     // Stopped early: not the whole log.
     if (c.atRead != 0) {
       EXPECT_LT(w.bytesRead, static_cast<uint64_t>(a.size()));
