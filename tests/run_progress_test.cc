@@ -58,9 +58,10 @@ struct Watched {
 
 Watched RunWatched(const std::vector<std::string>& logs, const std::string& out,
                    RunProgress& progress, int threads, LogEncoding encoding = LogEncoding::kCp932,
-                   const std::string* prev = nullptr) {
+                   const std::string* prev = nullptr, int maxPosters = kPosterSlots) {
   RecordingDisplay display;
   auto engine = MakeEngine(&display);
+  EXPECT_TRUE(engine->SetMaxPosters(maxPosters));
   engine->SetReadingThreads(threads, 128 * 1024);
   engine->SetLogEncoding(encoding);
   engine->SetRunProgress(&progress);
@@ -73,8 +74,9 @@ Watched RunWatched(const std::vector<std::string>& logs, const std::string& out,
 
 // Every byte of the logs on disk is counted once, however they are read:
 // in one stream, in parts, converted, decompressed (its compressed bytes),
-// several logs whose starts `auto` looked at ahead, and never the previous
-// report.
+// several logs whose starts `auto` looked at ahead, in parts whose tallies
+// stop at a full table and whose rests are read again, and never the
+// previous report.
 TEST(RunProgress, CountsTheLogsBytesOnDisk) {
   TempDir dir;
   const std::string a = LargeLog(1), b = LargeLog(2);
@@ -97,6 +99,7 @@ TEST(RunProgress, CountsTheLogsBytesOnDisk) {
     int threads;
     LogEncoding encoding;
     bool compare;
+    int maxPosters = kPosterSlots;
   };
   const Case cases[] = {
       {"one stream", {plain}, 1, LogEncoding::kCp932, false},
@@ -106,6 +109,8 @@ TEST(RunProgress, CountsTheLogsBytesOnDisk) {
       {"decompressed", {gz}, 1, LogEncoding::kCp932, false},
       {"several, looked at ahead", {plain, other, utf8, plain}, 4, LogEncoding::kAuto, false},
       {"comparing with a previous report", {plain, gz}, 2, LogEncoding::kCp932, true},
+      {"a full table, in parts", {plain}, 4, LogEncoding::kCp932, false, 10},
+      {"a full table, converted, in parts", {utf8}, 4, LogEncoding::kUtf8, false, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +118,7 @@ TEST(RunProgress, CountsTheLogsBytesOnDisk) {
     for (const std::string& log : c.logs) total += size(log);
     RunProgress progress;
     const Watched w = RunWatched(c.logs, dir.File("out.txt"), progress, c.threads, c.encoding,
-                                 c.compare ? &prev : nullptr);
+                                 c.compare ? &prev : nullptr, c.maxPosters);
     ASSERT_EQ(1, w.result);
     EXPECT_FALSE(w.cancelled);
     EXPECT_EQ(total, w.bytesRead);

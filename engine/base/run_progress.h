@@ -21,10 +21,20 @@ struct RunProgress {
   std::atomic<int64_t> bytesTotal{-1};
   // Set once the user asked to stop; never cleared during a run.
   std::atomic<bool> cancelRequested{false};
+  // A record of the run's own, for one piece of it (a part of a log read
+  // in parts): what is added here is added there too, and a stop asked
+  // there is asked here. Null for the run's record itself.
+  RunProgress* parent = nullptr;
 
-  void AddBytesRead(uint64_t n) { bytesRead.fetch_add(n, std::memory_order_relaxed); }
+  void AddBytesRead(uint64_t n) {
+    bytesRead.fetch_add(n, std::memory_order_relaxed);
+    if (parent != nullptr) parent->AddBytesRead(n);
+  }
   void RequestCancel() { cancelRequested.store(true, std::memory_order_relaxed); }
-  bool CancelRequested() const { return cancelRequested.load(std::memory_order_relaxed); }
+  bool CancelRequested() const {
+    return cancelRequested.load(std::memory_order_relaxed) ||
+           (parent != nullptr && parent->CancelRequested());
+  }
 };
 
 // Waits until `fd` (a pipe or a FIFO) has bytes to read, or its writer

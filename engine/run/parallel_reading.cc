@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/run_progress.h"
 #include "engine/base/thread_pool.h"
 #include "engine/inputs/log_decoder.h"
 #include "engine/reading/reading_loop.h"
@@ -372,6 +373,11 @@ struct Part {
   int log = 0;             // which of the run's logs it is of
   bool lastOfLog = false;  // the log's last part
   uint64_t begin = 0, end = 0;
+  uint64_t length = 0;  // its bytes on disk
+  // What its reading counted of the run's progress, where the run has one:
+  // a tally that stopped leaves the rest of the part uncounted, which is
+  // counted when the rest is booked.
+  RunProgress counted;
   TextInputStream stream;
   char line[kChunkBufferSize] = {};
   PartTally tally;
@@ -419,6 +425,7 @@ struct PartBatch {
     p->restStream.Close();
     p->file.Close();
     p->checkChange = false;
+    p->counted.bytesRead = 0;
     ++count;
     return p.get();
   }
@@ -495,9 +502,18 @@ int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint
     if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return ReadFailed(log, errno);
     // It reads only a converted part's rest, whose bytes its part counted.
     if (ownFile) part->file.SetProgress(m_progress, false);
+    part->length = (k + 1 < n ? begins[k + 1] : size) - begins[k];
+    // The part's streams count into its own record, which counts on into
+    // the run's; they take it from the file they are opened on.
+    if (m_progress != nullptr) {
+      part->counted.parent = m_progress;
+      m_inFile.SetProgress(&part->counted);
+    }
     errno = 0;
-    if (!OpenPartText(*part, false)) return ReadFailed(log, errno != 0 ? errno : ENOMEM);
-    batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
+    const bool textOpened = OpenPartText(*part, false);
+    m_inFile.SetProgress(m_progress);
+    if (!textOpened) return ReadFailed(log, errno != 0 ? errno : ENOMEM);
+    batch.bytes += part->length;
   }
   return kReadDone;
 }
@@ -629,6 +645,9 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
     }
     m_logReplaced.Add(part.restDecoder.replaced());
     ended = part.restStream.EndedEarly();
+    // The rest read the bytes the tally did not count.
+    const uint64_t got = part.counted.bytesRead.load();
+    if (m_progress != nullptr && got < part.length) m_progress->AddBytesRead(part.length - got);
   } else {
     m_logReplaced.Add(part.decoder.replaced());
     ended = part.stream.EndedEarly();
