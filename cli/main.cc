@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/run_guard.h"
 #include "cli/run_outcome.h"
 #include "cli/usage.h"
 #include "engine/run/log_analyzer.h"
@@ -22,11 +23,20 @@ class StderrDisplay : public MessageDisplay {
   void ShowMessage(const char* text, int /*type*/) override { std::fprintf(stderr, "%s\n", text); }
 };
 
+// The line under a stop that names the file, as given, and the reason.
+void PrintFailure(const RunFailure& failure) {
+  if (!failure.Named()) return;
+  std::fprintf(stderr, "dovi-cli: '%s': %s\n", PrintableText(failure.path).c_str(),
+               failure.ReasonText());
+}
+
 // Reads the aliases files and the excluded IDs into `aliases`; false with
-// the message of the first fault.
-bool LoadAliases(const CliOptions& options, IdAliases* aliases, std::string* error) {
+// the message of the first fault, and in `failure` the file that could
+// not be opened or read.
+bool LoadAliases(const CliOptions& options, IdAliases* aliases, std::string* error,
+                 RunFailure* failure) {
   for (const std::string& file : options.aliasFiles) {
-    if (!aliases->ReadFile(file.c_str(), error)) return false;
+    if (!aliases->ReadFile(file.c_str(), error, failure)) return false;
   }
   for (const std::string& id : options.excludedIds) {
     if (!aliases->Exclude(id, error)) return false;
@@ -39,8 +49,10 @@ int Run(const CliOptions& options) {
   // The aliases are checked whole before any log is read.
   IdAliases aliases;
   std::string error;
-  if (!LoadAliases(options, &aliases, &error)) {
+  RunFailure aliasesFailure;
+  if (!LoadAliases(options, &aliases, &error, &aliasesFailure)) {
     std::fprintf(stderr, "dovi-cli: %s\n", error.c_str());
+    PrintFailure(aliasesFailure);
     return 2;
   }
   // Past a file-size limit a write fails rather than ending the process,
@@ -55,6 +67,8 @@ int Run(const CliOptions& options) {
     return 1;
   }
   if (!aliases.empty()) engine->SetAliases(&aliases);
+  // The report is never written over the rules it was made with.
+  for (const std::string& file : options.aliasFiles) engine->AddOtherInput(file.c_str());
   engine->SetExportFormat(options.format);
   engine->SetExportOptions(options.exportOptions);
   engine->SetLogEncoding(options.logEncoding);
@@ -64,7 +78,10 @@ int Run(const CliOptions& options) {
   int written =
       engine->RunLogs(inputs.data(), static_cast<int>(inputs.size()), options.outputPath.c_str(),
                       options.compare ? options.previousPath.c_str() : nullptr);
-  if (!written) return 1;
+  if (!written) {
+    PrintFailure(engine->Failure());
+    return 1;
+  }
   // The counts include the marks: say so.
   ReportReplacements(options, engine->LogReplacements(), engine->FirstReplacedLog(), stderr);
   return ReportRunOutcome(options, engine->m_summary, stderr);
@@ -81,5 +98,6 @@ int main(int argc, char** argv) {
     case CliAction::kUsageError: return PrintUsageError(error);
     case CliAction::kRun: break;
   }
-  return Run(options);
+  RemoveReportsOnSignals();
+  return RunUnlessOutOfMemory([&options] { return Run(options); });
 }

@@ -50,6 +50,17 @@ std::string ChoiceList(const Row (&rows)[N]) {
   return list;
 }
 
+// A value named in a table of lower-case names, in whatever letter case
+// it was typed (--format HTML, --encoding UTF-8); the message that
+// refuses it shows it as typed.
+std::string LowerCase(const char* value) {
+  std::string lower(value);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 CliAction ShowHelp(const char*, const char*, CliOptions*, std::string*) { return CliAction::kHelp; }
 
 CliAction ShowVersion(const char*, const char*, CliOptions*, std::string*) {
@@ -85,7 +96,7 @@ CliAction SetSetting(const char* name, const char* value, CliOptions* options, s
 
 CliAction SetSortKey(const char* name, const char* value, CliOptions* options, std::string* error) {
   SortKey key;
-  if (!RankingKeyNamed(value, &key))
+  if (!RankingKeyNamed(LowerCase(value).c_str(), &key))
     return NotTaken(name, ChoiceList(kRankingKeyNames), value, error);
   options->settings.Sorttype = SorttypeOf(key);
   return CliAction::kRun;
@@ -93,13 +104,14 @@ CliAction SetSortKey(const char* name, const char* value, CliOptions* options, s
 
 CliAction SetHpOrder(const char* name, const char* value, CliOptions* options, std::string* error) {
   HpOrder order;
-  if (!HpOrderNamed(value, &order)) return NotTaken(name, ChoiceList(kHpOrderNames), value, error);
+  if (!HpOrderNamed(LowerCase(value).c_str(), &order))
+    return NotTaken(name, ChoiceList(kHpOrderNames), value, error);
   options->settings.HP_T_H = HpTitleHandleOf(order);
   return CliAction::kRun;
 }
 
 CliAction SetFormat(const char* name, const char* value, CliOptions* options, std::string* error) {
-  if (!ParseExportFormat(value, &options->format))
+  if (!ParseExportFormat(LowerCase(value).c_str(), &options->format))
     return NotTaken(name, "text, csv, tsv, json or html", value, error);
   options->formatGiven = true;
   return CliAction::kRun;
@@ -107,14 +119,14 @@ CliAction SetFormat(const char* name, const char* value, CliOptions* options, st
 
 CliAction SetLogEncoding(const char* name, const char* value, CliOptions* options,
                          std::string* error) {
-  if (!ParseLogEncoding(value, &options->logEncoding))
+  if (!ParseLogEncoding(LowerCase(value).c_str(), &options->logEncoding))
     return NotTaken(name, "cp932, utf-8, euc-jp or auto", value, error);
   return CliAction::kRun;
 }
 
 CliAction SetReportEncoding(const char* name, const char* value, CliOptions* options,
                             std::string* error) {
-  if (!ParseReportEncoding(value, &options->reportEncoding))
+  if (!ParseReportEncoding(LowerCase(value).c_str(), &options->reportEncoding))
     return NotTaken(name, "cp932 or utf-8", value, error);
   options->reportEncodingGiven = true;
   return CliAction::kRun;

@@ -12,7 +12,7 @@ const char kCliUsage[] =
     "write the report, in Shift-JIS unless told otherwise, to OUTPUT.\n"
     "Several logs are read in the order given as one log; \"-\" reads\n"
     "standard input, and a log whose name ends in .gz or .xz is decompressed\n"
-    "as it is read.\n"
+    "as it is read. An OUTPUT of \"-\" writes standard output.\n"
     "\n"
     "  --set KEY=VALUE     set one setting to a 32-bit integer; KEY is one of\n"
     "                      OutLast1 OutLast2 OutTimes1 OutTimes2 OutBytes1\n"
@@ -57,9 +57,10 @@ const char kCliUsage[] =
     "  --version           show the version and exit\n"
     "\n"
     "Settings start at the program's defaults; options apply in the order\n"
-    "given. Exit status: 0 the report was written, 1 the run stopped (the\n"
-    "reason is printed), 2 the command line or the aliases were wrong, 3 the\n"
-    "report was written with a warning and --strict was given.\n";
+    "given, and their values in any letter case. Exit status: 0 the report\n"
+    "was written, 1 the run stopped (the reason is printed), 2 the command\n"
+    "line or the aliases were wrong, 3 the report was written with a warning\n"
+    "and --strict was given.\n";
 
 namespace {
 

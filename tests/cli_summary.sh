@@ -66,7 +66,7 @@ expect_line "summary" "$T/err" "previous_report: samples/previous.txt"
 expect_line "summary" "$T/err" "comparison: made"
 expect_line "summary" "$T/err" "comparison_dropped_because: none"
 expect_line "summary" "$T/err" "previous_rows_read: 12"
-expect_line "summary" "$T/err" "previous_rows_matched: 11"
+expect_line "summary" "$T/err" "previous_rows_matched: 12"
 expect_line "summary" "$T/err" "change_columns_off: none"
 [ "$(head -n 1 "$T/err")" = "解析が終了しました" ]; check "summary after the run's message" $? 0
 [ "$(tail -n +2 "$T/err" | grep -cvE '^[a-z_]+: .+$')" = 0 ]; check "only name: value lines" $? 0

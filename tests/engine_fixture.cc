@@ -48,6 +48,13 @@ std::string ReadFileBytes(const std::string& path) {
   return s.str();
 }
 
+std::set<std::string> FolderEntries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
 namespace {
 
 // The fixture `text` from one encoding to another, whole.

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ class TempDir {
 };
 
 std::string ReadFileBytes(const std::string& path);
+
+// The names in `folder`, hidden ones included: what a run leaves beside
+// its output.
+std::set<std::string> FolderEntries(const std::string& folder);
 
 // UTF-8 to CP932; the fixtures are written readably and stored as the
 // forum saves them.

@@ -208,17 +208,11 @@ TEST(LargeTable, AFullTableDropsExactlyWhatTheRuleSays) {
         EXPECT_EQ(1u, members.count(r.engine->m_posters[i].id));
       const RunSummary& s = r.engine->m_summary;
       EXPECT_EQ(droppedMessages, s.messagesDropped);
-      // The dropped IDs are told apart as far as the summary's sets keep
-      // them; up to 8192 of them always.
+      // The dropped IDs are told apart up to the limit of the summary's
+      // set, on any number of threads.
       const int64_t all = static_cast<int64_t>(dropped.size());
-      if (all <= 8192) {
-        EXPECT_TRUE(s.postersDroppedExact);
-      }
-      if (s.postersDroppedExact) {
-        EXPECT_EQ(all, s.postersDropped);
-      } else {
-        EXPECT_LT(s.postersDropped, all);
-      }
+      EXPECT_EQ(all <= DroppedIdSet::kMaxIds, s.postersDroppedExact);
+      EXPECT_EQ(std::min<int64_t>(all, DroppedIdSet::kMaxIds), s.postersDropped);
     }
   }
 }

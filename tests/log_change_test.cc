@@ -51,6 +51,10 @@ void Overwrite(const std::string& path, const std::string& bytes, bool truncate)
 struct Outcome {
   int result;
   std::string message;
+  // The failure the run stopped on: the file, its errno or the reason.
+  std::string failedPath;
+  int error;
+  std::string reason;
 };
 
 Outcome RunOnce(const std::string& in, const std::string& out, int threads) {
@@ -59,7 +63,9 @@ Outcome RunOnce(const std::string& in, const std::string& out, int threads) {
   // Two parts of at least 128 KiB where threads is 2; one stream for 1.
   engine->SetReadingThreads(threads, 128 * 1024);
   int result = engine->Run(in.c_str(), out.c_str(), nullptr);
-  return {result, display.messages.empty() ? "" : display.messages.back().text};
+  const RunFailure& f = engine->Failure();
+  return {result, display.messages.empty() ? "" : display.messages.back().text,
+          f.Named() ? f.path : "", f.error, f.reason != nullptr ? f.reason : ""};
 }
 
 TEST(LogChangedWhileRead, StopsAndWritesNothing) {
@@ -75,8 +81,20 @@ TEST(LogChangedWhileRead, StopsAndWritesNothing) {
     const char* name;
     int threads;
     std::function<std::vector<IoFault>(const std::string& log)> faults;
+    int error = 0;  // the read's errno, 0 for a change
   };
   const Case cases[] = {
+      // A read that fails stops the run the same way, with its errno.
+      {"a read error", 1,
+       [](const std::string&) {
+         return std::vector<IoFault>{{IoCall::kRead, 2, nullptr, false, EIO}};
+       },
+       EIO},
+      {"a read error while read in parts", 2,
+       [](const std::string&) {
+         return std::vector<IoFault>{{IoCall::kRead, 3, nullptr, false, EIO}};
+       },
+       EIO},
       {"rewritten in place, the same size", 1,
        [&](const std::string& log) {
          return std::vector<IoFault>{
@@ -129,6 +147,9 @@ TEST(LogChangedWhileRead, StopsAndWritesNothing) {
     }
     EXPECT_EQ(0, o.result);
     EXPECT_EQ(kInputReadFailed, o.message);
+    EXPECT_EQ(log, o.failedPath);
+    EXPECT_EQ(c.error, o.error);
+    EXPECT_EQ(c.error != 0 ? "" : "the file changed while it was read", o.reason);
     EXPECT_FALSE(d.Exists("report.txt"));
     // The same log, left alone, is reported.
     d.Write("forum.log", v1);
@@ -181,7 +202,9 @@ TEST(LogChangedWhileRead, AnyOfSeveralLogsStopsTheRun) {
       auto engine = MakeEngine(&display);
       engine->SetReadingThreads(threads, 128 * 1024);
       int result = engine->RunLogs(logs.data(), 2, d.File("report.txt").c_str(), nullptr);
-      return Outcome{result, display.messages.empty() ? "" : display.messages.back().text};
+      const RunFailure& f = engine->Failure();
+      return Outcome{result, display.messages.empty() ? "" : display.messages.back().text,
+                     f.Named() ? f.path : "", f.error, f.reason != nullptr ? f.reason : ""};
     };
     Outcome o;
     {
@@ -192,6 +215,9 @@ TEST(LogChangedWhileRead, AnyOfSeveralLogsStopsTheRun) {
     }
     EXPECT_EQ(0, o.result);
     EXPECT_EQ(kInputReadFailed, o.message);
+    // The stop names the log that changed, as it was given.
+    EXPECT_EQ(first, o.failedPath);
+    EXPECT_EQ("the file changed while it was read", o.reason);
     EXPECT_FALSE(d.Exists("report.txt"));
     d.Write("day1.log", v1);
     EXPECT_EQ(1, run().result);

@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "cli/run_guard.h"
 #include "tests/engine_fixture.h"
 #include "tests/io_faults.h"
+#include "tests/no_memory.h"
 
 namespace {
 
@@ -54,15 +56,21 @@ std::string ManyPosterLog(int posters, int seed) {
 struct Outcome {
   int result;
   std::string message;  // the last one shown
+  // The failure the run stopped on.
+  std::string failedPath;
+  int error = 0;
 };
 
-Outcome RunReport(const std::string& log, const std::string& out,
-                  const std::string* prev = nullptr) {
+Outcome RunReport(const std::string& log, const std::string& out, const std::string* prev = nullptr,
+                  ExportFormat format = ExportFormat::kText) {
   RecordingDisplay display;
   auto engine = MakeEngine(&display);
   engine->m_settings = EveryColumn();
+  engine->SetExportFormat(format);
   int result = engine->Run(log.c_str(), out.c_str(), prev != nullptr ? prev->c_str() : nullptr);
-  return {result, display.messages.empty() ? "" : display.messages.back().text};
+  const RunFailure& f = engine->Failure();
+  return {result, display.messages.empty() ? "" : display.messages.back().text,
+          f.Named() ? f.path : "", f.error};
 }
 
 std::string Bytes(const std::string& path) { return ReadFileBytes(path); }
@@ -76,20 +84,6 @@ struct stat StatOf(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  std::string command = "ls -A '" + folder + "'";
-  FILE* p = popen(command.c_str(), "r");
-  char line[4096];
-  while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
-    std::string name(line);
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    names.insert(name);
-  }
-  if (p != nullptr) pclose(p);
-  return names;
 }
 
 // The folder of one test: two logs, the report of the first as the
@@ -140,7 +134,7 @@ TEST(ReportReplacement, AFailedWriteLeavesThePreviousReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scene s;
-    std::set<std::string> before = Entries(s.dir.path());
+    std::set<std::string> before = FolderEntries(s.dir.path());
     Outcome o;
     {
       IoFaultScope faults({{c.call, c.nth, nullptr, false, c.error}});
@@ -149,8 +143,11 @@ TEST(ReportReplacement, AFailedWriteLeavesThePreviousReport) {
     }
     EXPECT_EQ(0, o.result);
     EXPECT_EQ(kOutputWriteFailed, o.message);
+    // The stop names the output and the call's error.
+    EXPECT_EQ(s.x, o.failedPath);
+    EXPECT_EQ(c.error, o.error);
     EXPECT_TRUE(s.oldX == Bytes(s.x)) << "X holds " << Bytes(s.x).size() << " bytes";
-    EXPECT_EQ(before, Entries(s.dir.path())) << "the new file is removed";
+    EXPECT_EQ(before, FolderEntries(s.dir.path())) << "the new file is removed";
   }
 }
 
@@ -206,6 +203,52 @@ TEST(ReportReplacement, AProcessEndedWhileWritingLeavesThePreviousReport) {
     std::string later = s.dir.File("later");
     EXPECT_EQ(1, RunReport(s.logB, later, &s.x).result);
     EXPECT_TRUE(s.newX == Bytes(later));
+  }
+}
+
+// A run ended by a signal, or out of memory, in the middle of writing
+// removes the hidden new file: the folder holds what it held, the old
+// report is whole, and a signal ends the process as it would have.
+TEST(ReportReplacement, ASignalOrNoMemoryLeavesNoHiddenFile) {
+  struct Case {
+    const char* name;
+    int signal;  // raised at the second write; 0: allocations fail from there
+  } cases[] = {
+      {"SIGINT", SIGINT},
+      {"SIGTERM", SIGTERM},
+      {"SIGHUP", SIGHUP},
+      // Where the engine's own allocation fails, it aborts.
+      {"SIGABRT", SIGABRT},
+      {"out of memory", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    std::set<std::string> before = FolderEntries(s.dir.path());
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // As a program starts from a shell, whatever ran the tests ignored.
+      for (int n : {SIGINT, SIGTERM, SIGHUP, SIGABRT}) signal(n, SIG_DFL);
+      RemoveReportsOnSignals();
+      const int n = c.signal;
+      ArmIoFaults({{IoCall::kWrite, 2, [n](int) {
+                      if (n != 0) raise(n);
+                      FailAllocations(true);
+                    }}});
+      // The page makes the texts of its end as it writes them.
+      const int status = RunUnlessOutOfMemory(
+          [&s] { return RunReport(s.logB, s.x, &s.x, ExportFormat::kHtml).result == 1 ? 0 : 1; });
+      _exit(status == 1 && AllocationsFail() ? 3 : 4);
+    }
+    const int status = Wait(pid);
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    }
+    EXPECT_TRUE(s.oldX == Bytes(s.x)) << "X holds " << Bytes(s.x).size() << " bytes";
+    EXPECT_EQ(before, FolderEntries(s.dir.path())) << "the new file is removed";
   }
 }
 
@@ -266,7 +309,7 @@ TEST(ReportReplacement, KeepsTheOutputsKindModeAndOwner) {
          EXPECT_TRUE(S_ISLNK(StatOf(path).st_mode));
          EXPECT_TRUE(S_ISREG(StatOf(file).st_mode));
          EXPECT_EQ((std::set<std::string>{"link", "real"}),
-                   Entries(file.substr(0, file.rfind('/'))));
+                   FolderEntries(file.substr(0, file.rfind('/'))));
        }},
       {"a link to a file not yet made",
        [&](const TempDir& d, const std::string&) {
@@ -420,7 +463,7 @@ TEST(ReportReplacement, FollowsThePermissionsOfFileAndFolder) {
     EXPECT_EQ(inode, StatOf(x).st_ino);
     if (c.written) {
       EXPECT_EQ(0u, Bytes(x).find("Dovi ver"));
-      EXPECT_EQ((std::set<std::string>{"X"}), Entries(folder));
+      EXPECT_EQ((std::set<std::string>{"X"}), FolderEntries(folder));
     } else {
       EXPECT_EQ("old", Bytes(x));
     }
@@ -434,11 +477,13 @@ TEST(ReportReplacement, RunsAtOnceEachLeaveOneWholeReport) {
     const char* name;
     int runs;
     bool compareWithOutput;  // --compare X log X, as overlapping cron jobs do
+    bool hardLinked;         // X has a second name: written in place, locked
+    int rounds;
   } cases[] = {
-      {"15 runs of different logs", 15, false},
-      {"12 runs comparing with the output they replace", 12, true},
+      {"15 runs of different logs", 15, false, false, 10},
+      {"12 runs comparing with the output they replace", 12, true, false, 10},
+      {"50 runs of different logs into a file of two names", 50, false, true, 3},
   };
-  const int kRounds = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
@@ -461,11 +506,16 @@ TEST(ReportReplacement, RunsAtOnceEachLeaveOneWholeReport) {
     }
     int spliced = 0;
     int failedRuns = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < c.rounds; ++round) {
       if (c.compareWithOutput) {
         d.Write("X", start);
       } else {
         unlink(x.c_str());
+      }
+      if (c.hardLinked) {
+        unlink(d.File("X2").c_str());
+        d.Write("X", "the old report\r\n");
+        ASSERT_EQ(0, link(x.c_str(), d.File("X2").c_str()));
       }
       int gate[2];
       ASSERT_EQ(0, pipe(gate));
@@ -493,10 +543,14 @@ TEST(ReportReplacement, RunsAtOnceEachLeaveOneWholeReport) {
       bool whole = false;
       for (const std::string& r : reports) whole = whole || r == final;
       if (!whole) ++spliced;
+      // Written in place: the two names are still one file.
+      if (c.hardLinked) {
+        EXPECT_EQ(2u, StatOf(x).st_nlink);
+      }
     }
     EXPECT_EQ(0, spliced) << "rounds whose final report is no run's whole report";
     EXPECT_EQ(0, failedRuns);
-    std::set<std::string> left = Entries(d.path());
+    std::set<std::string> left = FolderEntries(d.path());
     for (const std::string& name : left) EXPECT_NE('.', name[0]) << "left behind: " << name;
   }
 }

@@ -469,4 +469,52 @@ TEST(PreviousReport, SameFileAsTheOutput) {
   EXPECT_EQ("  1   1(  +0) AAA00001 alpha               2(   +1)     40    20.0 100.0", lines[3]);
 }
 
+// The report writes every ID padded with blanks to 8 bytes and reads it
+// back up to the first blank: a row's ID is padded again before it is
+// matched, so an ID that ends in blanks finds its row, by the index and
+// by the search alike, and a shorter ID of a table filled otherwise still
+// finds it too.
+TEST(PreviousReport, PaddedIdsFindTheirRows) {
+  auto e = MakeEngine();
+  std::strcpy(e->m_prevPosters[0].id, "BOT");
+  std::strcpy(e->m_prevPosters[1].id, "GUEST07");
+  std::strcpy(e->m_prevPosters[2].id, "ABCDEFGH");
+  std::strcpy(e->m_prevPosters[3].id, "A");
+  e->m_prevCount = 4;
+  struct Case {
+    const char* id;
+    int slot;
+  };
+  const Case cases[] = {
+      {"BOT     ", 0}, {"BOT", 0},       {"GUEST07 ", 1},  {"GUEST07", 1},   {"ABCDEFGH", 2},
+      {"A       ", 3}, {"BOT    X", -1}, {"BOTS    ", -1}, {" BOT    ", -1}, {"", -1},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed) e->IndexPrevPosters();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(indexed ? "index: '" : "search: '") + c.id + "'");
+      EXPECT_EQ(c.slot, e->FindPrevSlot(c.id));
+    }
+  }
+}
+
+// The same through two runs: a poster whose ID ends in blanks keeps its
+// rank, as every other does.
+TEST(PreviousReport, PaddedIdsKeepTheirRankAcrossRuns) {
+  TempDir dir;
+  const std::string log = NumberedHeader(1, "BOT     ", "bot") + Body(30, 2) +
+                          NumberedHeader(2, "A       ", "a") + Body(20, 1) +
+                          NumberedHeader(3, "ABCDEFGH", "full") + Body(10, 1);
+  const std::string in = dir.Write("forum.log", log);
+  const std::string prev = dir.File("prev.txt");
+  const std::string out = dir.File("report.txt");
+  ASSERT_EQ(1, MakeEngine()->Run(in.c_str(), prev.c_str(), nullptr));
+  ASSERT_EQ(1, MakeEngine()->Run(in.c_str(), out.c_str(), prev.c_str()));
+  std::vector<std::string> lines = ReportLines(dir.Read("report.txt"));
+  ASSERT_EQ(8u, lines.size());
+  EXPECT_EQ("  1   1(  +0) BOT      bot                 1(   +0)     30    30.0  33.3", lines[3]);
+  EXPECT_EQ("  2   2(  +0) A        a                   1(   +0)     20    20.0  33.3", lines[4]);
+  EXPECT_EQ("  3   3(  +0) ABCDEFGH full                1(   +0)     10    10.0  33.3", lines[5]);
+}
+
 }  // namespace

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/engine_fixture.h"
 
@@ -206,7 +209,54 @@ void ExpectSameSummary(const RunSummary& a, const RunSummary& b) {
   EXPECT_EQ(a.leadBytes, b.leadBytes);
   EXPECT_EQ(a.posters, b.posters);
   EXPECT_EQ(a.postersDropped, b.postersDropped);
+  EXPECT_EQ(a.postersDroppedExact, b.postersDroppedExact);
   EXPECT_EQ(a.messagesDropped, b.messagesDropped);
+}
+
+// The dropped posters' figure is the same whichever way a log is read, in
+// one stream or in parts on any number of threads: the distinct IDs that
+// found no room, exactly, up to the limit of DroppedIdSet, and beyond it
+// the limit, told as "at least".
+TEST(RunSummary, DroppedFigureIsTheSameOnAnyNumberOfThreads) {
+  struct Case {
+    const char* name;
+    int ids;
+  };
+  const int limit = DroppedIdSet::kMaxIds;
+  const Case cases[] = {
+      {"30,000 IDs into a table of 1025", 30000},
+      {"more dropped IDs than the set keeps apart", kPosterSlots + limit + 3000},
+      // With two parts, the rest of each drops more IDs than the limit.
+      {"more than the limit in the rest of one part", kPosterSlots + 2 * limit + 3000},
+  };
+  std::mt19937 rng(25);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every ID twice, in a random order.
+    std::vector<int> order;
+    for (int i = 0; i < c.ids; ++i) order.insert(order.end(), {i, i});
+    std::shuffle(order.begin(), order.end(), rng);
+    std::string log;
+    std::set<int> members;
+    int64_t droppedMessages = 0;
+    char id[16];
+    for (int i : order) {
+      snprintf(id, sizeof id, "D%07d", i);
+      log += HpHeader(id, "h:t") + "b\n";
+      if (members.count(i) == 0 && static_cast<int>(members.size()) < kPosterSlots)
+        members.insert(i);
+      if (members.count(i) == 0) ++droppedMessages;
+    }
+    const int64_t distinct = c.ids - kPosterSlots;
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      Summarised s = Summarise(log, nullptr, DefaultReportSettings(), threads);
+      ASSERT_EQ(1, s.result);
+      EXPECT_EQ(distinct < limit ? distinct : limit, s.summary.postersDropped);
+      EXPECT_EQ(distinct <= limit, s.summary.postersDroppedExact);
+      EXPECT_EQ(droppedMessages, s.summary.messagesDropped);
+    }
+  }
 }
 
 TEST(RunSummary, PartsGiveTheFiguresOfOneStream) {

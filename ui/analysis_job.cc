@@ -2,31 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <type_traits>
 #include <utility>
 
 #include "engine/run/log_analyzer.h"
 #include "ui/run_details.h"
-
-namespace {
-
-// The engine takes its RunProgress through SetRunProgress once it has
-// one; the window is written for both, so that a run shows bytes read and
-// stops on Cancel as soon as the engine polls the progress.
-template <class Engine, class = void>
-struct TakesRunProgress : std::false_type {};
-template <class Engine>
-struct TakesRunProgress<Engine, std::void_t<decltype(std::declval<Engine&>().SetRunProgress(
-                                    std::declval<RunProgress*>()))>> : std::true_type {};
-
-template <class Engine>
-void GiveRunProgress(Engine& engine, RunProgress* progress) {
-  if constexpr (TakesRunProgress<Engine>::value) engine.SetRunProgress(progress);
-}
-
-}  // namespace
-
-bool EngineTakesRunProgress() { return TakesRunProgress<CLogAnalyzer>::value; }
 
 // Keeps the engine's messages: they are given on the run's thread, and
 // only the window's may show a box.
@@ -52,7 +31,7 @@ CAnalysisJob::CAnalysisJob(const ReportSettings& settings, const CString& inputP
   m_engine->SetExportFormat(ExportFormatForPath(m_outputPath));
   // The window has no control for the log's encoding: it tells by content.
   m_engine->SetLogEncoding(LogEncoding::kAuto);
-  GiveRunProgress(*m_engine, &m_progress);
+  m_engine->SetRunProgress(&m_progress);
   // The size to read is the log's on disk, where the log is a file.
   struct stat st;
   if (stat(m_inputPath, &st) == 0 && S_ISREG(st.st_mode))
@@ -69,9 +48,21 @@ void CAnalysisJob::Run() {
   if (m_inputPath == CString("-")) {
     m_written = m_engine->Run(m_inputPath, m_outputPath, prev) != 0;
   } else {
+    // Nor is an output "-" standard output, which the window has none of.
     const char* logs[] = {m_inputPath};
-    m_written = m_engine->RunLogs(logs, 1, m_outputPath, prev) != 0;
+    const char* output =
+        m_outputPath == CString("-") ? "./-" : static_cast<const char*>(m_outputPath);
+    m_written = m_engine->RunLogs(logs, 1, output, prev) != 0;
   }
+}
+
+bool CAnalysisJob::Stopped() const { return !m_written && m_engine->Cancelled(); }
+
+std::string CAnalysisJob::FailureDetails() const {
+  const RunFailure& failure = m_engine->Failure();
+  if (m_written || !failure.Named()) return std::string();
+  return std::string("ファイル: ") + PrintableText(failure.path) +
+         "\n理由: " + failure.ReasonText();
 }
 
 std::string CAnalysisJob::Details() const {
@@ -79,8 +70,6 @@ std::string CAnalysisJob::Details() const {
 }
 
 QString CAnalysisJob::ProgressLine() const {
-  // Figures the engine does not keep would only ever read 0.
-  if (!EngineTakesRunProgress()) return QStringLiteral("読み込み中…");
   return ProgressText(m_progress.bytesRead.load(std::memory_order_relaxed),
                       m_progress.bytesTotal.load(std::memory_order_relaxed));
 }

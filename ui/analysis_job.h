@@ -16,10 +16,6 @@
 
 class CLogAnalyzer;
 
-// Whether the engine reads a RunProgress: until it does, a run reports no
-// bytes read and cannot be stopped before its end.
-bool EngineTakesRunProgress();
-
 class CAnalysisJob {
  public:
   // `prevPath` null: no comparison.
@@ -42,8 +38,11 @@ class CAnalysisJob {
   const std::vector<Message>& Messages() const { return m_messages; }
   // The completion box's details; for a run that wrote its report.
   std::string Details() const;
+  // A stop box's details: the file the run stopped on and why; empty
+  // when the stop names no file.
+  std::string FailureDetails() const;
   // Whether the run ended because it was asked to stop, not by itself.
-  bool Stopped() const { return !m_written && m_progress.CancelRequested(); }
+  bool Stopped() const;
 
   // From the window's thread while the run goes on.
   void RequestCancel() { m_progress.RequestCancel(); }

@@ -227,6 +227,14 @@ void CRankDlg::ShowOutcome(const CAnalysisJob& job) {
   // Stopped by the user: nothing to tell, and the old report is as it was.
   if (job.Stopped()) return;
   for (const CAnalysisJob::Message& m : job.Messages()) {
+    if (!job.Written() && m.type == kMessageStop) {
+      // The stop's message as it always was; the file and the reason in
+      // its details.
+      const std::string details = job.FailureDetails();
+      AfxMessageBoxEx(m.text.c_str(), static_cast<UINT>(m.type),
+                      details.empty() ? nullptr : details.c_str(), nullptr, 0);
+      continue;
+    }
     if (!job.Written() || m.type != kMessageInformation) {
       AfxMessageBox(m.text.c_str(), static_cast<UINT>(m.type));
       continue;

@@ -14,6 +14,9 @@ class ByteSource {
   // 0 at the end of the bytes, -1 on an error, after which it is not
   // called again.
   virtual long Read(char* out, size_t size) = 0;
+  // After a Read that gave -1 without setting errno: why, in English (a
+  // damaged compressed log, say), or null for no reason known.
+  virtual const char* FailureReason() const { return nullptr; }
 };
 
 #endif  // DOVI_ENGINE_BASE_BYTE_SOURCE_H

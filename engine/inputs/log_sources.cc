@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/run_progress.h"
 #include "engine/inputs/compression_libraries.h"
 
 namespace {
@@ -33,10 +34,21 @@ DescriptorSource::~DescriptorSource() {
   if (owned_ && fd_ >= 0) close(fd_);
 }
 
+void DescriptorSource::SetProgress(RunProgress* progress) {
+  progress_ = progress;
+  struct stat st;
+  waiting_ = progress != nullptr && fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 long DescriptorSource::Read(char* out, size_t size) {
   for (;;) {
+    // A stop asked ends the bytes; the run that asked tells it apart.
+    if (progress_ != nullptr &&
+        (progress_->CancelRequested() || (waiting_ && !WaitToRead(fd_, *progress_))))
+      return 0;
     ssize_t got = read(fd_, out, size);
     if (got < 0 && errno == EINTR) continue;
+    if (got > 0 && progress_ != nullptr) progress_->AddBytesRead(static_cast<uint64_t>(got));
     return static_cast<long>(got);
   }
 }

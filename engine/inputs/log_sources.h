@@ -12,6 +12,8 @@
 
 #include "engine/base/byte_source.h"
 
+struct RunProgress;
+
 // How a log named on the command line is read, by its name: "-" is
 // standard input, a name ending in ".gz" or ".xz" a compressed file, any
 // other a plain file.
@@ -28,10 +30,15 @@ class DescriptorSource : public ByteSource {
   DescriptorSource& operator=(const DescriptorSource&) = delete;
   long Read(char* out, size_t size) override;
   int fd() const { return fd_; }
+  // Adds the bytes read to `progress` (null for none), and ends the bytes
+  // once a stop is asked there, a pipe waited for in short steps.
+  void SetProgress(RunProgress* progress);
 
  private:
   int fd_;
   bool owned_;
+  RunProgress* progress_ = nullptr;
+  bool waiting_ = false;
 };
 
 // Decompresses the gzip data that `upstream` gives (not owned). Several
@@ -75,6 +82,8 @@ class LogSource {
   // The bytes of the log, decompressed where it is compressed.
   ByteSource* bytes() { return top_ != nullptr ? top_.get() : file_.get(); }
   int fd() const { return file_->fd(); }
+  // The bytes of the file, compressed ones as they are, go to `progress`.
+  void SetProgress(RunProgress* progress) { file_->SetProgress(progress); }
 
  private:
   std::unique_ptr<DescriptorSource> file_;

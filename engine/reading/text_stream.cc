@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/run_progress.h"
 #include "engine/reading/byte_masks.h"
 
 namespace {
@@ -29,8 +30,11 @@ bool TextInputStream::Open(const char* path) {
   if (fd < 0) return false;
   struct stat st;
   // A directory opens here but can never be read as a file.
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool statted = fstat(fd, &st) == 0;
+  if (!statted || S_ISDIR(st.st_mode)) {
+    const int error = statted ? EISDIR : errno;
     close(fd);
+    errno = error;
     return false;
   }
   Attach(fd, false, 0, kToEnd);
@@ -41,6 +45,8 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   fd_ = fd;
   atEnd_ = false;
   failed_ = false;
+  error_ = 0;
+  reason_ = nullptr;
   endedEarly_ = false;
   shortOfPart_ = false;
   partial_ = partial;
@@ -48,6 +54,24 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   limit_ = end;
   pos_ = end_ = 0;
   ++generation_;
+  SetWaiting();
+}
+
+void TextInputStream::SetProgress(RunProgress* progress, bool count) {
+  progress_ = progress;
+  countBytes_ = count && progress != nullptr;
+  SetWaiting();
+}
+
+void TextInputStream::SetWaiting() {
+  struct stat st;
+  waiting_ =
+      progress_ != nullptr && fd_ >= 0 && !partial_ && fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+bool TextInputStream::MayRead() {
+  if (progress_->CancelRequested()) return false;
+  return !waiting_ || WaitToRead(fd_, *progress_);
 }
 
 bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint64_t end) {
@@ -57,6 +81,8 @@ bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint
   // share a file position, and each stream closes what it holds.
   int fd = fcntl(file.fd_, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return false;
+  progress_ = file.progress_;
+  countBytes_ = file.countBytes_;
   Attach(fd, true, begin, end);
   return true;
 }
@@ -118,13 +144,24 @@ void TextInputStream::Refill(size_t want) {
       atEnd_ = true;
       break;
     }
+    // A stop asked ends the input here, as its end would; the run that
+    // asked tells the two apart.
+    if (progress_ != nullptr && !MayRead()) {
+      endedEarly_ = true;
+      atEnd_ = true;
+      break;
+    }
     // A whole file reads on from where it is, so pipes work too; a part
-    // reads at its offset.
+    // reads at its offset. A source that fails may set no errno: it is
+    // cleared before, so that a stale one is never taken for the reason.
+    if (source_ != nullptr) errno = 0;
     ssize_t got = source_ != nullptr ? source_->Read(buffer_ + end_, room)
                   : partial_         ? pread(fd_, buffer_ + end_, room, static_cast<off_t>(offset_))
                                      : read(fd_, buffer_ + end_, room);
     if (got < 0) {
       if (source_ == nullptr && errno == EINTR) continue;
+      error_ = errno;
+      if (source_ != nullptr && error_ == 0) reason_ = source_->FailureReason();
       failed_ = true;
       endedEarly_ = true;
       atEnd_ = true;
@@ -136,6 +173,7 @@ void TextInputStream::Refill(size_t want) {
       atEnd_ = true;
       break;
     }
+    if (countBytes_ && source_ == nullptr) progress_->AddBytesRead(static_cast<uint64_t>(got));
     // Everything from a 1A on is as if the file ended there; the offset
     // then stays at the 1A, so that Tell stays true.
     const void* eot = std::memchr(buffer_ + end_, kEndOfText, static_cast<size_t>(got));

@@ -12,6 +12,8 @@
 
 #include "engine/base/byte_source.h"
 
+struct RunProgress;
+
 // Where one chunk of the text view lies at the start of the window.
 struct ChunkExtent {
   size_t produced;  // bytes of text
@@ -29,7 +31,7 @@ class TextInputStream {
   TextInputStream& operator=(const TextInputStream&) = delete;
 
   // Opens `path` for reading. Fails for anything that cannot be read as a
-  // file, a directory included.
+  // file, a directory included (errno EISDIR), with errno set.
   bool Open(const char* path);
   // Reads the raw bytes that `source` gives (not owned; it must outlive
   // the stream's use), from its start.
@@ -103,8 +105,20 @@ class TextInputStream {
   // storing it.
   void SkipChunk(int size);
 
+  // Adds the raw bytes read from the file (not from a byte source, which
+  // counts its own) to `progress` (null for none), and ends the input as
+  // at its end once a stop is asked there; a pipe or a FIFO is waited for
+  // in short steps, so that the stop is seen while nothing comes. With
+  // `count` false it only stops: for bytes read a second time. Kept
+  // across Open and Close; OpenPart takes the file's.
+  void SetProgress(RunProgress* progress, bool count = true);
+
   // True once a read error has ended the input.
   bool Failed() const { return failed_; }
+  // After a failure: the errno of the read, 0 where the byte source failed
+  // without one; and then the source's reason, if it gives one.
+  int Error() const { return error_; }
+  const char* FailureReason() const { return reason_; }
 
   // True when `path` names the file this stream has open (links followed).
   bool IsSameFile(const char* path) const;
@@ -120,14 +134,23 @@ class TextInputStream {
   // Takes `fd` with a fresh text view, reading from `begin` to `end`.
   void Attach(int fd, bool partial, uint64_t begin, uint64_t end);
   void Refill(size_t want);
+  // False when a stop was asked before the next read; waits for a pipe.
+  bool MayRead();
+  // Whether reads wait in steps: a whole pipe or FIFO, with a progress.
+  void SetWaiting();
 
   int fd_ = -1;
   ByteSource* source_ = nullptr;  // read instead of fd_ when set
   bool atEnd_ = false;            // no more raw bytes will come (end, 1A or error)
   bool failed_ = false;
+  int error_ = 0;
+  const char* reason_ = nullptr;
   bool endedEarly_ = false;
   bool shortOfPart_ = false;
-  bool partial_ = false;     // opened by OpenPart: reads by offset
+  bool partial_ = false;  // opened by OpenPart: reads by offset
+  RunProgress* progress_ = nullptr;
+  bool countBytes_ = false;
+  bool waiting_ = false;     // a pipe or a FIFO: waited for in steps
   uint64_t offset_ = 0;      // file offset of the next raw byte to read
   uint64_t limit_ = kToEnd;  // file offset where the part ends
   size_t pos_ = 0;

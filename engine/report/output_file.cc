@@ -1,6 +1,8 @@
 #include "engine/report/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -77,20 +79,98 @@ bool RenameAllowed(const char* target, const struct stat& old) {
   return me == 0 || old.st_uid == me || dir.st_uid == me;
 }
 
+// Empties the file open in `fd` for writing in place. A regular file is
+// first locked, for as long as `fd` stays open: a run that empties it
+// while another writes it would leave the other's report mixed with its
+// own. Where the file system keeps no locks it is written unlocked, as
+// before locks were taken. False, with errno set, when it cannot be
+// emptied.
+bool LockAndEmpty(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  // A FIFO, a terminal or a device has nothing to empty, nor to lock.
+  if (!S_ISREG(st.st_mode)) return true;
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  return ftruncate(fd, 0) == 0;
+}
+
+// The new files of the replacements not yet committed, for a signal
+// handler to remove: a few fixed slots, each path written before its
+// slot is marked full, so that the handler reads only whole paths.
+constexpr int kPendingSlots = 8;
+enum : int { kSlotFree, kSlotBusy, kSlotFull };  // busy: its path being written
+struct PendingSlot {
+  std::atomic<int> state{kSlotFree};
+  char path[4096];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
+PendingSlot g_pending[kPendingSlots];
+
+int HoldPending(const char* path) {
+  for (int i = 0; i < kPendingSlots; ++i) {
+    int expected = kSlotFree;
+    if (!g_pending[i].state.compare_exchange_strong(expected, kSlotBusy)) continue;
+    std::snprintf(g_pending[i].path, sizeof g_pending[i].path, "%s", path);
+    g_pending[i].state.store(kSlotFull, std::memory_order_release);
+    return i;
+  }
+  // More replacements at once than slots: this one is not removed on a
+  // signal.
+  return -1;
+}
+
+void ReleasePending(int slot) {
+  if (slot >= 0) g_pending[slot].state.store(kSlotFree, std::memory_order_release);
+}
+
 }  // namespace
+
+void RemoveUncommittedReplacements() {
+  for (PendingSlot& slot : g_pending) {
+    if (slot.state.load(std::memory_order_acquire) == kSlotFull) unlink(slot.path);
+  }
+}
 
 OutputFile::~OutputFile() { Commit(false); }
 
 bool OutputFile::OpenInPlace(const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Not emptied by the open: only once the lock is held.
+  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  if (!LockAndEmpty(fd)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return false;
+  }
   fd_ = fd;
+  replacing_ = false;
+  return true;
+}
+
+bool OutputFile::OpenDescriptor(int fd) {
+  Commit(false);
+  error_ = 0;
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    error_ = errno;
+    return false;
+  }
+  fd_ = own;
   replacing_ = false;
   return true;
 }
 
 bool OutputFile::Open(const char* path) {
   Commit(false);
+  error_ = 0;
+  if (OpenFile(path)) return true;
+  error_ = errno;
+  return false;
+}
+
+bool OutputFile::OpenFile(const char* path) {
   if (!ResolveLinks(path, target_, sizeof target_)) return OpenInPlace(path);
   struct stat old;
   if (stat(target_, &old) != 0) {
@@ -115,8 +195,10 @@ bool OutputFile::Open(const char* path) {
   }
   // The folder takes no new file (or none of a longer name), but the file
   // may be written: in place.
-  if (ftruncate(fd, 0) != 0) {
+  if (!LockAndEmpty(fd)) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return false;
   }
   fd_ = fd;
@@ -137,6 +219,11 @@ bool OutputFile::CreateBeside(const struct stat* old) {
   // the clock.
   static std::atomic<unsigned> counter{0};
   int fd = -1;
+  // No signal comes between the file's creation and its slot: a handler
+  // would miss the file.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -147,8 +234,12 @@ bool OutputFile::CreateBeside(const struct stat* old) {
     // A new report gets the mode a plain create gives it; a replacement
     // starts private and takes the old file's bits below.
     fd = open(temp_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old != nullptr ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) break;
   }
+  const int error = errno;
+  if (fd >= 0) pendingSlot_ = HoldPending(temp_);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
   if (fd < 0) return false;
   if (old != nullptr) {
     // The owner first: a change of owner clears the set-ID bits.
@@ -169,14 +260,20 @@ bool OutputFile::CreateBeside(const struct stat* old) {
 bool OutputFile::Commit(bool complete) {
   if (fd_ < 0) return false;
   bool ok = complete;
-  if (replacing_ && ok && fsync(fd_) != 0) ok = false;
-  if (close(fd_) != 0) ok = false;
+  auto failed = [this, &ok]() {
+    if (ok) error_ = errno;
+    ok = false;
+  };
+  if (replacing_ && ok && fsync(fd_) != 0) failed();
+  if (close(fd_) != 0) failed();
   fd_ = -1;
   if (!replacing_) return ok;
   replacing_ = false;
-  if (ok && rename(temp_, target_) != 0) ok = false;
+  if (ok && rename(temp_, target_) != 0) failed();
   // The folder is not synced: a crash before it reaches the disk leaves
   // the old report or the new one, either of them whole.
   if (!ok) unlink(temp_);
+  ReleasePending(pendingSlot_);
+  pendingSlot_ = -1;
   return ok;
 }

@@ -352,12 +352,18 @@ int CLogAnalyzer::ReadPrevReport() {
 namespace {
 
 // The key of an ID of at most 8 bytes, NUL-terminated within its array:
-// its bytes zero-filled to 8, so equal keys are equal strings. False for
-// anything longer, which no header gives.
+// its bytes padded with blanks to 8, as the report writes every ID. A
+// row's ID is read back up to the first blank, so "BOT" in the previous
+// report is the poster "BOT     " of the log, and the poster "BOT" of a
+// table filled otherwise too, as it always was. False for anything
+// longer, which no header gives.
 bool PrevKey(const char* id, uint64_t* key) {
   const void* nul = std::memchr(id, '\0', 9);
   if (nul == nullptr) return false;
-  *key = IdKey(id, static_cast<size_t>(static_cast<const char*>(nul) - id));
+  char padded[8];
+  std::memset(padded, ' ', sizeof padded);
+  std::memcpy(padded, id, static_cast<size_t>(static_cast<const char*>(nul) - id));
+  *key = IdKey(padded);
   return true;
 }
 
@@ -402,9 +408,13 @@ int CLogAnalyzer::FindPrevSlot(const char* id) const {
 }
 
 int CLogAnalyzer::FindPrevSlotBySearch(const char* id) const {
+  uint64_t key;
+  if (id[0] == '\0' || !PrevKey(id, &key)) return -1;
   const int n = m_prevCount < m_maxPosters ? m_prevCount : m_maxPosters;
   for (int k = 0; k < n; ++k) {
-    if (m_prevPosters[k].id[0] != '\0' && std::strcmp(m_prevPosters[k].id, id) == 0) return k;
+    uint64_t other;
+    if (m_prevPosters[k].id[0] != '\0' && PrevKey(m_prevPosters[k].id, &other) && other == key)
+      return k;
   }
   return -1;
 }

@@ -6,12 +6,22 @@
 #include <cerrno>
 #include <cstring>
 
-bool TextOutputStream::Open(const char* path) {
+void TextOutputStream::Reset() {
   if (file_.IsOpen()) Close();
   failed_ = false;
+  error_ = 0;
   used_ = 0;
   written_ = sent_ = 0;
+}
+
+bool TextOutputStream::Open(const char* path) {
+  Reset();
   return file_.Open(path);
+}
+
+bool TextOutputStream::OpenStandardOutput() {
+  Reset();
+  return file_.OpenDescriptor(STDOUT_FILENO);
 }
 
 void TextOutputStream::WriteToFile(const char* data, size_t size) {
@@ -20,6 +30,7 @@ void TextOutputStream::WriteToFile(const char* data, size_t size) {
     ssize_t n = write(file_.fd(), data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      error_ = errno;
       failed_ = true;
     } else if (n == 0) {
       failed_ = true;

@@ -33,6 +33,8 @@ class TextOutputStream {
 
   // Opens `path` for writing; see OutputFile::Open.
   bool Open(const char* path);
+  // Writes to standard output where it stands; see OutputFile::OpenDescriptor.
+  bool OpenStandardOutput();
   bool IsOpen() const { return file_.IsOpen(); }
 
   // Writes `size` bytes, each LF as CR LF. Errors are remembered.
@@ -58,7 +60,12 @@ class TextOutputStream {
   // left as it was.
   bool Close();
 
+  // After Open or Close failed: the errno of the call that failed, 0 when
+  // a write took nothing without one.
+  int Error() const { return error_ != 0 ? error_ : file_.Error(); }
+
  private:
+  void Reset();
   void Flush();
   void WriteToFile(const char* data, size_t size);
 
@@ -66,6 +73,7 @@ class TextOutputStream {
   OutputFile file_;
   OutputConverter* converter_ = nullptr;
   bool failed_ = false;
+  int error_ = 0;
   size_t used_ = 0;
   // Bytes written to the file, and how many of them were sent on to the
   // disk early.

@@ -1,6 +1,7 @@
 // The engine object and one whole analysis run: read the logs
 // (log_reading.cc), rank, compare, write the report, announce the outcome.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "dovi_version.h"
 #include "engine/base/iconv_converter.h"
+#include "engine/base/run_progress.h"
 // The streams the engine owns, which its destructor ends.
 #include "engine/inputs/log_decoder.h"
 #include "engine/run/log_analyzer.h"
@@ -152,14 +154,48 @@ int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outpu
                           const char* prevPath) {
   m_logNames = paths;
   m_logCount = count;
+  m_toStandardOutput = std::strcmp(outputPath, "-") == 0;
   return Run(paths[0], outputPath, prevPath);
+}
+
+void CLogAnalyzer::NoteFailure(const char* path, int error, const char* reason) {
+  if (m_failure.Named()) return;
+  m_failure.path = path;
+  m_failure.error = error;
+  m_failure.reason = error == 0 ? reason : nullptr;
+}
+
+const char* CLogAnalyzer::LogName(int log) const {
+  return m_logCount > 0 && log >= 0 && log < m_logCount ? m_logNames[log] : m_inputPath;
+}
+
+void CLogAnalyzer::SetRunProgress(RunProgress* progress) {
+  m_progress = progress;
+  m_inFile.SetProgress(progress);
+}
+
+bool CLogAnalyzer::CancelRequested() const {
+  return m_progress != nullptr && m_progress->CancelRequested();
+}
+
+int CLogAnalyzer::StopCancelled() {
+  m_inFile.Close();
+  m_parts.reset();
+  m_cancelled = true;
+  return 0;
 }
 
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
   m_givenSettings = m_settings;
   m_msgPoster = -1;
+  m_inputPath = inputPath;
+  m_failure = RunFailure{};
+  m_cancelled = false;
   IndexWholeTable();
   const int read = ReadLogs(inputPath);
+  // A stop ends the reading as the end of the logs would, or as a failure
+  // that the stop caused; either way nothing is told and nothing written.
+  if (read == kReadCancelled || CancelRequested()) return StopCancelled();
   if (read == kOpenFailed) {
     m_inFile.Close();
     ShowMessage(kInputOpenFailed, kMessageStop);
@@ -169,6 +205,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     // A log cut short by a read error, or rewritten while it was read,
     // would be reported as if complete.
     m_inFile.Close();
+    NoteFailure(inputPath, 0, "the log could not be read");
     ShowMessage(kInputReadFailed, kMessageStop);
     return 0;
   }
@@ -177,14 +214,25 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   SortPosters();
 
   int withPrev = prevPath != nullptr ? 1 : 0;
+  if (CancelRequested()) return StopCancelled();
   if (prevPath != nullptr) {
+    errno = 0;
     if (!OpenPrevReport(prevPath)) {
+      NoteFailure(prevPath, errno != 0 ? errno : ENOMEM);
       ShowMessage(kPrevOpenFailed, kMessageStop);
       m_inFile.Close();
       return 0;
     }
     if (ReadPrevReport() == 0) withPrev = 0;
     bool prevFailed = m_prevFile.Failed();
+    if (prevFailed) {
+      // The file under the stream, where there is one, knows the errno.
+      const TextInputStream& failed =
+          m_prevStreams && m_prevStreams->file.Failed() ? m_prevStreams->file : m_prevFile;
+      NoteFailure(prevPath, failed.Error(),
+                  failed.FailureReason() != nullptr ? failed.FailureReason()
+                                                    : "the report could not be read");
+    }
     ClosePrevReport();
     if (prevFailed) {
       // Comparing with part of a report would give wrong changes.
@@ -197,13 +245,17 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   SelectColumns();
   CollectSummary(prevPath != nullptr, withPrev);
 
+  // The last moment a stop leaves the output as it was.
+  if (CancelRequested()) return StopCancelled();
   // Writing the report over the log would destroy the user's data.
-  if (IsOneOfTheLogs(outputPath)) {
+  if (m_toStandardOutput ? StandardOutputIsAnInput() : IsOneOfTheLogs(outputPath)) {
+    NoteFailure(outputPath, 0, "the output is one of the run's inputs");
     ShowMessage(kSameFile, kMessageStop);
     m_inFile.Close();
     return 0;
   }
-  if (!m_outFile.Open(outputPath)) {
+  if (!(m_toStandardOutput ? m_outFile.OpenStandardOutput() : m_outFile.Open(outputPath))) {
+    NoteFailure(outputPath, m_outFile.Error(), "the file cannot be written");
     ShowMessage(kOutputOpenFailed, kMessageStop);
     m_inFile.Close();
     return 0;
@@ -235,7 +287,15 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   }
 
   m_inFile.Close();
-  if (!m_outFile.Close() || m_toUtf8.failed()) {
+  const bool closed = m_outFile.Close();
+  if (!closed || m_toUtf8.failed()) {
+    if (closed || m_outFile.Error() == 0) {
+      NoteFailure(outputPath, 0,
+                  m_toUtf8.failed() ? "the report could not be converted to UTF-8"
+                                    : "the file took no more bytes");
+    } else {
+      NoteFailure(outputPath, m_outFile.Error());
+    }
     ShowMessage(kOutputWriteFailed, kMessageStop);
     return 0;
   }

@@ -15,12 +15,14 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/base/column_vocabulary.h"
 #include "engine/base/digit_and_sum.h"
 #include "engine/base/heap_array.h"
 #include "engine/base/id_index.h"
 #include "engine/base/message_display.h"
+#include "engine/base/run_failure.h"
 #include "engine/exports/export_format.h"
 #include "engine/inputs/log_encoding.h"
 #include "engine/reading/chunk_size.h"
@@ -39,6 +41,7 @@ constexpr int32_t kLargestPosterTable = 100000000;
 
 class IdAliases;
 enum class LogKind;
+struct RunProgress;
 
 // Holds no state; gives the engine its place in the class tree.
 class CLogAnalyzerBase {
@@ -64,9 +67,32 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Run over several logs, read in the order given as one log, except that
   // each is a text stream of its own: a 1A ends that log only, and the
   // message open at the end of a log is booked there. "-" reads standard
-  // input, a name ending in ".gz" or ".xz" is decompressed as it is read.
-  // `count` is at least 1. Call once per object, in place of Run.
+  // input, a name ending in ".gz" or ".xz" is decompressed as it is read;
+  // an outputPath of "-" writes the report to standard output. `count` is
+  // at least 1. Call once per object, in place of Run.
   int RunLogs(const char* const* paths, int count, const char* outputPath, const char* prevPath);
+
+  // Where the run counts the bytes of the logs it reads (as they lie on
+  // disk: a compressed log's compressed bytes) and looks for a request to
+  // stop: before each log, between the parts of a log read in parts, at
+  // every read, while it waits for a pipe or a FIFO, and before it opens
+  // the previous report and the output. Null (the default) for neither;
+  // not owned, it must outlive the run. Call before Run.
+  void SetRunProgress(RunProgress* progress);
+  // After Run returned 0: true when it stopped because a stop was asked.
+  // It then showed no message, and opened no report: the output is as it
+  // was.
+  bool Cancelled() const { return m_cancelled; }
+
+  // After Run returned 0: the file the run stopped on, as the caller named
+  // it, and why. Every stop on opening, reading or writing a file names
+  // one, and so does the stop for an output that is one of the inputs.
+  const RunFailure& Failure() const { return m_failure; }
+
+  // A file the run reads besides its logs and the previous report (an
+  // aliases file): the report is never written over it, as over a log.
+  // False when the file cannot be found. Call before Run.
+  bool AddOtherInput(const char* path);
 
   // Makes the poster table and the previous report's table hold `n`
   // posters (1 to kLargestPosterTable) in place of 1025, every rule of
@@ -190,10 +216,31 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   MessageDisplay* m_display;
 
+  // Notes the run's failure on `path`: an errno, or a reason where there
+  // is none. The first note stands: it is the failure the run stops on.
+  void NoteFailure(const char* path, int error, const char* reason = nullptr);
+  RunFailure m_failure;
+  // The log `log` as the caller named it.
+  const char* LogName(int log) const;
+  const char* m_inputPath = nullptr;
+
   // The run's reading (log_reading.cc): the logs in order, each read to
   // its end in one stream, or in parts on several threads where that pays
   // (parallel_reading.cc). The results of its steps:
-  enum { kReadDone, kReadFailed, kOpenFailed };
+  enum { kReadDone, kReadFailed, kOpenFailed, kReadCancelled };
+  bool CancelRequested() const;
+  RunProgress* m_progress = nullptr;
+  bool m_cancelled = false;
+  // Ends the run asked to stop: returns 0, as Run does.
+  int StopCancelled();
+  // Note why the log `log` could not be read, by `error` or `reason`, or
+  // by what `stream`, which failed, tells; each returns kReadFailed.
+  int ReadFailed(int log, int error, const char* reason = nullptr);
+  int StreamFailed(int log, const TextInputStream& stream);
+  int LogChanged(int log);
+  // For OpenLogText's failure, errno then telling why where no stream
+  // failed.
+  int StartFailed(int log);
   // Reads the run's logs in order and books them.
   int ReadLogs(const char* firstPath);
   // Reads the run's log `log`, called `name`, of kind `kind`, deciding how:
@@ -260,8 +307,11 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   };
   std::unique_ptr<struct PartBatch, PartBatchFree> m_parts;
 
-  // True when `path` names one of the logs read.
+  // True when `path` names one of the logs read or another input.
   bool IsOneOfTheLogs(const char* path) const;
+  // The same for the file of standard output.
+  bool StandardOutputIsAnInput() const;
+  bool IsAnInput(const struct stat& st) const;
   // The slot of a header's ID (8 bytes, no NUL) by the index alone, -1
   // when it holds none; for a table whose index covers it whole.
   int FindHeaderPoster(const char* id) const;
@@ -331,6 +381,10 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   HeapArray<FileIdentity> m_logFiles;
   int m_logFilesUsed = 0;
   void RememberLogFile(uint64_t device, uint64_t inode);
+  // The other inputs of AddOtherInput.
+  std::vector<FileIdentity> m_otherInputs;
+  // RunLogs' output "-": standard output.
+  bool m_toStandardOutput = false;
 
   const IdAliases* m_aliases = nullptr;
 

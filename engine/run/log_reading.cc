@@ -6,7 +6,9 @@
 // its end in one stream, here, or in parts on several threads
 // (parallel_reading.cc), which pays only for large plain files.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -116,7 +118,7 @@ int CLogAnalyzer::ReadLogs(const char* firstPath) {
   m_logReadAs = LogEncoding::kCp932;
   m_logReplaced = ReplacementCount{};
   m_firstReplacedLog = -1;
-  if (!m_logFiles || !m_logsReadAs) return kReadFailed;
+  if (!m_logFiles || !m_logsReadAs) return ReadFailed(0, ENOMEM);
   m_partThreads = ReadingThreads();
   auto kindOf = [namedByRun, names](int log) {
     return namedByRun ? LogKind::kPlain : LogKindOf(names[log]);
@@ -125,6 +127,10 @@ int CLogAnalyzer::ReadLogs(const char* firstPath) {
   int result = kReadDone;
   int plainEnd = 0;  // the end of the run of plain logs that a plain log is in
   for (int log = 0; log < count && result == kReadDone; ++log) {
+    if (CancelRequested()) {
+      result = kReadCancelled;
+      break;
+    }
     const LogKind kind = kindOf(log);
     if (kind == LogKind::kPlain && log >= plainEnd) {
       plainEnd = log + 1;
@@ -151,21 +157,34 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
     // before them.
     const int queued = m_parts ? FinishParts() : kReadDone;
     if (queued != kReadDone) return queued;
+    errno = 0;
     std::unique_ptr<LogSource> source = LogSource::Open(name, kind);
-    if (!source) return kOpenFailed;
+    if (source) source->SetProgress(m_progress);
+    if (!source) {
+      // A directory opens without an error: it is refused after.
+      struct stat st;
+      const int error = errno != 0                                    ? errno
+                        : stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR
+                                                                      : 0;
+      NoteFailure(name, error, "the file cannot be read as a log");
+      return kOpenFailed;
+    }
     struct stat st;
     if (fstat(source->fd(), &st) == 0) {
       RememberLogFile(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
     }
     m_inFile.OpenSource(source->bytes());
     // Decoded as a plain log is, from the start of its decompressed text.
-    const int read = OpenLogText(log) ? ReadLogInOneStream(log, nullptr) : kReadFailed;
+    const int read = OpenLogText(log) ? ReadLogInOneStream(log, nullptr) : StartFailed(log);
     m_inFile.Close();
     m_logText = &m_inFile;
     return read;
   }
 
-  if (!m_inFile.Open(name)) return kOpenFailed;
+  if (!m_inFile.Open(name)) {
+    NoteFailure(name, errno);
+    return kOpenFailed;
+  }
   uint64_t device, inode;
   if (m_inFile.FileIdentity(&device, &inode)) RememberLogFile(device, inode);
   uint64_t size = 0;
@@ -176,7 +195,8 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
   const bool checkChange = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
   const bool lookUsed =
       checkChange && look != nullptr && look->made && SameFileUnchanged(look->status, opened);
-  if (!OpenLogText(log, lookUsed ? &look->utf8 : nullptr)) return kReadFailed;
+  errno = 0;
+  if (!OpenLogText(log, lookUsed ? &look->utf8 : nullptr)) return StartFailed(log);
 
   // Pipes and other files that are no regular files, and every log where
   // one thread reads, are read in one stream; so is a log too small for
@@ -203,8 +223,9 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
 int CLogAnalyzer::ReadLogInOneStream(int log, const struct stat* opened) {
   ReadStream(*m_logText);
   if (LogReadAs(log) != LogEncoding::kCp932) m_logReplaced.Add(m_logStreams->decoder.replaced());
-  if (m_inFile.Failed() || m_logText->Failed()) return kReadFailed;
-  if (opened != nullptr && ChangedSince(m_inFile, *opened)) return kReadFailed;
+  if (m_inFile.Failed()) return StreamFailed(log, m_inFile);
+  if (m_logText->Failed()) return StreamFailed(log, *m_logText);
+  if (opened != nullptr && ChangedSince(m_inFile, *opened)) return LogChanged(log);
   EndOfLog(log);
   return kReadDone;
 }
@@ -232,13 +253,62 @@ bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
          now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
 }
 
-bool CLogAnalyzer::IsOneOfTheLogs(const char* path) const {
+int CLogAnalyzer::ReadFailed(int log, int error, const char* reason) {
+  NoteFailure(LogName(log), error, reason);
+  return kReadFailed;
+}
+
+int CLogAnalyzer::StreamFailed(int log, const TextInputStream& stream) {
+  if (stream.Error() != 0) return ReadFailed(log, stream.Error());
+  if (stream.FailureReason() != nullptr) return ReadFailed(log, 0, stream.FailureReason());
+  // A source failed without saying why: a decompressor on damaged data,
+  // or a conversion the library cannot make.
+  const LogKind kind = m_logCount > 0 ? LogKindOf(LogName(log)) : LogKind::kPlain;
+  return ReadFailed(log, 0,
+                    kind == LogKind::kGzip || kind == LogKind::kXz
+                        ? "the compressed data is damaged or cut off"
+                        : "its text cannot be converted to CP932");
+}
+
+int CLogAnalyzer::LogChanged(int log) {
+  return ReadFailed(log, 0, "the file changed while it was read");
+}
+
+int CLogAnalyzer::StartFailed(int log) {
+  // The look at the start read the file, or kept its start in memory.
+  if (m_inFile.Failed()) return StreamFailed(log, m_inFile);
+  return ReadFailed(log, errno != 0 ? errno : ENOMEM);
+}
+
+bool CLogAnalyzer::AddOtherInput(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0) return false;
+  m_otherInputs.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+  return true;
+}
+
+bool CLogAnalyzer::IsAnInput(const struct stat& st) const {
+  const FileIdentity file = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  auto same = [&file](const FileIdentity& f) {
+    return f.device == file.device && f.inode == file.inode;
+  };
   for (int i = 0; i < m_logFilesUsed; ++i) {
-    if (m_logFiles[i].device == static_cast<uint64_t>(st.st_dev) &&
-        m_logFiles[i].inode == static_cast<uint64_t>(st.st_ino))
-      return true;
+    if (same(m_logFiles[i])) return true;
+  }
+  for (const FileIdentity& f : m_otherInputs) {
+    if (same(f)) return true;
   }
   return false;
+}
+
+bool CLogAnalyzer::IsOneOfTheLogs(const char* path) const {
+  struct stat st;
+  return stat(path, &st) == 0 && IsAnInput(st);
+}
+
+bool CLogAnalyzer::StandardOutputIsAnInput() const {
+  // Only a file can be written over: a terminal may well be the one that
+  // standard input reads too.
+  struct stat st;
+  return fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && IsAnInput(st);
 }

@@ -32,12 +32,14 @@
 // logs are read in parts is decided log by log in log_reading.cc.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/base/run_progress.h"
 #include "engine/base/thread_pool.h"
 #include "engine/inputs/log_decoder.h"
 #include "engine/reading/reading_loop.h"
@@ -361,16 +363,21 @@ struct SlotTally : PartEdges {
   HeapArray<PartSums> sums;  // by table slot
   HeapArray<bool> seen;      // whether the slot has a message here
   // The messages of IDs the table does not hold, and those IDs, as far as
-  // a small set keeps them apart.
+  // the run's set keeps them apart: with its limit, so that the run counts
+  // them as one stream does.
   int64_t droppedMessages = 0;
-  DroppedIdSet dropped{kRestDroppedIds};
-  static constexpr int kRestDroppedIds = 8192;
+  DroppedIdSet dropped;
 };
 
 struct Part {
   int log = 0;             // which of the run's logs it is of
   bool lastOfLog = false;  // the log's last part
   uint64_t begin = 0, end = 0;
+  uint64_t length = 0;  // its bytes on disk
+  // What its reading counted of the run's progress, where the run has one:
+  // a tally that stopped leaves the rest of the part uncounted, which is
+  // counted when the rest is booked.
+  RunProgress counted;
   TextInputStream stream;
   char line[kChunkBufferSize] = {};
   PartTally tally;
@@ -418,6 +425,7 @@ struct PartBatch {
     p->restStream.Close();
     p->file.Close();
     p->checkChange = false;
+    p->counted.bytesRead = 0;
     ++count;
     return p.get();
   }
@@ -465,7 +473,7 @@ int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint
                                  bool checkChange, const struct stat& opened) {
   if (!m_parts) {
     m_parts.reset(new (std::nothrow) PartBatch);
-    if (!m_parts) return kReadFailed;
+    if (!m_parts) return ReadFailed(log, ENOMEM);
     PartBatch& batch = *m_parts;
     batch.threads = static_cast<size_t>(m_partThreads);
     // Many parts a batch only where their tallies are small.
@@ -481,7 +489,7 @@ int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint
       if (r != kReadDone) return r;
     }
     Part* part = batch.Add();
-    if (part == nullptr) return kReadFailed;
+    if (part == nullptr) return ReadFailed(log, ENOMEM);
     part->log = log;
     part->lastOfLog = k + 1 == n;
     part->begin = begins[k];
@@ -491,9 +499,21 @@ int CLogAnalyzer::ReadLogInParts(int log, const uint64_t* begins, size_t n, uint
     // A converted part's rest is read from its own file, as m_inFile
     // may have moved on to a later log by then.
     const bool ownFile = checkChange || readAs != LogEncoding::kCp932;
-    if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return kReadFailed;
-    if (!OpenPartText(*part, false)) return kReadFailed;
-    batch.bytes += (k + 1 < n ? begins[k + 1] : size) - begins[k];
+    if (ownFile && !part->file.OpenPart(m_inFile, 0, 0)) return ReadFailed(log, errno);
+    // It reads only a converted part's rest, whose bytes its part counted.
+    if (ownFile) part->file.SetProgress(m_progress, false);
+    part->length = (k + 1 < n ? begins[k + 1] : size) - begins[k];
+    // The part's streams count into its own record, which counts on into
+    // the run's; they take it from the file they are opened on.
+    if (m_progress != nullptr) {
+      part->counted.parent = m_progress;
+      m_inFile.SetProgress(&part->counted);
+    }
+    errno = 0;
+    const bool textOpened = OpenPartText(*part, false);
+    m_inFile.SetProgress(m_progress);
+    if (!textOpened) return ReadFailed(log, errno != 0 ? errno : ENOMEM);
+    batch.bytes += part->length;
   }
   return kReadDone;
 }
@@ -539,14 +559,16 @@ int CLogAnalyzer::RunBatch() {
 
 int CLogAnalyzer::ReadBatchInTurn(PartBatch& batch) {
   for (size_t k = 0; k < batch.count; ++k) {
+    if (CancelRequested()) return kReadCancelled;
     Part& part = *batch.parts[k];
     if (part.log == batch.endedLog) continue;
     ReadStream(part.stream);
     // A part whose file ended before the part did proves that the log
     // shrank while it was read: no count of it can be trusted.
-    if (part.stream.Failed() || part.stream.EndedShortOfPart()) return kReadFailed;
+    if (part.stream.Failed()) return StreamFailed(part.log, part.stream);
+    if (part.stream.EndedShortOfPart()) return LogChanged(part.log);
     m_logReplaced.Add(part.decoder.replaced());
-    if (!EndPartsLog(part, part.stream.EndedEarly(), batch)) return kReadFailed;
+    if (!EndPartsLog(part, part.stream.EndedEarly(), batch)) return LogChanged(part.log);
   }
   return kReadDone;
 }
@@ -559,7 +581,7 @@ int CLogAnalyzer::ReadBatchSideBySide(PartBatch& batch) {
   const int limit = m_maxPosters < INT32_MAX ? m_maxPosters + 1 : m_maxPosters;
   for (size_t k = 0; k < n; ++k) {
     Part& part = *batch.parts[k];
-    if (!part.tally.Reset(m_aliases, limit)) return kReadFailed;
+    if (!part.tally.Reset(m_aliases, limit)) return ReadFailed(part.log, ENOMEM);
     if (full) {
       part.tally.stopped = true;
       part.tally.stoppedAt = part.begin;
@@ -585,9 +607,11 @@ int CLogAnalyzer::ReadBatchSideBySide(PartBatch& batch) {
 
 int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool& tallies) {
   tallies.WaitFor(k);
+  // The parts still being read end at their next read.
+  if (CancelRequested()) return kReadCancelled;
   Part& part = *batch.parts[k];
   if (part.log == batch.endedLog) return kReadDone;
-  if (part.stream.EndedShortOfPart()) return kReadFailed;
+  if (part.stream.EndedShortOfPart()) return LogChanged(part.log);
   // The index sized once for what the first tally lets foresee, rather
   // than doubled and rebuilt again and again while the tallies are
   // booked: each of them may bring as many new IDs.
@@ -597,7 +621,7 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
     if (2 * foreseen > m_posterIndex.size()) GrowPosterIndex(foreseen);
   }
   BookTally(part.tally);
-  if (part.stream.Failed()) return kReadFailed;
+  if (part.stream.Failed()) return StreamFailed(part.log, part.stream);
   bool ended;
   if (part.tally.stopped) {
     if (!part.rest && m_posterCount >= m_maxPosters) {
@@ -608,22 +632,27 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
     }
     if (part.rest) {
       BookRest(*part.rest);
-      if (part.restStream.Failed()) return kReadFailed;
+      if (part.restStream.Failed()) return StreamFailed(part.log, part.restStream);
     } else {
       // Not reached while a tally may hold more IDs than the table; a
       // tally that found no memory to grow ends here: read the rest
       // here, against the table as it grows.
-      if (!OpenPartText(part, true)) return kReadFailed;
+      errno = 0;
+      if (!OpenPartText(part, true)) return ReadFailed(part.log, errno != 0 ? errno : ENOMEM);
       ReadStream(part.restStream);
-      if (part.restStream.Failed() || part.restStream.EndedShortOfPart()) return kReadFailed;
+      if (part.restStream.Failed()) return StreamFailed(part.log, part.restStream);
+      if (part.restStream.EndedShortOfPart()) return LogChanged(part.log);
     }
     m_logReplaced.Add(part.restDecoder.replaced());
     ended = part.restStream.EndedEarly();
+    // The rest read the bytes the tally did not count.
+    const uint64_t got = part.counted.bytesRead.load();
+    if (m_progress != nullptr && got < part.length) m_progress->AddBytesRead(part.length - got);
   } else {
     m_logReplaced.Add(part.decoder.replaced());
     ended = part.stream.EndedEarly();
   }
-  return EndPartsLog(part, ended, batch) ? kReadDone : kReadFailed;
+  return EndPartsLog(part, ended, batch) ? kReadDone : LogChanged(part.log);
 }
 
 // A converted part's text counts its places from the part's start, and
@@ -642,7 +671,10 @@ bool CLogAnalyzer::OpenPartText(Part& part, bool rest) {
     // batch may have been that of a converted log: its decoder starts
     // anew, never read.
     if (decoder.replaced().count > 0) decoder.Attach(&text, LogEncoding::kUtf8);
-    return text.OpenPart(rest ? part.stream : m_inFile, from, part.end);
+    if (!text.OpenPart(rest ? part.stream : m_inFile, from, part.end)) return false;
+    // A rest's bytes were counted as its part read them.
+    if (rest) text.SetProgress(m_progress, false);
+    return true;
   }
   if (!decoder.OpenPart(rest ? part.file : m_inFile, part.begin, part.end, readAs)) return false;
   // A tally that read no chunk stopped at the part's start: where the
@@ -665,8 +697,9 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     Part& part = *batch.parts[j];
     if (!part.tally.stopped || part.log == batch.endedLog) continue;
     part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases));
-    if (!part.rest || !part.rest->sums || !part.rest->seen) return kReadFailed;
-    if (!OpenPartText(part, true)) return kReadFailed;
+    if (!part.rest || !part.rest->sums || !part.rest->seen) return ReadFailed(part.log, ENOMEM);
+    errno = 0;
+    if (!OpenPartText(part, true)) return ReadFailed(part.log, errno != 0 ? errno : ENOMEM);
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
@@ -674,7 +707,8 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     batch.parts[rests[i]]->ReadRest(hpTitleFirst);
   });
   for (size_t i = 0; i < restCount; ++i) {
-    if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
+    const Part& part = *batch.parts[rests[i]];
+    if (part.restStream.EndedShortOfPart()) return LogChanged(part.log);
   }
   return kReadDone;
 }

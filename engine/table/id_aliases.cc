@@ -1,5 +1,6 @@
 #include "engine/table/id_aliases.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/base/printable.h"
@@ -147,9 +148,10 @@ bool IdAliases::AddExclusion(uint64_t id, const std::string& where, std::string*
   return true;
 }
 
-bool IdAliases::ReadFile(const char* path, std::string* error) {
+bool IdAliases::ReadFile(const char* path, std::string* error, RunFailure* failure) {
   std::FILE* f = std::fopen(path, "rb");
   if (f == nullptr) {
+    if (failure != nullptr) *failure = {path, errno, nullptr};
     *error = std::string(path) + ": the aliases file cannot be opened";
     return false;
   }
@@ -158,8 +160,10 @@ bool IdAliases::ReadFile(const char* path, std::string* error) {
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
   const bool failed = std::ferror(f) != 0;
+  const int readError = errno;
   std::fclose(f);
   if (failed) {
+    if (failure != nullptr) *failure = {path, readError, nullptr};
     *error = std::string(path) + ": the aliases file cannot be read";
     return false;
   }

@@ -20,12 +20,15 @@
 #include <vector>
 
 #include "engine/base/id_index.h"
+#include "engine/base/run_failure.h"
 
 class IdAliases {
  public:
   // Reads the rules of the file at `path`, after any read before. False
-  // on the first fault, with `error` naming the file and the line.
-  bool ReadFile(const char* path, std::string* error);
+  // on the first fault, with `error` naming the file and the line; where
+  // the file could not be opened or read, `failure`, when given, gets the
+  // path and the errno.
+  bool ReadFile(const char* path, std::string* error, RunFailure* failure = nullptr);
   // The same for `text`, as if read from a file called `name`.
   bool Parse(const std::string& text, const std::string& name, std::string* error);
   // Excludes one ID given on the command line (1 to 8 bytes, taken as

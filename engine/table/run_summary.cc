@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/reading/reading_loop.h"
@@ -13,12 +14,29 @@
 DroppedIdSet::DroppedIdSet(int maxIds) : maxIds_(maxIds) {}
 DroppedIdSet::~DroppedIdSet() = default;
 
+bool DroppedIdSet::Grow() {
+  const size_t largest = 2 * static_cast<size_t>(maxIds_);
+  const size_t size =
+      !index_ ? (kFirstEntries < largest ? kFirstEntries : largest) : 2 * index_.size();
+  IdIndex<Entry> grown;
+  if (!grown.Reset(size)) return false;
+  for (uint32_t i = 0; i < index_.size(); ++i) {
+    if (!index_[i].Free()) grown[grown.FindKey(index_[i].key)] = index_[i];
+  }
+  index_ = std::move(grown);
+  return true;
+}
+
 bool DroppedIdSet::Add(const char* id) {
   // Once full, every ID counts as known, so there is nothing to look up:
   // a log of many thousand dropped posters pays the search only until then.
   if (saturated_) return false;
   const uint64_t key = EntryKey(id);
-  if (!index_ && !index_.Reset(2 * static_cast<size_t>(maxIds_))) {
+  // Room for one more ID, the index kept at most half full; at the limit
+  // it has twice maxIds_ entries, room enough.
+  if ((!index_ || 2 * static_cast<size_t>(used_ + 1) > index_.size()) &&
+      index_.size() < 2 * static_cast<size_t>(maxIds_) && !Grow()) {
+    // Without memory to tell more IDs apart, more may have gone.
     saturated_ = true;
     return false;
   }

@@ -25,8 +25,13 @@ enum class Comparison {
 };
 
 // The distinct IDs that found no room in a full poster table. It takes
-// memory only once the table is full, and stops counting new IDs at a
-// fixed limit rather than grow with the log.
+// memory only as IDs are dropped, and stops counting new IDs at a fixed
+// limit rather than grow with the log. A log read in parts keeps a set
+// for the rest of each part, of the same limit, and adds them to the
+// run's: the run's count is the same as one stream's, exactly the
+// distinct IDs dropped up to the limit, and the limit once more went
+// (a part's set that reached it saw more than the limit, of which the
+// run's set takes the limit).
 class DroppedIdSet {
  public:
   // Keeps up to `maxIds` IDs apart (a power of two).
@@ -72,8 +77,14 @@ class DroppedIdSet {
     return key == 0 ? 1 : key;
   }
 
+  // Doubles the index, its IDs kept; false without memory.
+  bool Grow();
+  static constexpr size_t kFirstEntries = 1024;
+
   const int maxIds_;
-  IdIndex<Entry> index_;  // twice maxIds_ entries, made at the first Add
+  // At most half full: from kFirstEntries at the first Add, doubled as
+  // the IDs come, up to twice maxIds_ entries.
+  IdIndex<Entry> index_;
   int used_ = 0;
   bool saturated_ = false;
 };

@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "gui_test_support.h"
@@ -427,7 +429,8 @@ class DesktopUseTest : public QObject {
   // the busy pointer, and after half a second a progress line with a
   // Cancel button below the controls; keys, clicks, drops and the close
   // box given meanwhile are dropped, so that none reaches the completion
-  // box; afterwards the window is as it was.
+  // box (the close box asks to stop: cancelledRunKeepsTheOldReport);
+  // afterwards the window is as it was.
   void runOnAThreadOfItsOwn() {
     TempProfile profile;
     ModalRecorder modal;
@@ -437,7 +440,7 @@ class DesktopUseTest : public QObject {
     const QByteArray log = LogOfPosters(40);
     SlowWriter writer(fifo, log.left(log.size() / 2), log.mid(log.size() / 2));
     bool lineEarly = true, lineLater = false, busy = false, cancelTakesNoFocus = false;
-    bool windowOpen = false, dropRefused = false;
+    bool dropRefused = false;
     QString lineText, inputAfter;
     int heightBefore = 0, heightDuring = 0, heightAfter = 0;
     bool cursorAfter = true, lineAfter = true;
@@ -466,8 +469,6 @@ class DesktopUseTest : public QObject {
         QTest::keyClick(input, Qt::Key_Return);
         Click(dlg, IDC_ABOUT);
         dropRefused = !DropUrls(dlg, CentreIn(dlg, input), {QUrl::fromLocalFile(fifo)}).entered;
-        dlg->close();
-        windowOpen = dlg->isVisible();
         writer.Release();
       });
       Click(dlg, IDC_EXECUTE);
@@ -484,7 +485,6 @@ class DesktopUseTest : public QObject {
     QVERIFY(cancelTakesNoFocus);
     QVERIFY(heightDuring > heightBefore);
     QVERIFY(dropRefused);
-    QVERIFY(windowOpen);
     // No key reached a box or a button, and no dialog opened: the one
     // box is the completion box, which the keys did not close either.
     QCOMPARE(inputAfter, fifo);
@@ -496,10 +496,17 @@ class DesktopUseTest : public QObject {
     QVERIFY(!lineAfter);
   }
 
-  // Cancel stops a run midway: nothing is written, the old report stays
-  // as it was, and the window takes input again.
+  // Cancel, Esc or the close box stops a run midway: nothing is written,
+  // no box is shown, the old report stays as it was, and the window stays
+  // open and takes input again.
+  void cancelledRunKeepsTheOldReport_data() {
+    QTest::addColumn<int>("way");  // 0 the Cancel button, 1 Esc, 2 the close box
+    QTest::newRow("Cancel button") << 0;
+    QTest::newRow("Esc") << 1;
+    QTest::newRow("close box") << 2;
+  }
   void cancelledRunKeepsTheOldReport() {
-    if (!EngineTakesRunProgress()) QSKIP("the engine does not read a RunProgress yet");
+    QFETCH(int, way);
     TempProfile profile;
     ModalRecorder modal;
     const QString fifo = profile.dir() + QStringLiteral("/slow.log");
@@ -512,7 +519,7 @@ class DesktopUseTest : public QObject {
     const int first = (1 << 20) + (1 << 16);
     SlowWriter writer(fifo, log.left(first), log.mid(first));
     QString lineText;
-    bool usableAfter = false;
+    bool usableAfter = false, windowOpen = false;
     RunMainWindow([&](QWidget* dlg) {
       Type(dlg, IDC_INPUT_PATH, fifo);
       Type(dlg, IDC_OUTPUT_PATH, report);
@@ -520,8 +527,15 @@ class DesktopUseTest : public QObject {
         writer.Release();
         QTest::qWait(300);
         if (auto* l = dlg->findChild<QLabel*>(QStringLiteral("progressLine"))) lineText = l->text();
-        if (auto* cancel = dlg->findChild<QPushButton*>(QStringLiteral("progressCancel")))
-          QTest::mouseClick(cancel, Qt::LeftButton);
+        if (way == 0) {
+          if (auto* cancel = dlg->findChild<QPushButton*>(QStringLiteral("progressCancel")))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (way == 1) {
+          QTest::keyClick(Item<QLineEdit>(dlg, IDC_INPUT_PATH), Qt::Key_Escape);
+        } else {
+          dlg->close();
+        }
+        windowOpen = dlg->isVisible();
       });
       Click(dlg, IDC_EXECUTE);
       Type(dlg, IDC_OUTPUT_PATH, QStringLiteral("x"));
@@ -532,7 +546,54 @@ class DesktopUseTest : public QObject {
              qPrintable(lineText));
     QVERIFY(modal.messages.empty());
     QCOMPARE(ReadFile(report), QByteArray("the old report\r\n"));
+    QVERIFY(windowOpen);
     QVERIFY(usableAfter);
+  }
+
+  // A stop box keeps its message and names the file and the reason in its
+  // details: a missing log, a folder as the log, an output in a folder
+  // that is not there.
+  void stopBoxNamesTheFileAndWhy_data() {
+    QTest::addColumn<QString>("input");   // under the profile's folder
+    QTest::addColumn<QString>("output");  // the same
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("named");  // the file the details name
+    QTest::addColumn<int>("error");
+    QTest::newRow("a missing log") << "missing.log"
+                                   << "out.txt"
+                                   << "入力ファイルがオープンできませんでした"
+                                   << "missing.log" << ENOENT;
+    QTest::newRow("a folder as the log") << "folder"
+                                         << "out.txt"
+                                         << "入力ファイルがオープンできませんでした"
+                                         << "folder" << EISDIR;
+    QTest::newRow("an output in a missing folder") << "sample.log"
+                                                   << "nowhere/out.txt"
+                                                   << "出力ファイルがオープンできませんでした"
+                                                   << "nowhere/out.txt" << ENOENT;
+  }
+  void stopBoxNamesTheFileAndWhy() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, message);
+    QFETCH(QString, named);
+    QFETCH(int, error);
+    TempProfile profile;
+    ModalRecorder modal;
+    QVERIFY(QDir(profile.dir()).mkdir(QStringLiteral("folder")));
+    WriteSampleLog(profile.dir(), QStringLiteral("sample.log"));
+    const QString dir = profile.dir() + QLatin1Char('/');
+    RunMainWindow([&](QWidget* dlg) {
+      Type(dlg, IDC_INPUT_PATH, dir + input);
+      Type(dlg, IDC_OUTPUT_PATH, dir + output);
+      Click(dlg, IDC_EXECUTE);
+    });
+    QCOMPARE(modal.messages.size(), size_t(1));
+    QCOMPARE(modal.messages[0].text, message);
+    QCOMPARE(modal.messages[0].type, 16u);
+    QCOMPARE(modal.messages[0].details, QStringLiteral("ファイル: ") + dir + named +
+                                            QStringLiteral("\n理由: ") +
+                                            QString::fromLocal8Bit(std::strerror(error)));
   }
 
   // The progress line's figures.
