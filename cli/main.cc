@@ -12,6 +12,7 @@
 #include "cli/run_guard.h"
 #include "cli/run_outcome.h"
 #include "cli/usage.h"
+#include "engine/base/printable.h"
 #include "engine/run/log_analyzer.h"
 #include "engine/table/id_aliases.h"
 
@@ -26,7 +27,7 @@ class StderrDisplay : public MessageDisplay {
 // The line under a stop that names the file, as given, and the reason.
 void PrintFailure(const RunFailure& failure) {
   if (!failure.Named()) return;
-  std::fprintf(stderr, "dovi-cli: '%s': %s\n", PrintableText(failure.path).c_str(),
+  std::fprintf(stderr, "dovi-cli: '%s': %s\n", PrintablePath(failure.path).c_str(),
                failure.ReasonText());
 }
 

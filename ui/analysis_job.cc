@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/base/printable.h"
 #include "engine/run/log_analyzer.h"
 #include "ui/run_details.h"
 
@@ -61,7 +62,7 @@ bool CAnalysisJob::Stopped() const { return !m_written && m_engine->Cancelled();
 std::string CAnalysisJob::FailureDetails() const {
   const RunFailure& failure = m_engine->Failure();
   if (m_written || !failure.Named()) return std::string();
-  return std::string("ファイル: ") + PrintableText(failure.path) +
+  return std::string("ファイル: ") + PrintablePath(failure.path) +
          "\n理由: " + failure.ReasonText();
 }
 

@@ -100,4 +100,24 @@ inline std::string PrintableText(const std::string& text) {
   return PrintableText(text.data(), text.size());
 }
 
+// A path as a message shows it: every byte kept, however long (a path
+// may be CP932 or hold a yen sign), but the control bytes (00-1F and 7F),
+// which would move the cursor, end the line or cut the message, written
+// as \xNN.
+inline std::string PrintablePath(const char* path) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char* p = path; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 #endif  // DOVI_ENGINE_BASE_PRINTABLE_H

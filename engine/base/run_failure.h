@@ -7,9 +7,7 @@
 #ifndef DOVI_ENGINE_BASE_RUN_FAILURE_H
 #define DOVI_ENGINE_BASE_RUN_FAILURE_H
 
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 struct RunFailure {
   const char* path = nullptr;    // as the caller gave it; null when no file is named
@@ -23,23 +21,5 @@ struct RunFailure {
     return reason != nullptr ? reason : "unknown error";
   }
 };
-
-// `text` as it may be shown on a terminal or in a window: its bytes kept,
-// but control bytes (00-1F and 7F), which would move the cursor, end the
-// line or cut the message, written as \xNN.
-inline std::string PrintableText(const char* text) {
-  std::string out;
-  for (const char* p = text; *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
 
 #endif  // DOVI_ENGINE_BASE_RUN_FAILURE_H
