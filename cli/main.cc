@@ -63,7 +63,15 @@ int Run(const CliOptions& options) {
   int written =
       engine->RunLogs(inputs.data(), static_cast<int>(inputs.size()), options.outputPath.c_str(),
                       options.compare ? options.previousPath.c_str() : nullptr);
-  if (!written) return 1;
+  if (!written) {
+    // The run's message said that a log could not be read; where the
+    // reading knows why, say it with the log's name.
+    int log = -1;
+    const char* reason = engine->LogFailureReason(&log);
+    if (reason != nullptr && log >= 0 && static_cast<size_t>(log) < inputs.size())
+      std::fprintf(stderr, "dovi-cli: '%s': %s\n", inputs[static_cast<size_t>(log)], reason);
+    return 1;
+  }
   // The counts include the marks: say so.
   ReportReplacements(options, engine->LogReplacements(), engine->FirstReplacedLog(), stderr);
   return ReportRunOutcome(options, engine->m_summary, stderr);

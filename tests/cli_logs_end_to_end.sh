@@ -40,6 +40,43 @@ head -c 40 "$T/ab.log.gz" > "$T/cut.gz"
 "$CLI" "$T/a.log" "$T/cut.gz" "$T/cut.txt" 2> "$T/err"; check "a cut-off .gz log" $? 1
 expect_text "read message for a cut-off .gz" "$T/err" "入力ファイルが読み込めませんでした"
 [ ! -e "$T/cut.txt" ]; check "nothing written for a cut-off .gz" $? 0
+cp "$T/ab.log.gz" "$T/AB.LOG.GZ"
+"$CLI" "$T/AB.LOG.GZ" "$T/gz-caps.txt" 2>/dev/null; check "a .GZ log" $? 0
+same_rows "the suffix in capitals" "$T/one.txt" "$T/gz-caps.txt"
+# Damage after a 1A is found: the compressed data is read to its end.
+{ cat "$T/ab.log"; printf '\x1a'; head -c 300000 /dev/zero | tr '\0' x; } | gzip -c > "$T/eot.gz"
+head -c "$(( $(wc -c < "$T/eot.gz") - 4 ))" "$T/eot.gz" > "$T/eot-cut.gz"
+"$CLI" "$T/eot.gz" "$T/eot.txt" 2>/dev/null; check "a .gz log with a 1A" $? 0
+same_rows "nothing after the 1A counts" "$T/one.txt" "$T/eot.txt"
+"$CLI" "$T/eot-cut.gz" "$T/eot-cut.txt" 2> "$T/err"; check "cut off after its 1A" $? 1
+expect_text "read message for damage after a 1A" "$T/err" "入力ファイルが読み込めませんでした"
+if command -v xz >/dev/null; then
+  # The same stream declaring a dictionary of 96 MiB: more memory than the
+  # decoder is given.
+  python3 - "$T/ab.log.xz" "$T/big-dictionary.xz" <<'PY'
+import sys, zlib
+b = bytearray(open(sys.argv[1], 'rb').read())
+h = 12
+size = (b[h] + 1) * 4
+flags = b[h + 1]
+p = h + 2
+for bit in (0x40, 0x80):
+    if flags & bit:
+        while b[p] & 0x80:
+            p += 1
+        p += 1
+assert b[p] == 0x21 and b[p + 1] == 1
+b[p + 2] = 29
+b[h + size - 4:h + size] = zlib.crc32(bytes(b[h:h + size - 4])).to_bytes(4, 'little')
+open(sys.argv[2], 'wb').write(b)
+PY
+  "$CLI" "$T/a.log" "$T/big-dictionary.xz" "$T/big.txt" 2> "$T/err"; check "an .xz log that needs 96 MiB" $? 1
+  [ "$(head -n 1 "$T/err")" = "入力ファイルが読み込めませんでした" ]; check "the read message first" $? 0
+  [ "$(sed -n 2p "$T/err")" = "dovi-cli: '$T/big-dictionary.xz': the xz stream needs more than 70 MiB of memory to decompress" ]
+  check "the reason names the log" $? 0
+  [ "$(wc -l < "$T/err")" = 2 ]; check "two lines for the memory" $? 0
+  [ ! -e "$T/big.txt" ]; check "nothing written for the memory" $? 0
+fi
 "$CLI" "$T/a.log" "$T/b.log" "$T/b.log" 2> "$T/err"; check "the output is the second log" $? 1
 expect_text "same file message" "$T/err" "入力ファイルと出力ファイルが同じです"
 "$CLI" "$T/ab.log.gz" "$T/ab.log.gz" 2> "$T/err"; check "the output is the .gz log" $? 1

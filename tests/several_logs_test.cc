@@ -3,10 +3,8 @@
 // its own encoding.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <random>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "engine/inputs/log_sources.h"
+#include "tests/compression_fixture.h"
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
 
@@ -238,31 +237,6 @@ TEST(SeveralLogs, ALogThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(Z_OK, deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY));
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-std::string Xz(const std::string& data) {
-  std::string out(lzma_stream_buffer_bound(data.size()), '\0');
-  size_t written = 0;
-  EXPECT_EQ(LZMA_OK,
-            lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr,
-                                    reinterpret_cast<const uint8_t*>(data.data()), data.size(),
-                                    reinterpret_cast<uint8_t*>(&out[0]), &written, out.size()));
-  out.resize(written);
-  return out;
-}
-
 TEST(CompressedLogs, ReadAsThePlainLog) {
   std::mt19937 rng(9);
   std::vector<std::string> ids = {"AAA00001", "BBB00002", "CCC00003", "DDD00004"};
@@ -278,6 +252,9 @@ TEST(CompressedLogs, ReadAsThePlainLog) {
   const Case cases[] = {
       {"gzip", "forum.log.gz", Gzip(log)},
       {"xz", "forum.log.xz", Xz(log)},
+      // The suffix in any letter case.
+      {"gzip in capitals", "DAY01.LOG.GZ", Gzip(log)},
+      {"xz in mixed case", "day01.Log.Xz", Xz(log)},
       // Members one after another, as cat a.gz b.gz makes them.
       {"gzip of two members", "two.gz", Gzip(log.substr(0, 1000)) + Gzip(log.substr(1000))},
       {"xz of two streams", "two.xz", Xz(log.substr(0, 777)) + Xz(log.substr(777))},
@@ -351,6 +328,104 @@ TEST(CompressedLogs, ADamagedOrCutOffLogStopsTheRunAndWritesNothing) {
       EXPECT_FALSE(dir.Exists("report.txt"));
     }
   }
+}
+
+// A 1A ends the text, not the compressed data: what comes after it counts
+// nothing, and yet damage there stops the run as damage before it does.
+TEST(CompressedLogs, AreReadToTheirEndAfterA1A) {
+  std::mt19937 rng(12);
+  const std::vector<std::string> ids = {"AAA00001", "BBB00002"};
+  const std::string text = LogText(RandomMessages(rng, 400, ids));
+  // Enough after the 1A that the reading of the text stops long before
+  // the compressed data's end.
+  const std::string after = LogText(RandomMessages(rng, 6000, {"ZZZ00009"}));
+  const std::string log = text + "\x1A" + after;
+  const std::string gz = Gzip(log);
+  const std::string xz = Xz(log);
+  std::string badCheck = gz;
+  badCheck[badCheck.size() - 6] = static_cast<char>(badCheck[badCheck.size() - 6] ^ 1);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    bool read;
+  };
+  const Case cases[] = {
+      {"gzip whole", "a.log.gz", gz, true},
+      {"xz whole", "a.log.xz", xz, true},
+      {"gzip cut off", "a.log.gz", gz.substr(0, gz.size() - 10), false},
+      {"gzip with a wrong check sum", "a.log.gz", badCheck, false},
+      {"gzip with junk after its member", "a.log.gz", gz + "junk", false},
+      {"xz cut off", "a.log.xz", xz.substr(0, xz.size() - 10), false},
+  };
+  TempDir plain;
+  const Outcome want = RunOne(plain, text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.Write(c.file, c.bytes);
+    for (int threads : {1, 3}) {
+      const Outcome o = RunLogs(dir, {path}, threads);
+      if (c.read) {
+        ExpectSameReport(want, o);
+        continue;
+      }
+      EXPECT_EQ(0, o.result);
+      ASSERT_EQ(1u, o.messages.size());
+      EXPECT_EQ(kReadFailed, o.messages[0].text);
+      EXPECT_FALSE(dir.Exists("report.txt"));
+    }
+  }
+}
+
+// An xz stream's declared dictionary sets what its decoder takes: one
+// that xz -9 writes (64 MiB) is read, a larger one stops the run with the
+// reason, whatever little data it holds.
+TEST(CompressedLogs, AnXzStreamThatNeedsTooMuchMemoryStopsTheRun) {
+  std::mt19937 rng(13);
+  const std::string text = LogText(RandomMessages(rng, 300, {"AAA00001", "BBB00002"}));
+  const std::string xz = Xz(text);
+  struct Case {
+    const char* name;
+    uint32_t dictionary;
+    bool read;
+  };
+  const Case cases[] = {
+      {"64 MiB, as xz -9 writes", 64u << 20, true},
+      {"96 MiB", 96u << 20, false},
+      {"3 GiB", 3u << 30, false},
+  };
+  TempDir dir;
+  const Outcome want = RunOne(dir, text);
+  const std::string first = dir.Write("first.log", NumberedHeader(1, "ZZZ00009", "z") + "x\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = XzDeclaringDictionary(xz, c.dictionary);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_NE(xz, bytes);
+    const std::string path = dir.Write("big.log.xz", bytes);
+    const Outcome alone = RunLogs(dir, {path}, 1);
+    const Outcome second = RunLogs(dir, {first, path}, 2);
+    int log = -2;
+    if (c.read) {
+      ExpectSameReport(want, alone);
+      EXPECT_EQ(nullptr, alone.engine->LogFailureReason(&log));
+      continue;
+    }
+    for (const Outcome* o : {&alone, &second}) {
+      EXPECT_EQ(0, o->result);
+      ASSERT_EQ(1u, o->messages.size());
+      EXPECT_EQ(kReadFailed, o->messages[0].text);
+      EXPECT_STREQ(XzSource::kTooMuchMemory, o->engine->LogFailureReason(&log));
+      EXPECT_EQ(o == &alone ? 0 : 1, log);
+    }
+  }
+  // Damage is no want of memory: no reason beyond the run's message.
+  const std::string path = dir.Write("cut.log.xz", xz.substr(0, xz.size() - 10));
+  const Outcome cut = RunLogs(dir, {path}, 1);
+  EXPECT_EQ(0, cut.result);
+  int log = -2;
+  EXPECT_EQ(nullptr, cut.engine->LogFailureReason(&log));
 }
 
 TEST(CompressedLogs, ADecompressorReadsFromAnyByteSource) {

@@ -13,8 +13,8 @@
 #include "engine/base/byte_source.h"
 
 // How a log named on the command line is read, by its name: "-" is
-// standard input, a name ending in ".gz" or ".xz" a compressed file, any
-// other a plain file.
+// standard input, a name ending in ".gz" or ".xz" (in any letter case) a
+// compressed file, any other a plain file.
 enum class LogKind { kPlain, kStandardInput, kGzip, kXz };
 LogKind LogKindOf(const char* name);
 
@@ -52,7 +52,8 @@ class GzipSource : public ByteSource {
 
 // Decompresses the xz data that `upstream` gives (not owned), with the
 // same rules: concatenated streams read as one, damage and a cut-off end
-// are errors.
+// are errors. So is a stream whose decoder would need more memory than
+// kMemoryLimit.
 class XzSource : public ByteSource {
  public:
   explicit XzSource(ByteSource* upstream);
@@ -60,6 +61,12 @@ class XzSource : public ByteSource {
   XzSource(const XzSource&) = delete;
   XzSource& operator=(const XzSource&) = delete;
   long Read(char* out, size_t size) override;
+
+  static constexpr uint64_t kMemoryLimit = 70u << 20;
+  // After a failed Read: why, in English, where the reason is no damage
+  // of the data (kTooMuchMemory); else null.
+  const char* reason() const;
+  static const char kTooMuchMemory[];
 
  private:
   struct State;
@@ -75,10 +82,14 @@ class LogSource {
   // The bytes of the log, decompressed where it is compressed.
   ByteSource* bytes() { return top_ != nullptr ? top_.get() : file_.get(); }
   int fd() const { return file_->fd(); }
+  // After a failed read: the decompressor's reason (XzSource::reason), or
+  // null.
+  const char* FailureReason() const;
 
  private:
   std::unique_ptr<DescriptorSource> file_;
   std::unique_ptr<ByteSource> top_;
+  XzSource* xz_ = nullptr;  // top_, for an xz log
 };
 
 #endif  // DOVI_ENGINE_INPUTS_LOG_SOURCES_H

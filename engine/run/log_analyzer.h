@@ -150,6 +150,14 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   }
   const ReplacementCount& LogReplacements() const { return m_logReplaced; }
   int FirstReplacedLog() const { return m_firstReplacedLog; }
+  // After a run that stopped because a log could not be read: why, in
+  // English, where the reading knows more than the run's message says
+  // (an xz stream that needs too much memory), with the log's index in
+  // `*log`; else null.
+  const char* LogFailureReason(int* log) const {
+    *log = m_failedLog;
+    return m_failureReason;
+  }
 
   // Opens m_prevFile on the previous report at `path`, converted to CP932
   // when its content says that it is in UTF-8; ClosePrevReport closes it.
@@ -355,6 +363,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   HeapArray<LogEncoding> m_logsReadAs;
   int m_logsReadAsCount = 0;
   int m_firstReplacedLog = -1;
+  const char* m_failureReason = nullptr;
+  int m_failedLog = -1;
   // The streams between a file and its text when they are not the file's
   // own (log_decoder.h); made only when needed.
   std::unique_ptr<struct InputStreams> m_logStreams;
@@ -404,6 +414,10 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 // True when the file of `in` no longer has the size or modification
 // time it had at `opened`: it was written while it was read.
 bool ChangedSince(const TextInputStream& in, const struct stat& opened);
+// The same for the file open at `fd`.
+bool FileChangedSince(int fd, const struct stat& opened);
+// Reads what is left of `source` and drops it; false on a read error.
+bool ReadToEnd(ByteSource* source);
 
 // `auto`'s look at the start of the regular file at `path`, the same as
 // OpenLogText makes, for a look made ahead of the log's turn: false when

@@ -153,13 +153,27 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
     if (queued != kReadDone) return queued;
     std::unique_ptr<LogSource> source = LogSource::Open(name, kind);
     if (!source) return kOpenFailed;
-    struct stat st;
-    if (fstat(source->fd(), &st) == 0) {
-      RememberLogFile(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+    struct stat opened;
+    const bool known = fstat(source->fd(), &opened) == 0;
+    if (known) {
+      RememberLogFile(static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino));
     }
     m_inFile.OpenSource(source->bytes());
     // Decoded as a plain log is, from the start of its decompressed text.
-    const int read = OpenLogText(log) ? ReadLogInOneStream(log, nullptr) : kReadFailed;
+    int read = OpenLogText(log) ? ReadLogInOneStream(log, nullptr) : kReadFailed;
+    if (kind != LogKind::kStandardInput && read == kReadDone) {
+      // A 1A ends the text but not the compressed data: the rest is
+      // decompressed and checked too, so that damage anywhere stops the
+      // run. And a compressed file written while it was read is caught as
+      // a plain one is.
+      if (!ReadToEnd(source->bytes()) ||
+          (known && S_ISREG(opened.st_mode) && FileChangedSince(source->fd(), opened)))
+        read = kReadFailed;
+    }
+    if (read == kReadFailed && m_failureReason == nullptr) {
+      m_failureReason = source->FailureReason();
+      m_failedLog = log;
+    }
     m_inFile.Close();
     m_logText = &m_inFile;
     return read;
@@ -225,11 +239,34 @@ void CLogAnalyzer::EndOfLog(int log) {
   if (m_firstReplacedLog < 0 && m_logReplaced.count > 0) m_firstReplacedLog = log;
 }
 
+namespace {
+
+bool Differ(const struct stat& now, const struct stat& opened) {
+  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
   struct stat now;
   if (!in.Stat(&now)) return true;
-  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+  return Differ(now, opened);
+}
+
+bool FileChangedSince(int fd, const struct stat& opened) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return true;
+  return Differ(now, opened);
+}
+
+bool ReadToEnd(ByteSource* source) {
+  char rest[64 * 1024];
+  for (;;) {
+    const long got = source->Read(rest, sizeof rest);
+    if (got == 0) return true;
+    if (got < 0) return false;
+  }
 }
 
 bool CLogAnalyzer::IsOneOfTheLogs(const char* path) const {
