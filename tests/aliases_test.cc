@@ -2,6 +2,7 @@
 // line, and runs that equal the log with the IDs replaced or the messages
 // removed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <random>
@@ -28,10 +29,9 @@ TEST(Aliases, TheFileSaysWhichIdStaysAndWhichAreLeftOut) {
       "TARO0003=TARO0004\n"                 // a chain: 4 into 3 into 1
       "\"AB 12\" = AB12 \"AB#=\"\"x\"\r\n"  // quotes, blanks, #, =, a quote
       "exclude BOT BOT00002\n"
-      "ADMIN = ADMIN2 ADMIN\n"  // the staying ID among its own
-      "exclude ADMIN\n"         // excludes ADMIN2 too
-      "exclude = EXCL0001\n"    // an ID called exclude
-      "\"exclude\" = EXCL0002\n";
+      "ADMIN = ADMIN2 ADMIN\n"     // the staying ID among its own
+      "exclude ADMIN\n"            // excludes ADMIN2 too
+      "\"exclude\" = EXCL0002\n";  // an ID called exclude
   IdAliases a;
   std::string error;
   ASSERT_TRUE(a.Parse(file, "aliases.txt", &error)) << error;
@@ -47,7 +47,6 @@ TEST(Aliases, TheFileSaysWhichIdStaysAndWhichAreLeftOut) {
   EXPECT_EQ("excluded", Mapped(a, "BOT00002"));
   EXPECT_EQ("excluded", Mapped(a, "ADMIN   "));
   EXPECT_EQ("excluded", Mapped(a, "ADMIN2  "));
-  EXPECT_EQ("exclude ", Mapped(a, "EXCL0001"));
   EXPECT_EQ("exclude ", Mapped(a, "EXCL0002"));
   EXPECT_EQ("exclude ", Mapped(a, "exclude "));
   EXPECT_EQ("OTHER001", Mapped(a, "OTHER001"));
@@ -82,6 +81,10 @@ TEST(Aliases, AFaultNamesTheFileAndTheLine) {
       {"A = \"B\"C\n", "f.txt:1: a blank must follow the closing double quote"},
       {"A = B\"C\n", "f.txt:1: a double quote inside an ID: write the whole ID in double quotes"},
       {std::string("A = B\0C\n", 8), "f.txt:1: an ID holds a NUL byte"},
+      // Meant as "exclude X", it would book X under an ID named exclude.
+      {"A = B\nexclude = X\n",
+       "f.txt:2: 'exclude =': to exclude, leave out the '='; for an ID named exclude, write it "
+       "in double quotes"},
       {"A = X\n# two IDs\nB = X\n", "f.txt:3: 'X' is merged into 'A' already (f.txt:1)"},
       {"exclude X\nA = X\n",
        "f.txt:2: 'X' is excluded (f.txt:1); exclude the ID it is merged into instead"},
@@ -109,6 +112,44 @@ TEST(Aliases, AFaultNamesTheFileAndTheLine) {
   IdAliases missing;
   EXPECT_FALSE(missing.ReadFile("/nonexistent/aliases.txt", &error));
   EXPECT_EQ("/nonexistent/aliases.txt: the aliases file cannot be opened", error);
+}
+
+// A file that could give bytes without end, or more than a forum's rules
+// ever need, is refused before it is read whole; one at the limit is
+// read.
+TEST(Aliases, OnlyARegularFileOfAtMost16MiBIsRead) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::string atLimit =
+      dir.Write("limit.txt", "A = B\n" + std::string(IdAliases::kMaxFileBytes - 7, ' ') + "\n");
+  const std::string overLimit =
+      dir.Write("over.txt", std::string(IdAliases::kMaxFileBytes + 1, '\n'));
+  struct Case {
+    std::string path;
+    const char* message;  // null: read
+  };
+  const Case cases[] = {
+      {"/dev/zero", ": the aliases file is not a regular file"},
+      {dir.path(), ": the aliases file is not a regular file"},
+      {fifo, ": the aliases file is not a regular file"},
+      {overLimit, ": the aliases file is larger than 16 MiB"},
+      {atLimit, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    IdAliases a;
+    std::string error;
+    const bool read = a.ReadFile(c.path.c_str(), &error);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(read) << error;
+      ASSERT_TRUE(a.Finish(&error));
+      EXPECT_EQ("A       ", Mapped(a, "B       "));
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_EQ(c.path + c.message, error);
+  }
 }
 
 struct Outcome {

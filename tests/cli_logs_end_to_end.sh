@@ -104,6 +104,12 @@ printf 'A = B\nB = A\n' > "$T/circle.txt"
 "$CLI" --aliases "$T/circle.txt" "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"; check "a circle" $? 2
 expect_text "a circle" "$T/err" "$T/circle.txt:2: the merges run in a circle"
 "$CLI" --aliases "$T/missing.txt" "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"; check "no aliases file" $? 2
+"$CLI" --aliases /dev/zero "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"; check "a device as aliases" $? 2
+[ "$(cat "$T/err")" = "dovi-cli: /dev/zero: the aliases file is not a regular file" ]
+check "a device as aliases: the file and why" $? 0
+printf 'exclude = BBB00002\n' > "$T/exclude-eq.txt"
+"$CLI" --aliases "$T/exclude-eq.txt" "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"; check "exclude =" $? 2
+expect_text "exclude = asks for quotes" "$T/err" "exclude-eq.txt:1: 'exclude =': to exclude, leave out the '='; for an ID named exclude, write it in double quotes"
 "$CLI" --aliases "$T/aliases.txt" --exclude CCC00003 "$T/ab.log" "$T/bad-out.txt" 2> "$T/err"
 check "an excluded ID that is merged" $? 2
 expect_text "the excluded ID's conflict" "$T/err" "--exclude 'CCC00003': 'CCC00003' is merged into 'AAA00001'"

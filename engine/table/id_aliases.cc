@@ -1,6 +1,10 @@
 #include "engine/table/id_aliases.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -146,17 +150,44 @@ bool IdAliases::AddExclusion(uint64_t id, const std::string& where, std::string*
 }
 
 bool IdAliases::ReadFile(const char* path, std::string* error) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) {
+  // Not blocking: a FIFO is refused below rather than waited for.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     *error = std::string(path) + ": the aliases file cannot be opened";
     return false;
   }
+  // A device or a pipe could give bytes without end; a real forum's rules
+  // come nowhere near the limit.
+  struct stat st;
+  const char* refused = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refused = ": the aliases file is not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    refused = ": the aliases file is larger than 16 MiB";
+  }
   std::string text;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  bool failed = false;
+  if (refused == nullptr) {
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed = true;
+      if (got <= 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+      // Grown past the limit since it was looked at.
+      if (text.size() > kMaxFileBytes) {
+        refused = ": the aliases file is larger than 16 MiB";
+        break;
+      }
+    }
+  }
+  close(fd);
+  if (refused != nullptr) {
+    *error = path + std::string(refused);
+    return false;
+  }
   if (failed) {
     *error = std::string(path) + ": the aliases file cannot be read";
     return false;
@@ -187,6 +218,14 @@ bool IdAliases::Parse(const std::string& text, const std::string& name, std::str
       return false;
     }
     const bool merge = tokens.size() >= 2 && IsWord(tokens[1], "=");
+    // Read as a merge, this would book IDs under one called exclude,
+    // which is seldom what was meant.
+    if (merge && IsWord(tokens[0], "exclude")) {
+      *error = where +
+               ": 'exclude =': to exclude, leave out the '='; for an ID named exclude, write "
+               "it in double quotes";
+      return false;
+    }
     if (!merge && !IsWord(tokens[0], "exclude")) {
       *error = where + ": expected 'ID = ID ...' or 'exclude ID ...'";
       return false;

@@ -8,8 +8,10 @@
 // "#" starts a comment, blank lines are skipped. An ID is 1 to 8 bytes; a
 // shorter one stands for the ID padded with blanks on the right. An ID
 // that holds a blank, "#", "=" or a double quote is written in double
-// quotes, a double quote inside it doubled. Merges may chain (A = B and
-// B = C book C as A); excluding a staying ID excludes all merged into it.
+// quotes, a double quote inside it doubled; so is an ID named exclude
+// before "=" ("exclude = ..." is refused as a likely slip). Merges may
+// chain (A = B and B = C book C as A); excluding a staying ID excludes
+// all merged into it.
 #ifndef DOVI_ENGINE_TABLE_ID_ALIASES_H
 #define DOVI_ENGINE_TABLE_ID_ALIASES_H
 
@@ -24,8 +26,11 @@
 class IdAliases {
  public:
   // Reads the rules of the file at `path`, after any read before. False
-  // on the first fault, with `error` naming the file and the line.
+  // on the first fault, with `error` naming the file and the line, and
+  // for a file that is not a regular one or holds more than
+  // kMaxFileBytes.
   bool ReadFile(const char* path, std::string* error);
+  static constexpr uint64_t kMaxFileBytes = 16u << 20;
   // The same for `text`, as if read from a file called `name`.
   bool Parse(const std::string& text, const std::string& name, std::string* error);
   // Excludes one ID given on the command line (1 to 8 bytes, taken as
