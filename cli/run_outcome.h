@@ -11,8 +11,9 @@
 struct RunSummary;
 
 // Prints a warning line for each thing that makes the report less than it
-// looks (no header recognised, posters dropped by a full table, a previous
-// report that gave nothing to compare with) and, with --summary, the
+// looks (a log read as CP932 that looks like UTF-8 or EUC-JP, no header
+// recognised, posters dropped by a full table, a previous report that
+// gave nothing to compare with) and, with --summary, the
 // summary as "name: value" lines, all in UTF-8 to `err`. Returns the exit
 // status: 3 when --strict and there was a warning, else 0.
 int ReportRunOutcome(const CliOptions& options, const RunSummary& summary, std::FILE* err);

@@ -556,9 +556,12 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
       {"mixed by auto, CP932 first", LogEncoding::kAuto, {kCp932, kUtf8Bom, kUtf8}, false, -1},
       {"UTF-8 gzipped", LogEncoding::kUtf8, {kUtf8}, true, -1},
       {"mixed gzipped by auto", LogEncoding::kAuto, {kUtf8Bom, kCp932, kUtf8}, true, -1},
+      {"mixed with EUC-JP by auto", LogEncoding::kAuto, {kEucJp, kUtf8, kCp932, kEucJp}, false, -1},
+      {"EUC-JP gzipped by auto", LogEncoding::kAuto, {kEucJp}, true, -1},
       {"EUC-JP gzipped", LogEncoding::kEucJp, {kEucJp}, true, -1},
       {"UTF-8 by auto, the large day from standard input", LogEncoding::kAuto, {kUtf8}, false, 0},
       {"mixed by auto, a day from standard input", LogEncoding::kAuto, {kUtf8, kCp932}, false, 4},
+      {"EUC-JP by auto, a day from standard input", LogEncoding::kAuto, {kEucJp}, false, 0},
   };
   const Reading readings[] = {{1}, {3}, {3, LogEncoding::kCp932, 20}};
   for (const Reading& base : readings) {
@@ -576,11 +579,24 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
         if (form == kUtf8 || form == kUtf8Bom) bytes = afterEnd(days[i], ToUtf8(days[i]));
         if (form == kUtf8Bom) bytes = kBom + bytes;
         if (form == kEucJp) bytes = afterEnd(days[i], ToEucJp(days[i]));
-        // auto reads a log without multi-byte text before its 1A as CP932.
+        // auto reads a log without multi-byte text before its 1A as CP932,
+        // and EUC-JP only with some hiragana (the days' words hold enough
+        // of them for the share, but the ASCII day has a subject line of
+        // kanji and katakana alone).
         bool multiByte = false;
         for (unsigned char b : bytes.substr(0, bytes.find('\x1A'))) multiByte |= b >= 0x80;
+        const std::string before = days[i].substr(0, days[i].find('\x1A'));
+        int hiragana = 0;
+        for (size_t k = 0; k + 1 < before.size(); ++k) {
+          const unsigned char b = static_cast<unsigned char>(before[k]);
+          if ((b >= 0x81 && b <= 0x9F) || b >= 0xE0) {
+            hiragana += b == 0x82 && static_cast<unsigned char>(before[k + 1]) >= 0x9F;
+            ++k;
+          }
+        }
         readAs.push_back(c.encoding != LogEncoding::kAuto                   ? c.encoding
                          : form == kUtf8Bom || (form == kUtf8 && multiByte) ? LogEncoding::kUtf8
+                         : form == kEucJp && hiragana >= 4                  ? LogEncoding::kEucJp
                                                                             : LogEncoding::kCp932);
         const std::string name = "day" + std::to_string(i) + ".log";
         if (c.gzip) {
@@ -623,7 +639,8 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
   for (int i = 0; i < 20; ++i)
     ascii += NumberedHeader(i, "ASC0000" + std::to_string(i % 10), "plain", false) + "subject\n\n" +
              "ascii only\n";
-  const LogEncoding kCp932 = LogEncoding::kCp932, kUtf8 = LogEncoding::kUtf8;
+  const LogEncoding kCp932 = LogEncoding::kCp932, kUtf8 = LogEncoding::kUtf8,
+                    kEucJp = LogEncoding::kEucJp;
   struct Form {
     const char* name;
     std::string bytes;
@@ -638,6 +655,9 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
       {"ASCII up to a 1A, UTF-8 after it", ascii + "\x1A" + ToUtf8(japanese(500)), kCp932},
       {"empty", "", kCp932},
       {"UTF-8 with an emoji", ToUtf8(japanese(2000)) + "emoji \xF0\x9F\x98\x80\n", kUtf8},
+      {"EUC-JP", ToEucJp(japanese(3000)), kEucJp},
+      {"EUC-JP up to a 1A, CP932 after it", ToEucJp(japanese(2000)) + "\x1A" + japanese(500),
+       kEucJp},
   };
   const Form large[] = {
       {"ASCII for the first MiB, UTF-8 after it",
@@ -652,6 +672,12 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
        PaddedTo(ToUtf8(japanese(500000)), kDetectBytes - 2) + Sjis("あ\n") +
            ToUtf8(japanese(200000)),
        kCp932},
+      {"EUC-JP past the first MiB, a CP932 character after it",
+       ToEucJp(japanese(kDetectBytes + 50000)) + Sjis("あ\n") + ToEucJp(japanese(100000)), kEucJp},
+      {"an EUC-JP character cut by the end of the first MiB",
+       PaddedTo(ToEucJp(japanese(500000)), kDetectBytes - 1) + "\xB4\xC1\n" +
+           ToEucJp(japanese(200000)),
+       kEucJp},
   };
   TempDir dir;
   std::vector<std::string> paths;
@@ -666,7 +692,7 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
   };
   for (int round = 0; round < 6; ++round) {
     for (const Form& f : small) add(f);
-    if (round == 0 || round == 2) {
+    if (round == 0 || round == 2 || round == 4) {
       add(large[round]);
       add(large[round + 1]);
     }
@@ -705,6 +731,23 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
     for (size_t i = 0; i < paths.size(); ++i)
       EXPECT_EQ(forms[i]->readAs, got.engine->LogReadAs(static_cast<int>(i)))
           << "day " << i << ": " << forms[i]->name;
+  }
+  // Read as CP932, as asked, each log is looked at the same way, for the
+  // warning that it looks like another encoding, in its turn or ahead of
+  // it; the report is that of the bytes as they are.
+  Reading asked;
+  const Outcome plain = RunLogs(dir, paths, asked);
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE("read as CP932, " + std::to_string(threads) + " threads");
+    asked.threads = threads;
+    const Outcome got = RunLogs(dir, paths, asked);
+    ExpectSameReport(plain, got);
+    EXPECT_EQ(0, got.engine->LogReplacements().count);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(kCp932, got.engine->LogReadAs(static_cast<int>(i)));
+      EXPECT_EQ(forms[i]->readAs, got.engine->LogLooksLike(static_cast<int>(i)))
+          << "day " << i << ": " << forms[i]->name;
+    }
   }
 }
 

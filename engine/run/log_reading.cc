@@ -17,10 +17,11 @@
 #include "engine/run/log_analyzer.h"
 #include "engine/table/table_sink.h"
 
-// `auto`'s look at the start of a plain log, made ahead of its turn.
+// The look at the start of a plain log (encoded_input.cc), made ahead of
+// its turn.
 struct EarlyLook {
   bool made;
-  bool utf8;
+  LogEncoding shown;
   struct stat status;
 };
 
@@ -42,7 +43,8 @@ bool SameFileUnchanged(const struct stat& a, const struct stat& b) {
 
 // `auto` looks at the start of every log before its parts are planned,
 // which for a month of logs on one thread costs as much as reading them
-// all on several: the looks are made side by side, for a window of logs
+// all on several (and a log read as CP932 is looked at for the warning
+// that it looks like another encoding): the looks are made side by side, for a window of logs
 // at a time, within a run of plain logs. A look made ahead is the one its
 // turn would make, the same rule on the same bytes, and is used only when
 // the file opened in its turn is the one looked at, unchanged; else its
@@ -67,7 +69,7 @@ class EarlyLooks {
       EarlyLook* looks = looks_;
       RunSideBySide(static_cast<size_t>(end_ - from_), threads, [looks, names, from](size_t i) {
         EarlyLook& look = looks[i];
-        look.made = LookAtLogStart(names[from + static_cast<int>(i)], &look.status, &look.utf8);
+        look.made = LookAtLogStart(names[from + static_cast<int>(i)], &look.status, &look.shown);
       });
     }
     return &looks_[log - from_];
@@ -113,10 +115,11 @@ int CLogAnalyzer::ReadLogs(const char* firstPath) {
   m_logFilesUsed = 0;
   m_logsReadAs = AllocateZeroed<LogEncoding>(static_cast<size_t>(count));
   m_logsReadAsCount = count;
+  m_logsLookLike = AllocateZeroed<LogEncoding>(static_cast<size_t>(count));
   m_logReadAs = LogEncoding::kCp932;
   m_logReplaced = ReplacementCount{};
   m_firstReplacedLog = -1;
-  if (!m_logFiles || !m_logsReadAs) return kReadFailed;
+  if (!m_logFiles || !m_logsReadAs || !m_logsLookLike) return kReadFailed;
   m_partThreads = ReadingThreads();
   auto kindOf = [namedByRun, names](int log) {
     return namedByRun ? LogKind::kPlain : LogKindOf(names[log]);
@@ -129,7 +132,9 @@ int CLogAnalyzer::ReadLogs(const char* firstPath) {
     if (kind == LogKind::kPlain && log >= plainEnd) {
       plainEnd = log + 1;
       while (plainEnd < count && kindOf(plainEnd) == LogKind::kPlain) ++plainEnd;
-      looks.Begin(log, plainEnd, m_logEncoding == LogEncoding::kAuto && m_partThreads >= 2);
+      const bool looked =
+          m_logEncoding == LogEncoding::kAuto || m_logEncoding == LogEncoding::kCp932;
+      looks.Begin(log, plainEnd, looked && m_partThreads >= 2);
     }
     const EarlyLook* look = kind == LogKind::kPlain
                                 ? looks.For(log, names, static_cast<size_t>(m_partThreads))
@@ -190,7 +195,7 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
   const bool checkChange = m_inFile.Stat(&opened) && S_ISREG(opened.st_mode);
   const bool lookUsed =
       checkChange && look != nullptr && look->made && SameFileUnchanged(look->status, opened);
-  if (!OpenLogText(log, lookUsed ? &look->utf8 : nullptr)) return kReadFailed;
+  if (!OpenLogText(log, lookUsed ? &look->shown : nullptr)) return kReadFailed;
 
   // Pipes and other files that are no regular files, and every log where
   // one thread reads, are read in one stream; so is a log too small for
