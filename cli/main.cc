@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/run_outcome.h"
 #include "cli/usage.h"
+#include "engine/report/report_encoding.h"
 #include "engine/run/log_analyzer.h"
 #include "engine/table/id_aliases.h"
 
@@ -25,6 +26,7 @@ class StderrDisplay : public MessageDisplay {
 // Reads the aliases files and the excluded IDs into `aliases`; false with
 // the message of the first fault.
 bool LoadAliases(const CliOptions& options, IdAliases* aliases, std::string* error) {
+  aliases->SetEncoding(options.logEncoding);
   for (const std::string& file : options.aliasFiles) {
     if (!aliases->ReadFile(file.c_str(), error)) return false;
   }
@@ -74,7 +76,16 @@ int Run(const CliOptions& options) {
   }
   // The counts include the marks: say so.
   ReportReplacements(options, engine->LogReplacements(), engine->FirstReplacedLog(), stderr);
-  return ReportRunOutcome(options, engine->m_summary, stderr);
+  // The rules that matched no ID of the logs, shown as the report shows
+  // IDs.
+  std::vector<std::string> unmatched;
+  Utf8ReportConverter toUtf8;
+  for (const IdAliases::Unmatched& u : aliases.UnmatchedRules()) {
+    std::string id;
+    toUtf8.ConvertAll(u.id.data(), u.id.size(), &id);
+    unmatched.push_back(u.where + ": '" + id + "' matches no ID of the logs");
+  }
+  return ReportRunOutcome(options, engine->m_summary, unmatched, stderr);
 }
 
 }  // namespace

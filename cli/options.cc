@@ -8,6 +8,7 @@
 
 #include "engine/base/ranking_names.h"
 #include "engine/run/log_analyzer.h"
+#include "engine/table/id_aliases.h"
 
 bool ParseInt32(const char* text, int* value) {
   const char* p = text;
@@ -129,12 +130,31 @@ CliAction AddAliasFile(const char*, const char* value, CliOptions* options, std:
   return CliAction::kRun;
 }
 
-// The ID's bytes as given; the aliases pad it with blanks to 8.
+// The ID's bytes as given; the aliases pad it with blanks to 8. An ID
+// beyond ASCII is read in the logs' encoding (IdAliases::SetEncoding),
+// which a later --encoding may give: its length is checked once the
+// options are all read (CheckExcludedIds).
 CliAction AddExcludedId(const char* name, const char* value, CliOptions* options,
                         std::string* error) {
   const size_t length = std::strlen(value);
-  if (length == 0 || length > 8) return NotTaken(name, "an ID of 1 to 8 bytes", value, error);
+  bool ascii = true;
+  for (const char* c = value; *c != '\0'; ++c)
+    ascii = ascii && static_cast<unsigned char>(*c) < 0x80;
+  if (length == 0 || (length > 8 && ascii))
+    return NotTaken(name, "an ID of 1 to 8 bytes", value, error);
   options->excludedIds.push_back(value);
+  return CliAction::kRun;
+}
+
+// Every excluded ID is 1 to 8 bytes once in CP932.
+CliAction CheckExcludedIds(CliOptions* options, std::string* error) {
+  IdAliases aliases;
+  aliases.SetEncoding(options->logEncoding);
+  for (const std::string& id : options->excludedIds) {
+    std::string cp932;
+    if (!aliases.CommandLineId(id, &cp932) || cp932.size() > 8)
+      return NotTaken("--exclude", "an ID of 1 to 8 bytes", id.c_str(), error);
+  }
   return CliAction::kRun;
 }
 
@@ -247,6 +267,7 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
   std::vector<std::string> paths;
   const CliAction action = ApplyOptions(argc, argv, options, &paths, error);
   if (action != CliAction::kRun) return action;
+  if (CheckExcludedIds(options, error) != CliAction::kRun) return CliAction::kUsageError;
   if (!TakePaths(std::move(paths), options, error)) return CliAction::kUsageError;
   if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
   return CliAction::kRun;

@@ -17,7 +17,8 @@ std::string LogNames(const CliOptions& options) {
 
 }  // namespace
 
-int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* err) {
+int ReportRunOutcome(const CliOptions& options, const RunSummary& s,
+                     const std::vector<std::string>& more, std::FILE* err) {
   int warnings = 0;
   auto warn = [&](const std::string& text) {
     std::fprintf(err, "dovi-cli: warning: %s\n", text.c_str());
@@ -50,6 +51,7 @@ int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* 
     warn("nothing to compare with in '" + ValidUtf8(options.previousPath) + "' (" + reason +
          "): the report has no comparison");
   }
+  for (const std::string& text : more) warn(text);
   if (options.summary) {
     std::fprintf(err, "format: %s\n", ExportFormatName(options.format));
     SummaryFigure figures[kMaxSummaryFigures];

@@ -115,6 +115,41 @@ check "an excluded ID that is merged" $? 2
 expect_text "the excluded ID's conflict" "$T/err" "--exclude 'CCC00003': 'CCC00003' is merged into 'AAA00001'"
 [ ! -e "$T/bad-out.txt" ]; check "faulty aliases write nothing" $? 0
 
+# A rule whose ID no header has: a warning naming the file and the line,
+# or the option; the report is written, and --strict fails on it.
+printf 'AAA00001 = CCC00003 CCC0003\nexclude BBB00002\n' > "$T/typo.txt"
+"$CLI" --aliases "$T/typo.txt" --exclude DDD00004 "$T/ab.log" "$T/typo-out.txt" 2> "$T/err"
+check "rules that match nothing" $? 0
+[ "$(tail -n +2 "$T/err")" = "dovi-cli: warning: $T/typo.txt:1: 'CCC0003' matches no ID of the logs
+dovi-cli: warning: --exclude: 'DDD00004' matches no ID of the logs" ]; check "the rules that match nothing" $? 0
+"$CLI" --strict --aliases "$T/typo.txt" "$T/ab.log" "$T/typo-out.txt" 2> /dev/null
+check "a rule that matches nothing, strict" $? 3
+"$CLI" --strict --aliases "$T/aliases.txt" "$T/ab.log" "$T/typo-out.txt" 2> "$T/err"
+check "rules that all match, strict" $? 0
+
+# Aliases and --exclude in the logs' encoding: Japanese IDs match in
+# UTF-8, and an aliases file with a byte-order mark reads its first ID whole.
+u8() { printf '%s' "$1" | iconv -f UTF-8 -t CP932 | iconv -f CP932 -t UTF-8; }
+{ header 1 "$(u8 'たろう')  " a; echo body; header 2 "$(u8 'はなこ')  " b; echo more; echo
+  header 3 CCC00003 c; echo text; } > "$T/ja-utf8.log"
+{ header 1 CCC00003 a; echo body; header 2 "$(u8 'はなこ')  " b; echo more; echo
+  header 3 CCC00003 c; echo text; } > "$T/ja-merged.log"
+printf '\xef\xbb\xbfCCC00003 = %s\n' "$(u8 'たろう')" > "$T/ja-rules.txt"
+for enc in utf-8 auto; do
+  "$CLI" --encoding $enc --aliases "$T/ja-rules.txt" "$T/ja-utf8.log" "$T/ja.txt" 2> "$T/err"
+  check "UTF-8 aliases with a UTF-8 log, $enc" $? 0
+  "$CLI" --encoding $enc "$T/ja-merged.log" "$T/ja-want.txt" 2> /dev/null
+  same_rows "UTF-8 aliases with a UTF-8 log, $enc" "$T/ja-want.txt" "$T/ja.txt"
+  [ "$(wc -l < "$T/err")" = 1 ]; check "UTF-8 aliases with a UTF-8 log, $enc: no warning" $? 0
+  "$CLI" --encoding $enc --exclude "$(u8 'はなこ')" "$T/ja-utf8.log" "$T/ja-ex.txt" 2> "$T/err"
+  check "--exclude in UTF-8, $enc" $? 0
+  ! grep -q "$(printf '\x82\xcd\x82\xc8')" "$T/ja-ex.txt"; check "--exclude in UTF-8, $enc: the ID left out" $? 0
+done
+"$CLI" --exclude "$(u8 'たぬきねこ')" "$T/ja-utf8.log" "$T/ja-ex.txt" 2> "$T/err"; check "--exclude of 15 bytes as cp932" $? 2
+{ printf '\xef\xbb\xbf'; cat "$T/aliases.txt"; } > "$T/bom-rules.txt"
+"$CLI" --aliases "$T/bom-rules.txt" "$T/ab.log" "$T/bom.txt" 2> /dev/null; check "a byte-order mark in the aliases" $? 0
+same_rows "a byte-order mark in the aliases" "$T/aliased.txt" "$T/bom.txt"
+
 # A full table says so; a larger one makes room.
 "$CLI" --max-posters 2 "$T/ab.log" "$T/full.txt" 2> "$T/err"; check "a full table" $? 0
 expect_text "the warning" "$T/err" "dovi-cli: warning: the poster table was full: 1 poster with 1 message not counted; --max-posters 3 makes room for them"
