@@ -24,6 +24,8 @@ const Target kTargets[] = {
     {"reading_loop", dovi_fuzz::CheckReadingLoop},
     {"prev_reader", dovi_fuzz::CheckPrevReader},
     {"round_trip", dovi_fuzz::CheckRoundTrip},
+    {"aliases", dovi_fuzz::CheckAliases},
+    {"compressed_sources", dovi_fuzz::CheckCompressedSources},
 };
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
