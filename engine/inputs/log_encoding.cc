@@ -13,6 +13,19 @@ const EncodingName kEncodingNames[] = {{"cp932", LogEncoding::kCp932},
                                        {"euc-jp", LogEncoding::kEucJp},
                                        {"auto", LogEncoding::kAuto}};
 
+// Past the runs of eight ASCII bytes from `p` on, taken a word at a time:
+// where the first word with a byte above 7F, or fewer than eight bytes
+// before `end`, begins.
+inline const unsigned char* PastAsciiWords(const unsigned char* p, const unsigned char* end) {
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    p += 8;
+  }
+  return p;
+}
+
 }  // namespace
 
 bool ParseLogEncoding(const char* name, LogEncoding* encoding) {
@@ -75,14 +88,7 @@ void Utf8Check::Feed(const char* data, size_t size) {
       continue;
     }
     if (b < 0x80) {
-      ++p;
-      // Runs of ASCII, eight bytes at a time.
-      while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if ((word & 0x8080808080808080ull) != 0) break;
-        p += 8;
-      }
+      p = PastAsciiWords(p + 1, end);
       continue;
     }
     multiByte = true;
@@ -146,13 +152,7 @@ void EucJpCheck::Feed(const char* data, size_t size) {
       continue;
     }
     if (b < 0x80) {
-      // Runs of ASCII, eight bytes at a time.
-      while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if ((word & 0x8080808080808080ull) != 0) break;
-        p += 8;
-      }
+      p = PastAsciiWords(p, end);
       continue;
     }
     // A whole two-byte character at once, where it is there.
