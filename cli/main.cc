@@ -13,6 +13,7 @@
 #include "cli/run_outcome.h"
 #include "cli/usage.h"
 #include "engine/base/printable.h"
+#include "engine/report/report_encoding.h"
 #include "engine/run/log_analyzer.h"
 #include "engine/table/id_aliases.h"
 
@@ -27,7 +28,7 @@ class StderrDisplay : public MessageDisplay {
 // The line under a stop that names the file, as given, and the reason.
 void PrintFailure(const RunFailure& failure) {
   if (!failure.Named()) return;
-  std::fprintf(stderr, "dovi-cli: '%s': %s\n", PrintablePath(failure.path).c_str(),
+  std::fprintf(stderr, "dovi-cli: '%s': %s\n", PrintablePath(failure.path.c_str()).c_str(),
                failure.ReasonText());
 }
 
@@ -36,6 +37,7 @@ void PrintFailure(const RunFailure& failure) {
 // not be opened or read.
 bool LoadAliases(const CliOptions& options, IdAliases* aliases, std::string* error,
                  RunFailure* failure) {
+  aliases->SetEncoding(options.logEncoding);
   for (const std::string& file : options.aliasFiles) {
     if (!aliases->ReadFile(file.c_str(), error, failure)) return false;
   }
@@ -85,7 +87,16 @@ int Run(const CliOptions& options) {
   }
   // The counts include the marks: say so.
   ReportReplacements(options, engine->LogReplacements(), engine->FirstReplacedLog(), stderr);
-  return ReportRunOutcome(options, engine->m_summary, stderr);
+  // The rules that matched no ID of the logs, shown as the report shows
+  // IDs.
+  std::vector<std::string> unmatched;
+  Utf8ReportConverter toUtf8;
+  for (const IdAliases::Unmatched& u : aliases.UnmatchedRules()) {
+    std::string id;
+    toUtf8.ConvertAll(u.id.data(), u.id.size(), &id);
+    unmatched.push_back(u.where + ": '" + id + "' matches no ID of the logs");
+  }
+  return ReportRunOutcome(options, engine->m_summary, unmatched, stderr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/base/printable.h"
 #include "engine/base/ranking_names.h"
 #include "engine/run/log_analyzer.h"
+#include "engine/table/id_aliases.h"
 
 bool ParseInt32(const char* text, int* value) {
   const char* p = text;
@@ -154,15 +155,34 @@ CliAction AddAliasFile(const char*, const char* value, CliOptions* options, std:
   return CliAction::kRun;
 }
 
-// The ID's bytes as given; the aliases pad it with blanks to 8.
+// The ID's bytes as given; the aliases pad it with blanks to 8. An ID
+// beyond ASCII is read in the logs' encoding (IdAliases::SetEncoding),
+// which a later --encoding may give: its length is checked once the
+// options are all read (CheckExcludedIds).
 CliAction AddExcludedId(const char* name, const char* value, CliOptions* options,
                         std::string* error) {
   const size_t length = std::strlen(value);
-  // The value is shown as an ID from a file is, never raw.
-  if (length == 0 || length > 8)
+  bool ascii = true;
+  for (const char* c = value; *c != '\0'; ++c)
+    ascii = ascii && static_cast<unsigned char>(*c) < 0x80;
+  // The value is shown as an ID from a file is, never raw. An ID with
+  // other bytes is measured once converted, when the encoding is known.
+  if (length == 0 || (length > 8 && ascii))
     return Fail(std::string(name) + " takes an ID of 1 to 8 bytes, not " + PrintableText(value),
                 error);
   options->excludedIds.push_back(value);
+  return CliAction::kRun;
+}
+
+// Every excluded ID is 1 to 8 bytes once in CP932.
+CliAction CheckExcludedIds(CliOptions* options, std::string* error) {
+  IdAliases aliases;
+  aliases.SetEncoding(options->logEncoding);
+  for (const std::string& id : options->excludedIds) {
+    std::string cp932;
+    if (!aliases.CommandLineId(id, &cp932) || cp932.size() > 8)
+      return Fail("--exclude takes an ID of 1 to 8 bytes, not " + PrintableText(id), error);
+  }
   return CliAction::kRun;
 }
 
@@ -296,6 +316,7 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
   std::vector<std::string> paths;
   const CliAction action = ApplyOptions(argc, argv, options, &paths, error);
   if (action != CliAction::kRun) return action;
+  if (CheckExcludedIds(options, error) != CliAction::kRun) return CliAction::kUsageError;
   if (!TakePaths(std::move(paths), options, error)) return CliAction::kUsageError;
   if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
   return CheckExportChoices(options, error);

@@ -17,12 +17,21 @@ std::string LogNames(const CliOptions& options) {
 
 }  // namespace
 
-int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* err) {
+int ReportRunOutcome(const CliOptions& options, const RunSummary& s,
+                     const std::vector<std::string>& more, std::FILE* err) {
   int warnings = 0;
   auto warn = [&](const std::string& text) {
     std::fprintf(err, "dovi-cli: warning: %s\n", text.c_str());
     ++warnings;
   };
+  // A log read as CP932 that looks like another encoding gave handles of
+  // garbled text: `auto` reads it in the encoding it looks like.
+  for (size_t i = 0; i < s.logsLookLike.size() && i < options.inputPaths.size(); ++i) {
+    const LogEncoding like = s.logsLookLike[i];
+    if (like == LogEncoding::kCp932) continue;
+    warn("'" + ValidUtf8(options.inputPaths[i]) + "' looks like " +
+         (like == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP") + "; try --encoding auto");
+  }
   if (s.Messages() == 0) {
     warn("no message header recognised in '" + ValidUtf8(LogNames(options)) +
          "': the report has no poster");
@@ -42,6 +51,7 @@ int ReportRunOutcome(const CliOptions& options, const RunSummary& s, std::FILE* 
     warn("nothing to compare with in '" + ValidUtf8(options.previousPath) + "' (" + reason +
          "): the report has no comparison");
   }
+  for (const std::string& text : more) warn(text);
   if (options.summary) {
     std::fprintf(err, "format: %s\n", ExportFormatName(options.format));
     SummaryFigure figures[kMaxSummaryFigures];

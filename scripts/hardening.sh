@@ -48,7 +48,7 @@ cmake --build build-fuzz -j"$jobs"
 cmake -S tests/fuzz -B build-fuzz-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDOVI_FUZZ_PLAIN=ON >/dev/null
 cmake --build build-fuzz-plain -j"$jobs"
-for target in reading_loop prev_reader round_trip exports; do
+for target in reading_loop prev_reader round_trip exports aliases compressed_sources; do
   inputs=(tests/fuzz/corpus/"$target" tests/fuzz/regressions/"$target")
   ./build-fuzz/dovi_fuzz_replay "$target" "${inputs[@]}"
   valgrind -q --error-exitcode=1 --suppressions=tests/fuzz/valgrind.supp ./build-fuzz-plain/dovi_fuzz_replay "$target" "${inputs[@]}"
@@ -56,7 +56,7 @@ done
 
 status=0
 passed=0
-for target in reading_loop prev_reader round_trip exports; do
+for target in reading_loop prev_reader round_trip exports aliases compressed_sources; do
   work=$root/build-fuzz/run/$target
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"

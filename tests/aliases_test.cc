@@ -2,9 +2,11 @@
 // line, and runs that equal the log with the IDs replaced or the messages
 // removed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,9 @@ TEST(Aliases, TheFileSaysWhichIdStaysAndWhichAreLeftOut) {
       "TARO0003=TARO0004\n"                 // a chain: 4 into 3 into 1
       "\"AB 12\" = AB12 \"AB#=\"\"x\"\r\n"  // quotes, blanks, #, =, a quote
       "exclude BOT BOT00002\n"
-      "ADMIN = ADMIN2 ADMIN\n"  // the staying ID among its own
-      "exclude ADMIN\n"         // excludes ADMIN2 too
-      "exclude = EXCL0001\n"    // an ID called exclude
-      "\"exclude\" = EXCL0002\n";
+      "ADMIN = ADMIN2 ADMIN\n"     // the staying ID among its own
+      "exclude ADMIN\n"            // excludes ADMIN2 too
+      "\"exclude\" = EXCL0002\n";  // an ID called exclude
   IdAliases a;
   std::string error;
   ASSERT_TRUE(a.Parse(file, "aliases.txt", &error)) << error;
@@ -47,7 +48,6 @@ TEST(Aliases, TheFileSaysWhichIdStaysAndWhichAreLeftOut) {
   EXPECT_EQ("excluded", Mapped(a, "BOT00002"));
   EXPECT_EQ("excluded", Mapped(a, "ADMIN   "));
   EXPECT_EQ("excluded", Mapped(a, "ADMIN2  "));
-  EXPECT_EQ("exclude ", Mapped(a, "EXCL0001"));
   EXPECT_EQ("exclude ", Mapped(a, "EXCL0002"));
   EXPECT_EQ("exclude ", Mapped(a, "exclude "));
   EXPECT_EQ("OTHER001", Mapped(a, "OTHER001"));
@@ -82,6 +82,10 @@ TEST(Aliases, AFaultNamesTheFileAndTheLine) {
       {"A = \"B\"C\n", "f.txt:1: a blank must follow the closing double quote"},
       {"A = B\"C\n", "f.txt:1: a double quote inside an ID: write the whole ID in double quotes"},
       {std::string("A = B\0C\n", 8), "f.txt:1: an ID holds a NUL byte"},
+      // Meant as "exclude X", it would book X under an ID named exclude.
+      {"A = B\nexclude = X\n",
+       "f.txt:2: 'exclude =': to exclude, leave out the '='; for an ID named exclude, write it "
+       "in double quotes"},
       {"A = X\n# two IDs\nB = X\n", "f.txt:3: 'X' is merged into 'A' already (f.txt:1)"},
       {"exclude X\nA = X\n",
        "f.txt:2: 'X' is excluded (f.txt:1); exclude the ID it is merged into instead"},
@@ -109,6 +113,184 @@ TEST(Aliases, AFaultNamesTheFileAndTheLine) {
   IdAliases missing;
   EXPECT_FALSE(missing.ReadFile("/nonexistent/aliases.txt", &error));
   EXPECT_EQ("/nonexistent/aliases.txt: the aliases file cannot be opened", error);
+}
+
+// A file that could give bytes without end, or more than a forum's rules
+// ever need, is refused before it is read whole; one at the limit is
+// read.
+TEST(Aliases, OnlyARegularFileOfAtMost16MiBIsRead) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::string atLimit =
+      dir.Write("limit.txt", "A = B\n" + std::string(IdAliases::kMaxFileBytes - 7, ' ') + "\n");
+  const std::string overLimit =
+      dir.Write("over.txt", std::string(IdAliases::kMaxFileBytes + 1, '\n'));
+  struct Case {
+    std::string path;
+    const char* message;  // null: read
+  };
+  const Case cases[] = {
+      {"/dev/zero", ": the aliases file is not a regular file"},
+      {dir.path(), ": the aliases file is not a regular file"},
+      {fifo, ": the aliases file is not a regular file"},
+      {overLimit, ": the aliases file is larger than 16 MiB"},
+      {atLimit, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    IdAliases a;
+    std::string error;
+    const bool read = a.ReadFile(c.path.c_str(), &error);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(read) << error;
+      ASSERT_TRUE(a.Finish(&error));
+      EXPECT_EQ("A       ", Mapped(a, "B       "));
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_EQ(c.path + c.message, error);
+  }
+}
+
+// The rules are read in the logs' encoding and compared once in CP932, so
+// an ID matches whatever encoding the file and the logs were saved in; a
+// byte-order mark is never part of the first ID.
+TEST(Aliases, AreReadInTheLogsEncoding) {
+  const std::string taro = "\xE3\x81\x9F\xE3\x82\x8D\xE3\x81\x86";    // たろう
+  const std::string hanako = "\xE3\x81\xAF\xE3\x81\xAA\xE3\x81\x93";  // はなこ
+  const std::string rules = "TARO0001 = " + taro + " " + hanako + "\nexclude ABC\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    LogEncoding encoding;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"UTF-8", LogEncoding::kUtf8, rules},
+      {"UTF-8 with a byte-order mark", LogEncoding::kUtf8, bom + rules},
+      {"EUC-JP", LogEncoding::kEucJp, ToEucJp(Sjis(rules))},
+      {"UTF-8 by auto", LogEncoding::kAuto, rules},
+      {"EUC-JP by auto", LogEncoding::kAuto, ToEucJp(Sjis(rules))},
+      {"CP932 by auto", LogEncoding::kAuto, Sjis(rules)},
+      {"CP932", LogEncoding::kCp932, Sjis(rules)},
+      // A byte-order mark says UTF-8 whatever the logs are in.
+      {"a byte-order mark with CP932 logs", LogEncoding::kCp932, bom + rules},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IdAliases a;
+    a.SetEncoding(c.encoding);
+    std::string error;
+    ASSERT_TRUE(a.Parse(c.file, "a.txt", &error)) << error;
+    ASSERT_TRUE(a.Finish(&error)) << error;
+    // The headers' IDs, as the logs read in CP932.
+    const std::string pad(2, ' ');
+    EXPECT_EQ("TARO0001", Mapped(a, Sjis("たろう") + pad));
+    EXPECT_EQ("TARO0001", Mapped(a, Sjis("はなこ") + pad));
+    EXPECT_EQ("excluded", Mapped(a, "ABC     "));
+  }
+  // Taken as they are, the UTF-8 bytes of たろ are no ID of the CP932 logs.
+  IdAliases asIs;
+  std::string error;
+  ASSERT_TRUE(asIs.Parse("TARO0001 = " + taro.substr(0, 6) + "\n", "a.txt", &error)) << error;
+  ASSERT_TRUE(asIs.Finish(&error));
+  EXPECT_EQ(Sjis("たろ    "), Mapped(asIs, Sjis("たろ    ")));
+  // A mark alone before an ASCII rule, with CP932 logs: the first ID is
+  // TARO0001, not eleven bytes.
+  IdAliases marked;
+  ASSERT_TRUE(marked.Parse(bom + "TARO0001 = TARO0002\r\n", "m.txt", &error)) << error;
+  ASSERT_TRUE(marked.Finish(&error));
+  EXPECT_EQ("TARO0001", Mapped(marked, "TARO0002"));
+
+  // The command line's IDs: in UTF-8 or EUC-JP as the logs say; by auto,
+  // UTF-8 where they are valid UTF-8 with multi-byte text, else as given.
+  struct Arg {
+    LogEncoding encoding;
+    std::string id;
+    std::string excludes;  // the header ID it excludes, CP932
+  };
+  const Arg args[] = {
+      {LogEncoding::kUtf8, hanako, Sjis("はなこ  ")},
+      {LogEncoding::kAuto, hanako, Sjis("はなこ  ")},
+      {LogEncoding::kEucJp, ToEucJp(Sjis("はなこ")), Sjis("はなこ  ")},
+      {LogEncoding::kAuto, Sjis("はなこ"), Sjis("はなこ  ")},
+      {LogEncoding::kCp932, Sjis("はなこ"), Sjis("はなこ  ")},
+  };
+  for (const Arg& arg : args) {
+    SCOPED_TRACE(LogEncodingName(arg.encoding));
+    IdAliases a;
+    a.SetEncoding(arg.encoding);
+    ASSERT_TRUE(a.Exclude(arg.id, &error)) << error;
+    ASSERT_TRUE(a.Finish(&error));
+    EXPECT_EQ("excluded", Mapped(a, arg.excludes));
+  }
+  // Faults show the ID as written, and its length counts in CP932.
+  IdAliases longer;
+  longer.SetEncoding(LogEncoding::kUtf8);
+  EXPECT_FALSE(longer.Parse("A = " + taro + hanako + "\n", "u.txt", &error));
+  EXPECT_EQ("u.txt:1: the ID '" + taro + hanako + "' is longer than 8 bytes", error);
+  IdAliases twice;
+  twice.SetEncoding(LogEncoding::kUtf8);
+  EXPECT_FALSE(twice.Parse("A = " + taro + "\nB = " + taro + "\n", "u.txt", &error));
+  EXPECT_EQ("u.txt:2: '" + taro + "' is merged into 'A' already (u.txt:1)", error);
+  IdAliases cp932;
+  EXPECT_FALSE(cp932.Exclude(taro, &error));
+  EXPECT_EQ("--exclude: the ID '" + taro + "' is longer than 8 bytes", error);
+}
+
+// After a run, the rules whose IDs no header had: a merged ID, and an
+// excluded one that no header had, itself or merged into it. The staying
+// ID of a merge need not occur.
+TEST(Aliases, TellTheRulesThatMatchedNothing) {
+  const std::string file =
+      "NEW00001 = OLD00001 TYPO0001   # NEW00001 itself never writes\n"
+      "exclude BOT00001 GONE0001\n"
+      "exclude NEW00001\n"  // met through OLD00001
+      "STAY0001 = MERGED01\n"
+      "exclude STAY0001\n"  // neither it nor MERGED01 met
+      "ALSO0001 = ALSO0002 ALSO0002\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> headers;
+    std::vector<std::string> unmatched;  // "WHERE ID"
+  };
+  const Case cases[] = {
+      {"no header",
+       {},
+       {"r.txt:1 OLD00001", "r.txt:1 TYPO0001", "r.txt:2 BOT00001", "r.txt:2 GONE0001",
+        "r.txt:3 NEW00001", "r.txt:4 MERGED01", "r.txt:5 STAY0001", "r.txt:6 ALSO0002",
+        "--exclude X", "--exclude MAYBE"}},
+      {"some met",
+       {"OLD00001", "BOT00001", "OTHER001", "X       ", "ALSO0001"},
+       {"r.txt:1 TYPO0001", "r.txt:2 GONE0001", "r.txt:4 MERGED01", "r.txt:5 STAY0001",
+        "r.txt:6 ALSO0002", "--exclude MAYBE"}},
+      {"all met",
+       {"OLD00001", "TYPO0001", "BOT00001", "GONE0001", "MERGED01", "ALSO0002", "X       ",
+        "MAYBE   "},
+       {}},
+      {"a staying ID met, not its merged one",
+       {"STAY0001", "NEW00001"},
+       {"r.txt:1 OLD00001", "r.txt:1 TYPO0001", "r.txt:2 BOT00001", "r.txt:2 GONE0001",
+        "r.txt:4 MERGED01", "r.txt:6 ALSO0002", "--exclude X", "--exclude MAYBE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IdAliases a;
+    std::string error;
+    ASSERT_TRUE(a.Parse(file, "r.txt", &error)) << error;
+    ASSERT_TRUE(a.Exclude("X", &error));
+    ASSERT_TRUE(a.Exclude("MAYBE", &error));
+    ASSERT_TRUE(a.Finish(&error)) << error;
+    for (const std::string& h : c.headers) {
+      std::string id = h;
+      id.resize(8, ' ');
+      a.Map(id.c_str());
+    }
+    std::vector<std::string> got;
+    for (const IdAliases::Unmatched& u : a.UnmatchedRules()) got.push_back(u.where + " " + u.id);
+    EXPECT_EQ(c.unmatched, got);
+  }
 }
 
 struct Outcome {
@@ -163,6 +345,33 @@ TEST(Aliases, ARunEqualsTheLogWithTheIdsReplacedAndTheExcludedMessagesRemoved) {
       {"U1000777", "AB 12   "}, {"U1000001", "U1001100"}, {"U1000002", "U1001100"}};
   const std::vector<std::string> excluded = {"BOT00001", "BOT00002", "U1000003",
                                              "ADMIN   ", "ADMIN2  ", "U1000004"};
+  // The IDs each rule acts on, in order, and the IDs whose headers match
+  // it: an exclusion of ADMIN is matched by ADMIN2, merged into it.
+  struct Rule {
+    std::string where;
+    std::string id;
+    std::vector<std::string> matchedBy;
+  };
+  const std::vector<Rule> rules = {
+      {"aliases.txt:2", "TARO0002", {"TARO0002"}},
+      {"aliases.txt:2", "TARO0003", {"TARO0003"}},
+      {"aliases.txt:3", "TARO0004", {"TARO0004"}},
+      {"aliases.txt:4", "ABC", {"ABC     "}},
+      {"aliases.txt:4", "X Y Z 12", {"X Y Z 12"}},
+      {"aliases.txt:4", "U1000005", {"U1000005"}},
+      {"aliases.txt:4", "U1000777", {"U1000777"}},
+      {"aliases.txt:5", "U1000001", {"U1000001"}},
+      {"aliases.txt:5", "U1000002", {"U1000002"}},
+      {"aliases.txt:6", "BOT00001", {"BOT00001"}},
+      {"aliases.txt:6", "BOT00002", {"BOT00002"}},
+      {"aliases.txt:6", "U1000003", {"U1000003"}},
+      {"aliases.txt:7", "ADMIN2", {"ADMIN2  "}},
+      {"aliases.txt:8", "ADMIN", {"ADMIN   ", "ADMIN2  "}},
+      {"--exclude", "U1000004", {"U1000004"}},
+  };
+  // The IDs of every log read with the aliases so far: the rules note
+  // what they met over all the runs.
+  std::set<std::string> inLogs;
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Many more IDs than the table holds, so that parts stop and are read
@@ -208,6 +417,21 @@ TEST(Aliases, ARunEqualsTheLogWithTheIdsReplacedAndTheExcludedMessagesRemoved) {
     EXPECT_EQ(got.engine->m_excludedMessages, got.engine->m_summary.messagesExcluded);
     EXPECT_FALSE(want.engine->m_summary.aliasesGiven);
     EXPECT_EQ(want.engine->m_summary.messagesDropped, got.engine->m_summary.messagesDropped);
+    // The rules that no header matched, though the headers were mapped in
+    // parts on several threads; most rounds miss a few of the rare IDs.
+    for (const LogMessage& m : messages) inLogs.insert(m.id);
+    std::vector<std::string> expected, unmatched;
+    for (const Rule& r : rules) {
+      bool met = false;
+      for (const std::string& id : r.matchedBy) met = met || inLogs.count(id) > 0;
+      if (!met) expected.push_back(r.where + " " + r.id);
+    }
+    for (const IdAliases::Unmatched& u : aliases.UnmatchedRules())
+      unmatched.push_back(u.where + " " + u.id);
+    EXPECT_EQ(expected, unmatched);
+    if (round == 0) {
+      EXPECT_FALSE(expected.empty());
+    }
   }
 }
 

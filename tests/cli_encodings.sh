@@ -18,7 +18,7 @@ iconv -f CP932 -t EUC-JP samples/forum.log > "$T/forum-euc.log"
 # The same report but for the version line's path; one line on standard
 # error, as no character needed a mark.
 for c in "utf-8 forum-utf8" "auto forum-utf8" "utf-8 forum-bom" "auto forum-bom" \
-         "euc-jp forum-euc" "auto samples/forum.log" "cp932 samples/forum.log"; do
+         "euc-jp forum-euc" "auto forum-euc" "auto samples/forum.log" "cp932 samples/forum.log"; do
   set -- $c
   log=$2
   case $log in samples/*) ;; *) log=$T/$log.log ;; esac
@@ -26,6 +26,35 @@ for c in "utf-8 forum-utf8" "auto forum-utf8" "utf-8 forum-bom" "auto forum-bom"
   cmp -s <(tail -n +2 "$T/r") <(tail -n +2 "$report"); check "--encoding $c: the sample's report" $? 0
   [ "$(wc -l < "$T/err")" = 1 ]; check "--encoding $c: one line on standard error" $? 0
 done
+
+# A log read as CP932 that looks like UTF-8 or EUC-JP: the report of its
+# bytes as they are, and a warning that names it; --strict fails on it.
+gzip -c "$T/forum-euc.log" > "$T/forum-euc.log.gz"
+for c in "forum-utf8.log UTF-8" "forum-bom.log UTF-8" "forum-euc.log EUC-JP" "forum-euc.log.gz EUC-JP"; do
+  set -- $c
+  "$CLI" "$T/$1" "$T/r" 2> "$T/err"; check "$1 read as cp932" $? 0
+  [ "$(cat "$T/err")" = "解析が終了しました
+dovi-cli: warning: '$T/$1' looks like $2; try --encoding auto" ]; check "$1 read as cp932: the warning" $? 0
+  "$CLI" --strict --encoding=cp932 "$T/$1" "$T/r" 2> /dev/null; check "$1 read as cp932, strict" $? 3
+done
+"$CLI" - "$T/r" < "$T/forum-utf8.log" 2> "$T/err"; check "UTF-8 on standard input read as cp932" $? 0
+grep -qxF "dovi-cli: warning: '-' looks like UTF-8; try --encoding auto" "$T/err"; check "standard input named in the warning" $? 0
+# Each log of several on its own; a CP932 log gives no warning.
+"$CLI" samples/forum.log "$T/forum-euc.log" samples/forum.log "$T/forum-utf8.log" "$T/r" 2> "$T/err"
+check "four logs read as cp932" $? 0
+[ "$(grep -c warning "$T/err")" = 2 ]; check "a warning for each log that looks like another encoding" $? 0
+[ "$(sed -n 2p "$T/err")" = "dovi-cli: warning: '$T/forum-euc.log' looks like EUC-JP; try --encoding auto" ]
+check "the warnings in the order of the logs" $? 0
+
+# The summary names the encoding each log was read in where --encoding
+# was given; a run as CP932 keeps the figures it had.
+"$CLI" --summary --encoding auto samples/forum.log "$T/forum-euc.log.gz" "$T/forum-utf8.log" "$T/r" 2> "$T/err"
+check "summary of three encodings" $? 0
+grep -qx "encoding: cp932 euc-jp utf-8" "$T/err"; check "the encoding of each log" $? 0
+"$CLI" --summary samples/forum.log "$T/r" 2> "$T/err"; check "summary as cp932" $? 0
+! grep -q "^encoding:" "$T/err"; check "no encoding figure for a run as cp932" $? 0
+"$CLI" --encoding auto "$T/forum-euc.log" "$T/forum-utf8.log" "$T/r.json" 2> /dev/null; check "json by auto" $? 0
+grep -qF '"encoding": ["euc-jp", "utf-8"]' "$T/r.json"; check "the encodings in the JSON summary" $? 0
 
 # Marks: counted on standard error after the run's message, with the
 # first one's byte offset in the log.

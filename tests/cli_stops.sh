@@ -60,7 +60,7 @@ stop "a missing aliases file" 2 \
   "dovi-cli: gone.txt: the aliases file cannot be opened\ndovi-cli: 'gone.txt': No such file or directory\n" \
   --aliases gone.txt log out.txt
 stop "a folder as the aliases file" 2 \
-  "dovi-cli: folder: the aliases file cannot be read\ndovi-cli: 'folder': Is a directory\n" \
+  "dovi-cli: folder: the aliases file is not a regular file\n" \
   --aliases folder log out.txt
 
 # A file-size limit cuts a message written to a file: through a pipe.

@@ -207,7 +207,7 @@ TEST(EncodedLogs, MarkAndCountWhatCp932CannotHold) {
   EXPECT_EQ(utf8.size() - 2, r.engine->LogReplacements().first);
 }
 
-TEST(EncodedLogs, AutoTellsTheFourKindsApart) {
+TEST(EncodedLogs, AutoTellsTheEncodingsApart) {
   TempDir dir;
   const std::string cp932 = NumberedHeader(1, "ABC00001", Sjis("たぬき")) + Sjis("日本語の本文\n") +
                             HpHeader("DEF00002", Sjis("題名／きつね")) + "x\n";
@@ -225,6 +225,7 @@ TEST(EncodedLogs, AutoTellsTheFourKindsApart) {
       {"a UTF-8 log with a byte-order mark", "\xEF\xBB\xBF" + ToUtf8(cp932), LogEncoding::kUtf8,
        cp932},
       {"an ASCII log", ascii, LogEncoding::kCp932, ascii},
+      {"an EUC-JP log", ToEucJp(cp932), LogEncoding::kEucJp, cp932},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,6 +235,11 @@ TEST(EncodedLogs, AutoTellsTheFourKindsApart) {
     ASSERT_EQ(1, r.result);
     EXPECT_EQ(c.readAs, r.engine->LogReadAs());
     EXPECT_EQ(RunLog(dir, c.same, How{}).lines, r.lines);
+    EXPECT_EQ(LogEncoding::kCp932, r.engine->LogLooksLike(0));
+    // Read as CP932, as asked, the log says what it looks like.
+    const RunResult asked = RunLog(dir, c.log, How{});
+    EXPECT_EQ(LogEncoding::kCp932, asked.engine->LogReadAs(0));
+    EXPECT_EQ(c.readAs, asked.engine->LogLooksLike(0));
   }
   // What is past the first MiB does not change the choice: an invalid
   // byte there is marked.
@@ -251,31 +257,44 @@ TEST(EncodedLogs, AutoReadsAPipe) {
   TempDir dir;
   const std::string cp932 = ReadFileBytes(std::string(DOVI_SOURCE_DIR) + "/samples/forum.log");
   const RunResult original = RunLog(dir, cp932, How{});
-  for (bool utf8 : {true, false}) {
-    SCOPED_TRACE(utf8 ? "UTF-8" : "CP932");
-    const std::string log = utf8 ? ToUtf8(cp932) : cp932;
-    const std::string fifo = dir.File(utf8 ? "pipe8" : "pipe");
-    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    std::thread writer([&] {
-      int fd = open(fifo.c_str(), O_WRONLY);
-      ASSERT_GE(fd, 0);
-      // In small writes, so that the reading meets the pipe's end often.
-      for (size_t at = 0; at < log.size(); at += 1000) {
-        ssize_t n = write(fd, log.data() + at, std::min<size_t>(1000, log.size() - at));
-        ASSERT_GT(n, 0);
+  for (LogEncoding saved : {LogEncoding::kUtf8, LogEncoding::kCp932, LogEncoding::kEucJp}) {
+    const std::string log = saved == LogEncoding::kUtf8    ? ToUtf8(cp932)
+                            : saved == LogEncoding::kEucJp ? ToEucJp(cp932)
+                                                           : cp932;
+    // Read by auto, and as CP932 as asked, which looks at the start the
+    // same way and reads the bytes as they are.
+    for (LogEncoding asked : {LogEncoding::kAuto, LogEncoding::kCp932}) {
+      SCOPED_TRACE(std::string(LogEncodingName(saved)) + " read as " + LogEncodingName(asked));
+      const std::string fifo =
+          dir.File(std::string("pipe-") + LogEncodingName(saved) + LogEncodingName(asked));
+      ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+      std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        // In small writes, so that the reading meets the pipe's end often.
+        for (size_t at = 0; at < log.size(); at += 1000) {
+          ssize_t n = write(fd, log.data() + at, std::min<size_t>(1000, log.size() - at));
+          ASSERT_GT(n, 0);
+        }
+        close(fd);
+      });
+      auto engine = MakeEngine();
+      engine->SetLogEncoding(asked);
+      const std::string out = dir.File("pipe-report");
+      EXPECT_EQ(1, engine->Run(fifo.c_str(), out.c_str(), nullptr));
+      writer.join();
+      std::vector<std::string> lines = ReportLines(ReadFileBytes(out));
+      ASSERT_FALSE(lines.empty());
+      lines.erase(lines.begin());
+      if (asked == LogEncoding::kAuto) {
+        EXPECT_EQ(saved, engine->LogReadAs());
+        EXPECT_EQ(original.lines, lines);
+      } else {
+        EXPECT_EQ(LogEncoding::kCp932, engine->LogReadAs());
+        EXPECT_EQ(saved, engine->LogLooksLike(0));
+        EXPECT_EQ(RunLog(dir, log, How{}).lines, lines);
       }
-      close(fd);
-    });
-    auto engine = MakeEngine();
-    engine->SetLogEncoding(LogEncoding::kAuto);
-    const std::string out = dir.File("pipe-report");
-    EXPECT_EQ(1, engine->Run(fifo.c_str(), out.c_str(), nullptr));
-    writer.join();
-    EXPECT_EQ(utf8 ? LogEncoding::kUtf8 : LogEncoding::kCp932, engine->LogReadAs());
-    std::vector<std::string> lines = ReportLines(ReadFileBytes(out));
-    ASSERT_FALSE(lines.empty());
-    lines.erase(lines.begin());
-    EXPECT_EQ(original.lines, lines);
+    }
   }
 }
 

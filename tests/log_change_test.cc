@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/compression_fixture.h"
 #include "tests/engine_fixture.h"
 #include "tests/io_faults.h"
 
@@ -220,6 +221,57 @@ TEST(LogChangedWhileRead, AnyOfSeveralLogsStopsTheRun) {
     EXPECT_EQ("the file changed while it was read", o.reason);
     EXPECT_FALSE(d.Exists("report.txt"));
     d.Write("day1.log", v1);
+    EXPECT_EQ(1, run().result);
+  }
+}
+
+// A compressed log is checked as a plain one is: its file's size and time
+// when it was opened and once it is read to its end. Rewritten with the
+// same bytes, which decompress as before, or grown by a member, which
+// decompresses too, only that check tells.
+TEST(LogChangedWhileRead, ACompressedLogStopsTheRun) {
+  const std::string v1 = LargeLog();
+  const std::string gz = Gzip(v1);
+  const std::string xz = Xz(v1);
+  const struct timespec saved[2] = {{1000000000, 0}, {1000000000, 0}};
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    std::string rewrite;  // written over the file at the second read
+  };
+  const Case cases[] = {
+      {"gzip rewritten with the same bytes", "forum.log.gz", gz, gz},
+      {"gzip grown by a member", "forum.log.gz", gz, gz + Gzip("more\n")},
+      {"xz rewritten with the same bytes", "forum.log.xz", xz, xz},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    const std::string log = d.Write(c.file, c.bytes);
+    ASSERT_EQ(0, utimensat(AT_FDCWD, log.c_str(), saved, 0));
+    const char* logs[] = {log.c_str()};
+    auto run = [&]() {
+      RecordingDisplay display;
+      auto engine = MakeEngine(&display);
+      int result = engine->RunLogs(logs, 1, d.File("report.txt").c_str(), nullptr);
+      const RunFailure& f = engine->Failure();
+      return Outcome{result, display.messages.empty() ? "" : display.messages.back().text,
+                     f.Named() ? f.path : "", f.error, f.reason != nullptr ? f.reason : ""};
+    };
+    Outcome o;
+    {
+      IoFaultScope faults(
+          std::vector<IoFault>{{IoCall::kRead, 2, [&](int) { Overwrite(log, c.rewrite, false); }}});
+      o = run();
+    }
+    EXPECT_EQ(0, o.result);
+    EXPECT_EQ(kInputReadFailed, o.message);
+    EXPECT_EQ(log, o.failedPath);
+    EXPECT_EQ("the file changed while it was read", o.reason);
+    EXPECT_FALSE(d.Exists("report.txt"));
+    // The same file, left alone, is reported.
+    d.Write(c.file, c.bytes);
     EXPECT_EQ(1, run().result);
   }
 }

@@ -4,6 +4,7 @@
 // told from content.
 #include "engine/inputs/log_decoder.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -807,6 +808,126 @@ TEST(EncodingRules, AutoTakesUtf8ByItsStart) {
     check.Finish(c.textEnds);
     EXPECT_EQ(c.utf8, check.ReadAsUtf8());
   }
+}
+
+// The names in the folder `path`, but "." and "..", sorted.
+std::vector<std::string> Entries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// EUC-JP: valid throughout, and enough hiragana among the characters that
+// half-width katakana or stray kanji of a CP932 text, read in pairs, are
+// not taken for it.
+TEST(EncodingRules, AutoTakesEucJpByItsStart) {
+  struct Case {
+    const char* name;
+    std::string start;
+    bool textEnds;
+    LogEncoding shown;
+  };
+  const LogEncoding kEuc = LogEncoding::kEucJp, kSjis = LogEncoding::kCp932;
+  // たぬきの in EUC-JP: four hiragana; 漢字 two kanji.
+  const std::string kana = "\xA4\xBF\xA4\xCC\xA4\xAD\xA4\xCE";
+  const std::string kanji = "\xB4\xC1\xBB\xFA";
+  std::string manyKanji;
+  for (int i = 0; i < 15; ++i) manyKanji += kanji;  // 30 characters
+  // Runs of even length, so valid EUC-JP; "､ｿ" reads as one hiragana.
+  const std::string kHalfWidth = Sjis("ｶﾀｶﾅ ﾃｽﾄﾃﾞｽ ･ﾟ･ﾟ ｶﾞﾝﾊﾞﾚ ﾊｲ､ｿｳﾃﾞｽ\n");
+  EucJpCheck halfWidth;
+  halfWidth.Feed(kHalfWidth.data(), kHalfWidth.size());
+  halfWidth.Finish(true);
+  ASSERT_TRUE(halfWidth.valid());
+  ASSERT_EQ(1, halfWidth.hiragana());
+  const Case cases[] = {
+      {"empty", "", true, kSjis},
+      {"ASCII only", "00001/00002 ABC\r\nbody\r\n", true, kSjis},
+      {"four hiragana", "body " + kana + "\n", true, kEuc},
+      {"three hiragana", "body " + kana.substr(0, 6) + kanji + "\n", true, kSjis},
+      {"one in eight hiragana", kana + manyKanji.substr(0, 56), true, kEuc},
+      {"fewer than one in eight", kana + manyKanji.substr(0, 60), true, kSjis},
+      {"half-width katakana and JIS X 0212", kana + "\x8E\xB1\x8F\xB0\xA1", true, kEuc},
+      {"the last hiragana, A4 F3", std::string(4, ' ') + "\xA4\xF3\xA4\xF3\xA4\xF3\xA4\xF3", true,
+       kEuc},
+      {"past the hiragana, A4 F4", "\xA4\xF4\xA4\xF4\xA4\xF4\xA4\xF4", true, kSjis},
+      {"a CP932 hiragana after it", kana + Sjis("あ"), true, kSjis},
+      {"half-width katakana whose second byte is past DF", kana + "\x8E\xE0", true, kSjis},
+      {"a byte FF", kana + "\xFF", true, kSjis},
+      {"a byte A0", kana + "\xA0\xA1", true, kSjis},
+      {"a character cut where the look ends", kana + "\xB4", false, kEuc},
+      {"a character cut where the log ends", kana + "\xB4", true, kSjis},
+      {"JIS X 0212 cut where the look ends", kana + "\x8F\xB0", false, kEuc},
+      {"UTF-8 first", "\xEF\xBB\xBF" + kana, true, LogEncoding::kUtf8},
+      // CP932 text that is valid EUC-JP: half-width katakana in pairs,
+      // which read as katakana and kanji rows.
+      {"CP932 half-width katakana", kHalfWidth, true, kSjis},
+      {"CP932 Japanese", Sjis("たぬきの本文です"), true, kSjis},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.shown, StartEncoding(c.start.data(), c.start.size(), c.textEnds));
+    // The same text fed in pieces of one byte, and cut into two anywhere.
+    StartLook bytes;
+    for (char b : c.start) bytes.Feed(&b, 1);
+    bytes.Finish(c.textEnds);
+    EXPECT_EQ(c.shown, bytes.Shown());
+    for (size_t cut = 1; cut < c.start.size(); ++cut) {
+      StartLook two;
+      two.Feed(c.start.data(), cut);
+      two.Feed(c.start.data() + cut, c.start.size() - cut);
+      two.Finish(c.textEnds);
+      EXPECT_EQ(c.shown, two.Shown()) << "cut at " << cut;
+    }
+  }
+}
+
+// The rule on real text: the sample forum in each encoding, and every
+// CP932 log of the tests' golden cases and fuzz seeds, none of which may
+// be taken for EUC-JP.
+TEST(EncodingRules, RealLogsAreToldApart) {
+  const std::string sample = ReadFileBytes(std::string(DOVI_SOURCE_DIR) + "/samples/forum.log");
+  ASSERT_FALSE(sample.empty());
+  const std::string euc = ToEucJp(sample);
+  const std::string utf8 = ToUtf8(sample);
+  EXPECT_EQ(LogEncoding::kCp932, StartEncoding(sample.data(), sample.size(), true));
+  EXPECT_EQ(LogEncoding::kEucJp, StartEncoding(euc.data(), euc.size(), true));
+  EXPECT_EQ(LogEncoding::kUtf8, StartEncoding(utf8.data(), utf8.size(), true));
+  // The golden cases' logs, and the fuzz seeds after their two settings
+  // bytes, but for those saved in UTF-8 and EUC-JP.
+  std::vector<std::string> logs;
+  const std::string golden = std::string(DOVI_SOURCE_DIR) + "/tests/golden";
+  for (const std::string& name : Entries(golden)) {
+    const std::string log = ReadFileBytes(golden + "/" + name + "/log");
+    if (!log.empty()) logs.push_back(log);
+  }
+  const std::string seeds = std::string(DOVI_SOURCE_DIR) + "/tests/fuzz/corpus/reading_loop";
+  for (const std::string& name : Entries(seeds)) {
+    if (name == "utf8" || name == "euc-jp") continue;
+    const std::string seed = ReadFileBytes(seeds + "/" + name);
+    if (seed.size() > 2) logs.push_back(seed.substr(2));
+  }
+  ASSERT_GT(logs.size(), 30u);
+  int japanese = 0;
+  for (const std::string& log : logs) {
+    const std::string start = log.substr(0, std::min(log.find('\x1A'), kDetectBytes));
+    EXPECT_EQ(LogEncoding::kCp932, StartEncoding(start.data(), start.size(), true)) << log;
+    for (unsigned char b : start) {
+      if (b >= 0x80) {
+        ++japanese;
+        break;
+      }
+    }
+  }
+  // Most hold text beyond ASCII, which the rule had to reject.
+  EXPECT_GT(japanese, 20);
 }
 
 // The rule of `auto` by code points, as the Unicode standard defines

@@ -3,10 +3,8 @@
 // its own encoding.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <random>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "engine/inputs/log_sources.h"
+#include "tests/compression_fixture.h"
 #include "tests/engine_fixture.h"
 #include "tests/reference_model.h"
 
@@ -238,31 +237,6 @@ TEST(SeveralLogs, ALogThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(Z_OK, deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY));
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-std::string Xz(const std::string& data) {
-  std::string out(lzma_stream_buffer_bound(data.size()), '\0');
-  size_t written = 0;
-  EXPECT_EQ(LZMA_OK,
-            lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr,
-                                    reinterpret_cast<const uint8_t*>(data.data()), data.size(),
-                                    reinterpret_cast<uint8_t*>(&out[0]), &written, out.size()));
-  out.resize(written);
-  return out;
-}
-
 TEST(CompressedLogs, ReadAsThePlainLog) {
   std::mt19937 rng(9);
   std::vector<std::string> ids = {"AAA00001", "BBB00002", "CCC00003", "DDD00004"};
@@ -278,6 +252,9 @@ TEST(CompressedLogs, ReadAsThePlainLog) {
   const Case cases[] = {
       {"gzip", "forum.log.gz", Gzip(log)},
       {"xz", "forum.log.xz", Xz(log)},
+      // The suffix in any letter case.
+      {"gzip in capitals", "DAY01.LOG.GZ", Gzip(log)},
+      {"xz in mixed case", "day01.Log.Xz", Xz(log)},
       // Members one after another, as cat a.gz b.gz makes them.
       {"gzip of two members", "two.gz", Gzip(log.substr(0, 1000)) + Gzip(log.substr(1000))},
       {"xz of two streams", "two.xz", Xz(log.substr(0, 777)) + Xz(log.substr(777))},
@@ -351,6 +328,106 @@ TEST(CompressedLogs, ADamagedOrCutOffLogStopsTheRunAndWritesNothing) {
       EXPECT_FALSE(dir.Exists("report.txt"));
     }
   }
+}
+
+// A 1A ends the text, not the compressed data: what comes after it counts
+// nothing, and yet damage there stops the run as damage before it does.
+TEST(CompressedLogs, AreReadToTheirEndAfterA1A) {
+  std::mt19937 rng(12);
+  const std::vector<std::string> ids = {"AAA00001", "BBB00002"};
+  const std::string text = LogText(RandomMessages(rng, 400, ids));
+  // Enough after the 1A that the reading of the text stops long before
+  // the compressed data's end.
+  const std::string after = LogText(RandomMessages(rng, 6000, {"ZZZ00009"}));
+  const std::string log = text + "\x1A" + after;
+  const std::string gz = Gzip(log);
+  const std::string xz = Xz(log);
+  std::string badCheck = gz;
+  badCheck[badCheck.size() - 6] = static_cast<char>(badCheck[badCheck.size() - 6] ^ 1);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    bool read;
+  };
+  const Case cases[] = {
+      {"gzip whole", "a.log.gz", gz, true},
+      {"xz whole", "a.log.xz", xz, true},
+      {"gzip cut off", "a.log.gz", gz.substr(0, gz.size() - 10), false},
+      {"gzip with a wrong check sum", "a.log.gz", badCheck, false},
+      {"gzip with junk after its member", "a.log.gz", gz + "junk", false},
+      {"xz cut off", "a.log.xz", xz.substr(0, xz.size() - 10), false},
+  };
+  TempDir plain;
+  const Outcome want = RunOne(plain, text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.Write(c.file, c.bytes);
+    for (int threads : {1, 3}) {
+      const Outcome o = RunLogs(dir, {path}, threads);
+      if (c.read) {
+        ExpectSameReport(want, o);
+        continue;
+      }
+      EXPECT_EQ(0, o.result);
+      ASSERT_EQ(1u, o.messages.size());
+      EXPECT_EQ(kReadFailed, o.messages[0].text);
+      EXPECT_FALSE(dir.Exists("report.txt"));
+    }
+  }
+}
+
+// An xz stream's declared dictionary sets what its decoder takes: one
+// that xz -9 writes (64 MiB) is read, a larger one stops the run with the
+// reason, whatever little data it holds.
+TEST(CompressedLogs, AnXzStreamThatNeedsTooMuchMemoryStopsTheRun) {
+  std::mt19937 rng(13);
+  const std::string text = LogText(RandomMessages(rng, 300, {"AAA00001", "BBB00002"}));
+  const std::string xz = Xz(text);
+  struct Case {
+    const char* name;
+    uint32_t dictionary;
+    bool read;
+  };
+  const Case cases[] = {
+      {"64 MiB, as xz -9 writes", 64u << 20, true},
+      {"96 MiB", 96u << 20, false},
+      {"3 GiB", 3u << 30, false},
+  };
+  TempDir dir;
+  const Outcome want = RunOne(dir, text);
+  const std::string first = dir.Write("first.log", NumberedHeader(1, "ZZZ00009", "z") + "x\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = XzDeclaringDictionary(xz, c.dictionary);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_NE(xz, bytes);
+    const std::string path = dir.Write("big.log.xz", bytes);
+    const Outcome alone = RunLogs(dir, {path}, 1);
+    const Outcome second = RunLogs(dir, {first, path}, 2);
+    if (c.read) {
+      ExpectSameReport(want, alone);
+      EXPECT_FALSE(alone.engine->Failure().Named());
+      continue;
+    }
+    for (const Outcome* o : {&alone, &second}) {
+      EXPECT_EQ(0, o->result);
+      ASSERT_EQ(1u, o->messages.size());
+      EXPECT_EQ(kReadFailed, o->messages[0].text);
+      // The failure names the log that needs the memory, and why.
+      const RunFailure& failure = o->engine->Failure();
+      EXPECT_EQ(path, failure.path);
+      EXPECT_EQ(0, failure.error);
+      EXPECT_STREQ(XzSource::kTooMuchMemory, failure.reason);
+    }
+  }
+  // Damage is no want of memory: the reason says the data is damaged.
+  const std::string path = dir.Write("cut.log.xz", xz.substr(0, xz.size() - 10));
+  const Outcome cut = RunLogs(dir, {path}, 1);
+  EXPECT_EQ(0, cut.result);
+  ASSERT_NE(nullptr, cut.engine->Failure().reason);
+  EXPECT_STRNE(XzSource::kTooMuchMemory, cut.engine->Failure().reason);
 }
 
 TEST(CompressedLogs, ADecompressorReadsFromAnyByteSource) {
@@ -481,9 +558,12 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
       {"mixed by auto, CP932 first", LogEncoding::kAuto, {kCp932, kUtf8Bom, kUtf8}, false, -1},
       {"UTF-8 gzipped", LogEncoding::kUtf8, {kUtf8}, true, -1},
       {"mixed gzipped by auto", LogEncoding::kAuto, {kUtf8Bom, kCp932, kUtf8}, true, -1},
+      {"mixed with EUC-JP by auto", LogEncoding::kAuto, {kEucJp, kUtf8, kCp932, kEucJp}, false, -1},
+      {"EUC-JP gzipped by auto", LogEncoding::kAuto, {kEucJp}, true, -1},
       {"EUC-JP gzipped", LogEncoding::kEucJp, {kEucJp}, true, -1},
       {"UTF-8 by auto, the large day from standard input", LogEncoding::kAuto, {kUtf8}, false, 0},
       {"mixed by auto, a day from standard input", LogEncoding::kAuto, {kUtf8, kCp932}, false, 4},
+      {"EUC-JP by auto, a day from standard input", LogEncoding::kAuto, {kEucJp}, false, 0},
   };
   const Reading readings[] = {{1}, {3}, {3, LogEncoding::kCp932, 20}};
   for (const Reading& base : readings) {
@@ -501,11 +581,24 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
         if (form == kUtf8 || form == kUtf8Bom) bytes = afterEnd(days[i], ToUtf8(days[i]));
         if (form == kUtf8Bom) bytes = kBom + bytes;
         if (form == kEucJp) bytes = afterEnd(days[i], ToEucJp(days[i]));
-        // auto reads a log without multi-byte text before its 1A as CP932.
+        // auto reads a log without multi-byte text before its 1A as CP932,
+        // and EUC-JP only with some hiragana (the days' words hold enough
+        // of them for the share, but the ASCII day has a subject line of
+        // kanji and katakana alone).
         bool multiByte = false;
         for (unsigned char b : bytes.substr(0, bytes.find('\x1A'))) multiByte |= b >= 0x80;
+        const std::string before = days[i].substr(0, days[i].find('\x1A'));
+        int hiragana = 0;
+        for (size_t k = 0; k + 1 < before.size(); ++k) {
+          const unsigned char b = static_cast<unsigned char>(before[k]);
+          if ((b >= 0x81 && b <= 0x9F) || b >= 0xE0) {
+            hiragana += b == 0x82 && static_cast<unsigned char>(before[k + 1]) >= 0x9F;
+            ++k;
+          }
+        }
         readAs.push_back(c.encoding != LogEncoding::kAuto                   ? c.encoding
                          : form == kUtf8Bom || (form == kUtf8 && multiByte) ? LogEncoding::kUtf8
+                         : form == kEucJp && hiragana >= 4                  ? LogEncoding::kEucJp
                                                                             : LogEncoding::kCp932);
         const std::string name = "day" + std::to_string(i) + ".log";
         if (c.gzip) {
@@ -548,7 +641,8 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
   for (int i = 0; i < 20; ++i)
     ascii += NumberedHeader(i, "ASC0000" + std::to_string(i % 10), "plain", false) + "subject\n\n" +
              "ascii only\n";
-  const LogEncoding kCp932 = LogEncoding::kCp932, kUtf8 = LogEncoding::kUtf8;
+  const LogEncoding kCp932 = LogEncoding::kCp932, kUtf8 = LogEncoding::kUtf8,
+                    kEucJp = LogEncoding::kEucJp;
   struct Form {
     const char* name;
     std::string bytes;
@@ -563,6 +657,9 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
       {"ASCII up to a 1A, UTF-8 after it", ascii + "\x1A" + ToUtf8(japanese(500)), kCp932},
       {"empty", "", kCp932},
       {"UTF-8 with an emoji", ToUtf8(japanese(2000)) + "emoji \xF0\x9F\x98\x80\n", kUtf8},
+      {"EUC-JP", ToEucJp(japanese(3000)), kEucJp},
+      {"EUC-JP up to a 1A, CP932 after it", ToEucJp(japanese(2000)) + "\x1A" + japanese(500),
+       kEucJp},
   };
   const Form large[] = {
       {"ASCII for the first MiB, UTF-8 after it",
@@ -577,6 +674,12 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
        PaddedTo(ToUtf8(japanese(500000)), kDetectBytes - 2) + Sjis("あ\n") +
            ToUtf8(japanese(200000)),
        kCp932},
+      {"EUC-JP past the first MiB, a CP932 character after it",
+       ToEucJp(japanese(kDetectBytes + 50000)) + Sjis("あ\n") + ToEucJp(japanese(100000)), kEucJp},
+      {"an EUC-JP character cut by the end of the first MiB",
+       PaddedTo(ToEucJp(japanese(500000)), kDetectBytes - 1) + "\xB4\xC1\n" +
+           ToEucJp(japanese(200000)),
+       kEucJp},
   };
   TempDir dir;
   std::vector<std::string> paths;
@@ -591,7 +694,7 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
   };
   for (int round = 0; round < 6; ++round) {
     for (const Form& f : small) add(f);
-    if (round == 0 || round == 2) {
+    if (round == 0 || round == 2 || round == 4) {
       add(large[round]);
       add(large[round + 1]);
     }
@@ -630,6 +733,23 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
     for (size_t i = 0; i < paths.size(); ++i)
       EXPECT_EQ(forms[i]->readAs, got.engine->LogReadAs(static_cast<int>(i)))
           << "day " << i << ": " << forms[i]->name;
+  }
+  // Read as CP932, as asked, each log is looked at the same way, for the
+  // warning that it looks like another encoding, in its turn or ahead of
+  // it; the report is that of the bytes as they are.
+  Reading asked;
+  const Outcome plain = RunLogs(dir, paths, asked);
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE("read as CP932, " + std::to_string(threads) + " threads");
+    asked.threads = threads;
+    const Outcome got = RunLogs(dir, paths, asked);
+    ExpectSameReport(plain, got);
+    EXPECT_EQ(0, got.engine->LogReplacements().count);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(kCp932, got.engine->LogReadAs(static_cast<int>(i)));
+      EXPECT_EQ(forms[i]->readAs, got.engine->LogLooksLike(static_cast<int>(i)))
+          << "day " << i << ": " << forms[i]->name;
+    }
   }
 }
 

@@ -62,7 +62,7 @@ bool CAnalysisJob::Stopped() const { return !m_written && m_engine->Cancelled();
 std::string CAnalysisJob::FailureDetails() const {
   const RunFailure& failure = m_engine->Failure();
   if (m_written || !failure.Named()) return std::string();
-  return std::string("ファイル: ") + PrintablePath(failure.path) +
+  return std::string("ファイル: ") + PrintablePath(failure.path.c_str()) +
          "\n理由: " + failure.ReasonText();
 }
 

@@ -8,13 +8,23 @@
 #define DOVI_ENGINE_BASE_RUN_FAILURE_H
 
 #include <cstring>
+#include <string>
 
+// The path is a copy: the names a run is given need not outlive it.
 struct RunFailure {
-  const char* path = nullptr;    // as the caller gave it; null when no file is named
-  int error = 0;                 // errno, 0 when there is none
-  const char* reason = nullptr;  // when error is 0: why, in English
+  RunFailure() = default;
+  RunFailure(const char* failedPath, int failedError, const char* failedReason)
+      : named(failedPath != nullptr),
+        path(failedPath != nullptr ? failedPath : ""),
+        error(failedError),
+        reason(failedError == 0 ? failedReason : nullptr) {}
 
-  bool Named() const { return path != nullptr; }
+  bool named = false;            // whether a file is named
+  std::string path;              // as the caller gave it
+  int error = 0;                 // errno, 0 when there is none
+  const char* reason = nullptr;  // when error is 0: why, in English, a text that lasts
+
+  bool Named() const { return named; }
   // The reason as a text: the system's for `error`, else `reason`.
   const char* ReasonText() const {
     if (error != 0) return std::strerror(error);

@@ -15,15 +15,15 @@
 
 namespace {
 
-// Reads the start of a regular file for `auto` through `readAt`, which
-// reads like pread: false on a read error.
+// Looks at the start of a regular file by the rules of `auto` through
+// `readAt`, which reads like pread: false on a read error.
 template <class ReadAt>
-bool StartsAsUtf8At(const ReadAt& readAt, bool* utf8) {
-  Utf8Check check;
+bool LookAtStartAt(const ReadAt& readAt, LogEncoding* shown) {
+  StartLook look;
   char piece[64 * 1024];
   uint64_t at = 0;
   bool ends = false;
-  while (at < kDetectBytes && !check.settled()) {
+  while (at < kDetectBytes && !look.settled()) {
     const uint64_t left = kDetectBytes - at;
     const long got = readAt(piece, left < sizeof piece ? left : sizeof piece, at);
     if (got < 0) return false;
@@ -31,23 +31,23 @@ bool StartsAsUtf8At(const ReadAt& readAt, bool* utf8) {
     // The log ends at its first 1A.
     const void* eot = std::memchr(piece, 0x1A, n);
     if (eot != nullptr) n = static_cast<size_t>(static_cast<const char*>(eot) - piece);
-    check.Feed(piece, n);
+    look.Feed(piece, n);
     at += n;
     if (got == 0 || eot != nullptr) {
       ends = true;
       break;
     }
   }
-  check.Finish(ends);
-  *utf8 = check.ReadAsUtf8();
+  look.Finish(ends);
+  *shown = look.Shown();
   return true;
 }
 
 // The same without moving the stream.
-bool FileStartsAsUtf8(const TextInputStream& file, bool* utf8) {
-  return StartsAsUtf8At([&file](char* out, size_t size,
-                                uint64_t offset) { return file.ReadRawAt(out, size, offset); },
-                        utf8);
+bool LookAtFileStart(const TextInputStream& file, LogEncoding* shown) {
+  return LookAtStartAt([&file](char* out, size_t size,
+                               uint64_t offset) { return file.ReadRawAt(out, size, offset); },
+                       shown);
 }
 
 InputStreams* MakeStreams(std::unique_ptr<InputStreams>& streams) {
@@ -58,7 +58,7 @@ InputStreams* MakeStreams(std::unique_ptr<InputStreams>& streams) {
 
 }  // namespace
 
-bool LookAtLogStart(const char* path, struct stat* status, bool* utf8) {
+bool LookAtLogStart(const char* path, struct stat* status, LogEncoding* shown) {
   // A FIFO is opened only in its turn: an opening here would let its
   // writer start, and a closing leave it without a reader. Nor does the
   // opening wait for a writer should the file become one meanwhile.
@@ -66,7 +66,7 @@ bool LookAtLogStart(const char* path, struct stat* status, bool* utf8) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   bool looked = fstat(fd, status) == 0 && S_ISREG(status->st_mode) &&
-                StartsAsUtf8At(
+                LookAtStartAt(
                     [fd](char* out, size_t size, uint64_t offset) {
                       for (;;) {
                         const ssize_t got = pread(fd, out, size, static_cast<off_t>(offset));
@@ -74,7 +74,7 @@ bool LookAtLogStart(const char* path, struct stat* status, bool* utf8) {
                         return static_cast<long>(got);
                       }
                     },
-                    utf8);
+                    shown);
   close(fd);
   return looked;
 }
@@ -112,32 +112,42 @@ size_t FindSafeCutConverted(LogEncoding encoding, const char* raw, size_t size, 
   return at + 1;
 }
 
-bool CLogAnalyzer::OpenLogText(int log, const bool* startsAsUtf8) {
+bool CLogAnalyzer::OpenLogText(int log, const LogEncoding* lookedAhead) {
   m_logText = &m_inFile;
-  if (m_logEncoding == LogEncoding::kCp932) return true;
   // Each log shows its own encoding: the logs of a month may have been
-  // saved by different tools.
+  // saved by different tools. A log read as CP932 because it was asked
+  // is looked at the same way, to warn where it looks like another.
   LogEncoding readAs = m_logEncoding;
   TextInputStream* raw = &m_inFile;
-  uint64_t size;
-  if (m_logEncoding == LogEncoding::kAuto) {
-    bool utf8;
+  const bool asked = m_logEncoding == LogEncoding::kCp932;
+  if (asked || m_logEncoding == LogEncoding::kAuto) {
+    LogEncoding shown = LogEncoding::kCp932;
+    uint64_t size;
     if (m_inFile.RegularFileSize(&size)) {
-      if (startsAsUtf8 != nullptr) {
-        utf8 = *startsAsUtf8;
-      } else if (!FileStartsAsUtf8(m_inFile, &utf8)) {
+      if (lookedAhead != nullptr) {
+        shown = *lookedAhead;
+      } else if (!LookAtFileStart(m_inFile, &shown) && !asked) {
         return false;
       }
     } else {
       // A pipe or a decompressed stream cannot be read twice: its start
-      // is kept, looked at, and read from the copy.
+      // is kept, looked at, and read from the copy. Short of memory a
+      // log read as CP932 anyway is read without the look.
       InputStreams* s = MakeStreams(m_logStreams);
-      if (s == nullptr || !s->start.Keep(&m_inFile, kDetectBytes)) return false;
-      utf8 = StartsAsUtf8(s->start.data(), s->start.size(), s->start.whole());
-      s->afterStart.OpenSource(&s->start);
-      raw = &s->afterStart;
+      StartLook look;
+      if (s != nullptr && s->start.Keep(&m_inFile, kDetectBytes, &look)) {
+        shown = look.Shown();
+        s->afterStart.OpenSource(&s->start);
+        raw = &s->afterStart;
+      } else if (!asked) {
+        return false;
+      }
     }
-    readAs = utf8 ? LogEncoding::kUtf8 : LogEncoding::kCp932;
+    if (asked) {
+      m_logsLookLike[log] = shown;
+    } else {
+      readAs = shown;
+    }
   }
   m_logsReadAs[log] = readAs;
   if (m_logReadAs == LogEncoding::kCp932) m_logReadAs = readAs;

@@ -799,14 +799,14 @@ long LogDecoder::Read(char* out, size_t size) {
   return static_cast<long>(done);
 }
 
-bool KeptStart::Keep(TextInputStream* raw, size_t limit) {
+bool KeptStart::Keep(TextInputStream* raw, size_t limit, StartLook* look) {
   raw_ = raw;
   kept_.reset(new (std::nothrow) char[limit]);
   size_ = pos_ = 0;
   whole_ = false;
   endPassed_ = false;
   if (!kept_) return false;
-  while (size_ < limit) {
+  while (size_ < limit && (look == nullptr || !look->settled())) {
     raw->Fill(1);
     const size_t avail = static_cast<size_t>(raw->WindowEnd() - raw->WindowBegin());
     if (avail == 0) {
@@ -815,9 +815,11 @@ bool KeptStart::Keep(TextInputStream* raw, size_t limit) {
     }
     const size_t n = avail < limit - size_ ? avail : limit - size_;
     std::memcpy(kept_.get() + size_, raw->WindowBegin(), n);
+    if (look != nullptr) look->Feed(raw->WindowBegin(), n);
     raw->Consume(n);
     size_ += n;
   }
+  if (look != nullptr) look->Finish(whole_);
   return true;
 }
 

@@ -152,8 +152,10 @@ class KeptStart : public ByteSource {
   KeptStart& operator=(const KeptStart&) = delete;
 
   // Takes up to `limit` bytes from `raw` (open, not owned, used until the
-  // next Keep). False when there is no memory for them.
-  bool Keep(TextInputStream* raw, size_t limit);
+  // next Keep). False when there is no memory for them. With `look`, the
+  // bytes kept are fed to it, and the keeping stops once it is settled:
+  // the rest is read as it comes.
+  bool Keep(TextInputStream* raw, size_t limit, StartLook* look = nullptr);
   const char* data() const { return kept_.get(); }
   size_t size() const { return size_; }
   // The raw bytes ended within what was kept: it is all of them.

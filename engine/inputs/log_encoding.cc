@@ -2,22 +2,47 @@
 
 #include <cstring>
 
+namespace {
+
+struct EncodingName {
+  const char* text;
+  LogEncoding value;
+};
+const EncodingName kEncodingNames[] = {{"cp932", LogEncoding::kCp932},
+                                       {"utf-8", LogEncoding::kUtf8},
+                                       {"euc-jp", LogEncoding::kEucJp},
+                                       {"auto", LogEncoding::kAuto}};
+
+// Past the runs of eight ASCII bytes from `p` on, taken a word at a time:
+// where the first word with a byte above 7F, or fewer than eight bytes
+// before `end`, begins.
+inline const unsigned char* PastAsciiWords(const unsigned char* p, const unsigned char* end) {
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    p += 8;
+  }
+  return p;
+}
+
+}  // namespace
+
 bool ParseLogEncoding(const char* name, LogEncoding* encoding) {
-  struct Name {
-    const char* text;
-    LogEncoding value;
-  };
-  static const Name kNames[] = {{"cp932", LogEncoding::kCp932},
-                                {"utf-8", LogEncoding::kUtf8},
-                                {"euc-jp", LogEncoding::kEucJp},
-                                {"auto", LogEncoding::kAuto}};
-  for (const Name& n : kNames) {
+  for (const EncodingName& n : kEncodingNames) {
     if (std::strcmp(name, n.text) == 0) {
       *encoding = n.value;
       return true;
     }
   }
   return false;
+}
+
+const char* LogEncodingName(LogEncoding encoding) {
+  for (const EncodingName& n : kEncodingNames) {
+    if (n.value == encoding) return n.text;
+  }
+  return "cp932";
 }
 
 bool ParseReportEncoding(const char* name, ReportEncoding* encoding) {
@@ -63,14 +88,7 @@ void Utf8Check::Feed(const char* data, size_t size) {
       continue;
     }
     if (b < 0x80) {
-      ++p;
-      // Runs of ASCII, eight bytes at a time.
-      while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if ((word & 0x8080808080808080ull) != 0) break;
-        p += 8;
-      }
+      p = PastAsciiWords(p + 1, end);
       continue;
     }
     multiByte = true;
@@ -108,6 +126,70 @@ void Utf8Check::Feed(const char* data, size_t size) {
 
 void Utf8Check::Finish(bool textEnds) {
   if (textEnds && need_ > 0) valid_ = false;
+}
+
+void EucJpCheck::Feed(const char* data, size_t size) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* end = p + size;
+  bool valid = valid_;
+  int need = need_;
+  unsigned char lead = lead_;
+  int64_t characters = characters_, hiragana = hiragana_;
+  while (p < end && valid) {
+    const unsigned char b = *p++;
+    if (need > 0) {
+      // Every byte after a lead is A1-FE, except a half-width katakana's
+      // (A1-DF).
+      const bool fits = lead == 0x8E ? b >= 0xA1 && b <= 0xDF : b >= 0xA1 && b <= 0xFE;
+      if (!fits) {
+        valid = false;
+        break;
+      }
+      if (--need == 0 && lead != 0x8E) {
+        ++characters;
+        if (lead == 0xA4 && b <= 0xF3) ++hiragana;
+      }
+      continue;
+    }
+    if (b < 0x80) {
+      p = PastAsciiWords(p, end);
+      continue;
+    }
+    // A whole two-byte character at once, where it is there.
+    if (b >= 0xA1 && b <= 0xFE && p < end && *p >= 0xA1 && *p <= 0xFE) {
+      ++characters;
+      if (b == 0xA4 && *p <= 0xF3) ++hiragana;
+      ++p;
+      continue;
+    }
+    if (b == 0x8E) {
+      need = 1;
+    } else if (b == 0x8F) {
+      need = 2;
+    } else if (b >= 0xA1 && b <= 0xFE) {
+      need = 1;
+    } else {
+      valid = false;
+      break;
+    }
+    lead = b;
+  }
+  valid_ = valid;
+  need_ = need;
+  lead_ = lead;
+  characters_ = characters;
+  hiragana_ = hiragana;
+}
+
+void EucJpCheck::Finish(bool textEnds) {
+  if (textEnds && need_ > 0) valid_ = false;
+}
+
+LogEncoding StartEncoding(const char* data, size_t size, bool textEnds) {
+  StartLook look;
+  look.Feed(data, size);
+  look.Finish(textEnds);
+  return look.Shown();
 }
 
 bool StartsAsUtf8(const char* data, size_t size, bool textEnds) {

@@ -86,6 +86,77 @@ class Utf8Check {
   unsigned char low_ = 0x80, high_ = 0xBF;  // range of the next one
 };
 
+// Checks text for EUC-JP the same way: whether every byte above 7F so far
+// belongs to a well-formed sequence (A1-FE A1-FE, a JIS X 0208 character;
+// 8E A1-DF, a half-width katakana; 8F A1-FE A1-FE, a JIS X 0212
+// character), and how many of the two- and three-byte characters are
+// hiragana (A4 A1 to A4 F3).
+//
+// Text in CP932 is seldom valid EUC-JP: its hiragana, katakana, full-width
+// signs and most kanji begin with a byte from 81 to 9F, which no EUC-JP
+// sequence does. What can pass is text of half-width katakana and a few
+// kanji, whose byte pairs then read as EUC-JP characters spread over all
+// rows; Japanese text in EUC-JP is a third or more hiragana. So `auto`
+// takes a log for EUC-JP when its start is valid EUC-JP and at least
+// kMinHiragana of its characters, and one in kHiraganaShare, are
+// hiragana; a start with fewer Japanese characters than that stays CP932.
+class EucJpCheck {
+ public:
+  void Feed(const char* data, size_t size);
+  // Ends the text, as Utf8Check::Finish does.
+  void Finish(bool textEnds);
+  bool valid() const { return valid_; }
+  int64_t characters() const { return characters_; }
+  int64_t hiragana() const { return hiragana_; }
+  bool ReadAsEucJp() const {
+    return valid_ && hiragana_ >= kMinHiragana && hiragana_ * kHiraganaShare >= characters_;
+  }
+  bool settled() const { return !valid_; }
+
+  static constexpr int64_t kMinHiragana = 4;
+  static constexpr int64_t kHiraganaShare = 8;
+
+ private:
+  bool valid_ = true;
+  int need_ = 0;            // bytes of the sequence still due
+  unsigned char lead_ = 0;  // the sequence's first byte
+  int64_t characters_ = 0;
+  int64_t hiragana_ = 0;
+};
+
+// What the start of a log shows by the rules of `auto`: UTF-8 (a
+// byte-order mark, or valid UTF-8 with a multi-byte sequence), else
+// EUC-JP (EucJpCheck), else CP932. Fed in pieces; settled once no more
+// text can change what it shows.
+class StartLook {
+ public:
+  void Feed(const char* data, size_t size) {
+    if (!utf8_.settled()) utf8_.Feed(data, size);
+    if (!euc_.settled()) euc_.Feed(data, size);
+  }
+  void Finish(bool textEnds) {
+    utf8_.Finish(textEnds);
+    euc_.Finish(textEnds);
+  }
+  bool settled() const { return utf8_.settled() && euc_.settled(); }
+  LogEncoding Shown() const {
+    if (utf8_.ReadAsUtf8()) return LogEncoding::kUtf8;
+    return euc_.ReadAsEucJp() ? LogEncoding::kEucJp : LogEncoding::kCp932;
+  }
+
+ private:
+  Utf8Check utf8_;
+  EucJpCheck euc_;
+};
+
+// The encoding `auto` reads text that begins with `data` in, cut as for
+// StartsAsUtf8.
+LogEncoding StartEncoding(const char* data, size_t size, bool textEnds);
+
+// The name the command line gives an encoding: "cp932", "utf-8",
+// "euc-jp" or "auto".
+const char* LogEncodingName(LogEncoding encoding);
+
 // True when text that begins with `data` is read as UTF-8 by `auto`.
 // `data` holds the first kDetectBytes of the log or all of it, cut at the
 // first 1A, which ends the log; `textEnds` says that the text ends with

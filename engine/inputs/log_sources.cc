@@ -12,10 +12,18 @@
 
 namespace {
 
+// Whether `name` ends in `suffix` (lower case) in any letter case: a log
+// saved as DAY01.LOG.GZ is as compressed as day01.log.gz.
 bool EndsWith(const char* name, const char* suffix) {
   const size_t n = std::strlen(name);
   const size_t s = std::strlen(suffix);
-  return n > s && std::memcmp(name + n - s, suffix, s) == 0;
+  if (n <= s) return false;
+  for (size_t i = 0; i < s; ++i) {
+    char c = name[n - s + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
 }
 
 // Compressed input is read from upstream in steps of this size.
@@ -134,16 +142,26 @@ struct XzSource::State {
   bool ready = false;
   bool upstreamEnded = false;
   bool done = false;
+  const char* reason = nullptr;
   uint8_t in[kInputStep];
 };
+
+const char XzSource::kTooMuchMemory[] =
+    "the xz stream needs more than 70 MiB of memory to decompress";
 
 XzSource::XzSource(ByteSource* upstream) : state_(new State) {
   state_->upstream = upstream;
   // Concatenated streams read as one; the integrity checks are verified.
+  // A stream declares the dictionary its decoder must hold, and the
+  // decoder takes that much memory however small the file: the limit
+  // lets every stream that xz -9 writes (64 MiB of dictionary, 65 MiB in
+  // all) through, and no larger one.
   const LzmaCalls* lzma = state_->lzma;
-  state_->ready =
-      lzma != nullptr && lzma->stream_decoder(&state_->z, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
+  state_->ready = lzma != nullptr &&
+                  lzma->stream_decoder(&state_->z, kMemoryLimit, LZMA_CONCATENATED) == LZMA_OK;
 }
+
+const char* XzSource::FailureReason() const { return state_->reason; }
 
 XzSource::~XzSource() {
   if (state_->lzma != nullptr) state_->lzma->end(&state_->z);
@@ -164,6 +182,7 @@ long XzSource::Read(char* out, size_t size) {
       s.done = true;
       break;
     }
+    if (r == LZMA_MEMLIMIT_ERROR) s.reason = kTooMuchMemory;
     if (r != LZMA_OK) return -1;
   }
   return static_cast<long>(size - s.z.avail_out);
@@ -182,6 +201,8 @@ std::unique_ptr<LogSource> LogSource::Open(const char* name, LogKind kind) {
   // A directory opens here but can never be read as a file.
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
   if (kind == LogKind::kGzip) log->top_.reset(new GzipSource(log->file_.get()));
-  if (kind == LogKind::kXz) log->top_.reset(new XzSource(log->file_.get()));
+  if (kind == LogKind::kXz) {
+    log->top_.reset(new XzSource(log->file_.get()));
+  }
   return log;
 }

@@ -15,8 +15,8 @@
 struct RunProgress;
 
 // How a log named on the command line is read, by its name: "-" is
-// standard input, a name ending in ".gz" or ".xz" a compressed file, any
-// other a plain file.
+// standard input, a name ending in ".gz" or ".xz" (in any letter case) a
+// compressed file, any other a plain file.
 enum class LogKind { kPlain, kStandardInput, kGzip, kXz };
 LogKind LogKindOf(const char* name);
 
@@ -59,7 +59,8 @@ class GzipSource : public ByteSource {
 
 // Decompresses the xz data that `upstream` gives (not owned), with the
 // same rules: concatenated streams read as one, damage and a cut-off end
-// are errors.
+// are errors. So is a stream whose decoder would need more memory than
+// kMemoryLimit.
 class XzSource : public ByteSource {
  public:
   explicit XzSource(ByteSource* upstream);
@@ -67,6 +68,12 @@ class XzSource : public ByteSource {
   XzSource(const XzSource&) = delete;
   XzSource& operator=(const XzSource&) = delete;
   long Read(char* out, size_t size) override;
+
+  static constexpr uint64_t kMemoryLimit = 70u << 20;
+  // After a failed Read: why, in English, where the reason is no damage
+  // of the data (kTooMuchMemory); else null.
+  const char* FailureReason() const override;
+  static const char kTooMuchMemory[];
 
  private:
   struct State;

@@ -160,9 +160,7 @@ int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outpu
 
 void CLogAnalyzer::NoteFailure(const char* path, int error, const char* reason) {
   if (m_failure.Named()) return;
-  m_failure.path = path;
-  m_failure.error = error;
-  m_failure.reason = error == 0 ? reason : nullptr;
+  m_failure = RunFailure(path, error, reason);
 }
 
 const char* CLogAnalyzer::LogName(int log) const {

@@ -176,6 +176,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
     return m_logsReadAs && log >= 0 && log < m_logsReadAsCount ? m_logsReadAs[log]
                                                                : LogEncoding::kCp932;
   }
+  // For a log read as CP932 because that was asked: the encoding its
+  // start looks like by the rules of `auto` (kCp932 when none other, and
+  // for every log read in another encoding).
+  LogEncoding LogLooksLike(int log) const {
+    return m_logsLookLike && log >= 0 && log < m_logsReadAsCount ? m_logsLookLike[log]
+                                                                 : LogEncoding::kCp932;
+  }
   const ReplacementCount& LogReplacements() const { return m_logReplaced; }
   int FirstReplacedLog() const { return m_firstReplacedLog; }
 
@@ -397,9 +404,9 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Settles the encoding of the run's log `log`, open in m_inFile (a file
   // or a byte source), and opens its text for reading in one stream:
   // m_inFile itself, or a stream that converts it. False when the log's
-  // start cannot be read. `startsAsUtf8`, when given, is what `auto`'s
-  // look at this regular file found ahead of its turn (LookAtLogStart).
-  bool OpenLogText(int log, const bool* startsAsUtf8 = nullptr);
+  // start cannot be read. `lookedAhead`, when given, is what the look at
+  // this regular file found ahead of its turn (LookAtLogStart).
+  bool OpenLogText(int log, const LogEncoding* lookedAhead = nullptr);
   // Opens the part's stream on its bytes of m_inFile, converted as the
   // log needs: from the part's start, or with `rest` its rest stream from
   // where its tally stopped.
@@ -410,6 +417,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   ReplacementCount m_logReplaced;
   // Each log's encoding as read, and the log of the first mark.
   HeapArray<LogEncoding> m_logsReadAs;
+  HeapArray<LogEncoding> m_logsLookLike;
   int m_logsReadAsCount = 0;
   int m_firstReplacedLog = -1;
   // The streams between a file and its text when they are not the file's
@@ -461,13 +469,18 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 // True when the file of `in` no longer has the size or modification
 // time it had at `opened`: it was written while it was read.
 bool ChangedSince(const TextInputStream& in, const struct stat& opened);
+// The same for the file open at `fd`.
+bool FileChangedSince(int fd, const struct stat& opened);
+// Reads what is left of `source` and drops it; false on a read error.
+bool ReadToEnd(ByteSource* source);
 
-// `auto`'s look at the start of the regular file at `path`, the same as
-// OpenLogText makes, for a look made ahead of the log's turn: false when
-// the file cannot be opened or read or is no regular file, which leaves
-// the look to its turn. `status` receives the file's status, to tell
-// that the file opened in its turn is still the one looked at.
-bool LookAtLogStart(const char* path, struct stat* status, bool* utf8);
+// The look at the start of the regular file at `path` by the rules of
+// `auto`, the same as OpenLogText makes, for a look made ahead of the
+// log's turn: false when the file cannot be opened or read or is no
+// regular file, which leaves the look to its turn. `status` receives the
+// file's status, to tell that the file opened in its turn is still the
+// one looked at.
+bool LookAtLogStart(const char* path, struct stat* status, LogEncoding* shown);
 
 // The version text of the report's first line.
 extern const char kDoviVersion[];

@@ -19,10 +19,11 @@
 #include "engine/run/log_analyzer.h"
 #include "engine/table/table_sink.h"
 
-// `auto`'s look at the start of a plain log, made ahead of its turn.
+// The look at the start of a plain log (encoded_input.cc), made ahead of
+// its turn.
 struct EarlyLook {
   bool made;
-  bool utf8;
+  LogEncoding shown;
   struct stat status;
 };
 
@@ -44,7 +45,8 @@ bool SameFileUnchanged(const struct stat& a, const struct stat& b) {
 
 // `auto` looks at the start of every log before its parts are planned,
 // which for a month of logs on one thread costs as much as reading them
-// all on several: the looks are made side by side, for a window of logs
+// all on several (and a log read as CP932 is looked at for the warning
+// that it looks like another encoding): the looks are made side by side, for a window of logs
 // at a time, within a run of plain logs. A look made ahead is the one its
 // turn would make, the same rule on the same bytes, and is used only when
 // the file opened in its turn is the one looked at, unchanged; else its
@@ -69,7 +71,7 @@ class EarlyLooks {
       EarlyLook* looks = looks_;
       RunSideBySide(static_cast<size_t>(end_ - from_), threads, [looks, names, from](size_t i) {
         EarlyLook& look = looks[i];
-        look.made = LookAtLogStart(names[from + static_cast<int>(i)], &look.status, &look.utf8);
+        look.made = LookAtLogStart(names[from + static_cast<int>(i)], &look.status, &look.shown);
       });
     }
     return &looks_[log - from_];
@@ -115,10 +117,11 @@ int CLogAnalyzer::ReadLogs(const char* firstPath) {
   m_logFilesUsed = 0;
   m_logsReadAs = AllocateZeroed<LogEncoding>(static_cast<size_t>(count));
   m_logsReadAsCount = count;
+  m_logsLookLike = AllocateZeroed<LogEncoding>(static_cast<size_t>(count));
   m_logReadAs = LogEncoding::kCp932;
   m_logReplaced = ReplacementCount{};
   m_firstReplacedLog = -1;
-  if (!m_logFiles || !m_logsReadAs) return ReadFailed(0, ENOMEM);
+  if (!m_logFiles || !m_logsReadAs || !m_logsLookLike) return ReadFailed(0, ENOMEM);
   m_partThreads = ReadingThreads();
   auto kindOf = [namedByRun, names](int log) {
     return namedByRun ? LogKind::kPlain : LogKindOf(names[log]);
@@ -135,7 +138,9 @@ int CLogAnalyzer::ReadLogs(const char* firstPath) {
     if (kind == LogKind::kPlain && log >= plainEnd) {
       plainEnd = log + 1;
       while (plainEnd < count && kindOf(plainEnd) == LogKind::kPlain) ++plainEnd;
-      looks.Begin(log, plainEnd, m_logEncoding == LogEncoding::kAuto && m_partThreads >= 2);
+      const bool looked =
+          m_logEncoding == LogEncoding::kAuto || m_logEncoding == LogEncoding::kCp932;
+      looks.Begin(log, plainEnd, looked && m_partThreads >= 2);
     }
     const EarlyLook* look = kind == LogKind::kPlain
                                 ? looks.For(log, names, static_cast<size_t>(m_partThreads))
@@ -169,13 +174,27 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
       NoteFailure(name, error, "the file cannot be read as a log");
       return kOpenFailed;
     }
-    struct stat st;
-    if (fstat(source->fd(), &st) == 0) {
-      RememberLogFile(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+    struct stat opened;
+    const bool known = fstat(source->fd(), &opened) == 0;
+    if (known) {
+      RememberLogFile(static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino));
     }
     m_inFile.OpenSource(source->bytes());
     // Decoded as a plain log is, from the start of its decompressed text.
-    const int read = OpenLogText(log) ? ReadLogInOneStream(log, nullptr) : StartFailed(log);
+    int read = OpenLogText(log) ? ReadLogInOneStream(log, nullptr) : StartFailed(log);
+    if (kind != LogKind::kStandardInput && read == kReadDone) {
+      // A 1A ends the text but not the compressed data: the rest is
+      // decompressed and checked too, so that damage anywhere stops the
+      // run. And a compressed file written while it was read is caught as
+      // a plain one is.
+      if (!ReadToEnd(source->bytes())) {
+        const char* reason = source->bytes()->FailureReason();
+        read = ReadFailed(log, 0,
+                          reason != nullptr ? reason : "the compressed data is damaged or cut off");
+      } else if (known && S_ISREG(opened.st_mode) && FileChangedSince(source->fd(), opened)) {
+        read = LogChanged(log);
+      }
+    }
     m_inFile.Close();
     m_logText = &m_inFile;
     return read;
@@ -196,7 +215,7 @@ int CLogAnalyzer::ReadLog(int log, const char* name, LogKind kind, bool lastPlai
   const bool lookUsed =
       checkChange && look != nullptr && look->made && SameFileUnchanged(look->status, opened);
   errno = 0;
-  if (!OpenLogText(log, lookUsed ? &look->utf8 : nullptr)) return StartFailed(log);
+  if (!OpenLogText(log, lookUsed ? &look->shown : nullptr)) return StartFailed(log);
 
   // Pipes and other files that are no regular files, and every log where
   // one thread reads, are read in one stream; so is a log too small for
@@ -246,11 +265,34 @@ void CLogAnalyzer::EndOfLog(int log) {
   if (m_firstReplacedLog < 0 && m_logReplaced.count > 0) m_firstReplacedLog = log;
 }
 
+namespace {
+
+bool Differ(const struct stat& now, const struct stat& opened) {
+  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 bool ChangedSince(const TextInputStream& in, const struct stat& opened) {
   struct stat now;
   if (!in.Stat(&now)) return true;
-  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+  return Differ(now, opened);
+}
+
+bool FileChangedSince(int fd, const struct stat& opened) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return true;
+  return Differ(now, opened);
+}
+
+bool ReadToEnd(ByteSource* source) {
+  char rest[64 * 1024];
+  for (;;) {
+    const long got = source->Read(rest, sizeof rest);
+    if (got == 0) return true;
+    if (got < 0) return false;
+  }
 }
 
 int CLogAnalyzer::ReadFailed(int log, int error, const char* reason) {

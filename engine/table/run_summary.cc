@@ -75,6 +75,13 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
   s.messagesExcluded = m_excludedMessages;
   s.converted = m_logReadAs != LogEncoding::kCp932;
   s.charactersReplaced = m_logReplaced.count;
+  s.encodingAsked = m_logEncoding;
+  s.logsReadAs.clear();
+  s.logsLookLike.clear();
+  for (int i = 0; i < m_logsReadAsCount; ++i) {
+    s.logsReadAs.push_back(LogReadAs(i));
+    s.logsLookLike.push_back(LogLooksLike(i));
+  }
   s.postersDroppedExact = !m_droppedIds.Saturated();
 
   s.prevRowsRead = 0;
@@ -172,5 +179,14 @@ int SummaryFigures(const RunSummary& s, const char* prevPath, SummaryFigure* out
   number("previous_rows_read", s.prevRowsRead);
   number("previous_rows_matched", s.prevRowsMatched);
   put("change_columns_off", SummaryKind::kList, ChangeColumnsOff(s));
+  // Where --encoding left a choice to make, or asked for a conversion,
+  // the encoding each log was read in; a run that reads CP932 as always
+  // keeps its summary as it was.
+  if (s.encodingAsked != LogEncoding::kCp932) {
+    std::string names;
+    for (LogEncoding e : s.logsReadAs)
+      names += (names.empty() ? "" : " ") + std::string(LogEncodingName(e));
+    put("encoding", SummaryKind::kList, names);
+  }
   return n;
 }

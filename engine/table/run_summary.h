@@ -11,9 +11,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/id_index.h"
 #include "engine/base/report_settings.h"
+#include "engine/inputs/log_encoding.h"
 #include "engine/reading/header_layout.h"
 
 // What became of the comparison with a previous report.
@@ -117,6 +119,13 @@ struct RunSummary {
   // the conversion put in for what CP932 cannot hold.
   bool converted = false;
   int64_t charactersReplaced = 0;
+  // The encoding the logs were asked to be read in (--encoding), the one
+  // each log was read in, in the order of the logs, and, for each, the
+  // one its start looks like where it was read as CP932 as asked and
+  // looks like another (else kCp932).
+  LogEncoding encodingAsked = LogEncoding::kCp932;
+  std::vector<LogEncoding> logsReadAs;
+  std::vector<LogEncoding> logsLookLike;
   // The comparison: rows read from the previous report, how many of them
   // a poster of this log matched, and the change columns switched off
   // because the previous report lacks their count column.
@@ -172,7 +181,7 @@ struct SummaryFigure {
 // The summary as name and value pairs, in the order they are printed.
 // Paths are shown as received; `prevPath` is null when none was named.
 int SummaryFigures(const RunSummary& s, const char* prevPath, SummaryFigure* out, int max);
-constexpr int kMaxSummaryFigures = 20;
+constexpr int kMaxSummaryFigures = 24;
 
 // Why the comparison was dropped, in English, or null when it was not.
 const char* ComparisonDropReason(Comparison c);

@@ -18,6 +18,7 @@
 #include "engine/report/text_output.h"
 #include "engine/run/log_analyzer.h"
 #include "tests/export_checks.h"
+#include "tests/fuzz/check_failure.h"
 #include "tests/reference_model.h"
 
 namespace dovi_fuzz {
@@ -31,6 +32,8 @@ namespace {
 
 std::string g_inputName;
 
+}  // namespace
+
 std::string Format(const char* format, ...) {
   char text[1024];
   va_list args;
@@ -40,18 +43,14 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-[[noreturn]] void Fail(const char* check, const std::string& what) {
+void Fail(const char* check, const std::string& what) {
   std::fprintf(stderr, "FAILED %s%s%s: %s\n", check, g_inputName.empty() ? "" : " on ",
                g_inputName.c_str(), what.c_str());
   std::fflush(stderr);
   std::abort();
 }
 
-// Every check names itself through a local kCheck.
-#define EXPECT(cond, ...)                                          \
-  do {                                                             \
-    if (!(cond)) Fail(kCheck, #cond " -- " + Format(__VA_ARGS__)); \
-  } while (0)
+namespace {
 
 // One directory per process for the files a check writes; several fuzzing
 // processes run side by side.

@@ -32,6 +32,18 @@ void CheckRoundTrip(const uint8_t* data, size_t size);
 // rules and hold the same texts and numbers as the others.
 void CheckExports(const uint8_t* data, size_t size);
 
+// The input is an aliases file: read as a model of its rules reads it,
+// the same fault at the same line, or the same ID booked for every ID it
+// names and for the input's bytes taken as IDs, and the same rules left
+// unmatched by a part of them.
+void CheckAliases(const uint8_t* data, size_t size);
+
+// Byte 0 chooses gzip or xz and the pieces its source reads, byte 1 the
+// reads made of it; the rest is the compressed data. The source gives what
+// the library decodes from the whole data at once, or fails where it
+// fails; gzip's reading agrees with gzread's where the source reads.
+void CheckCompressedSources(const uint8_t* data, size_t size);
+
 // Shown with a failure, to tell which input failed.
 void SetInputName(const char* name);
 

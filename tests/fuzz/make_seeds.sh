@@ -154,3 +154,40 @@ exports controls 0x5F 0x04 "\007BBB00001\010\033[31mred$c" "\007BBB00002\003a\17
 exports ids 0xFF 0x97 "\007A,\"B\033CDE\002ab$c" "\003 x y\002cd$c" "\000\t\001ef$c" \
   "\005\202\240\202\242\202\244\001g$c"
 exports none 0x00 0x00 "\007CCC00001\014,,,,\"\"\"\"    $c"
+# The aliases file: rules of every kind, and a fault of each kind.
+mkdir -p "$corpus/aliases" "$corpus/compressed_sources"
+printf '# the same people\nTARO0001 = TARO0002 TARO0003  # phone\r\nTARO0003=TARO0004\n\n' \
+  > "$corpus/aliases/merges"
+printf '"AB 12" = AB12 "AB#=""x"\nexclude BOT BOT00002\nADMIN = ADMIN2 ADMIN\nexclude ADMIN\n' \
+  > "$corpus/aliases/quotes"
+printf '"exclude" = EXCL0002\nA = B\nB = C\nexclude X\n' > "$corpus/aliases/chain"
+printf 'P = Q\nA = B\nB = A\nQ = P\n' > "$corpus/aliases/circles"
+printf 'A = X\nB = X\n' > "$corpus/aliases/merged-twice"
+printf 'exclude X\nA = X\nA = Y\nexclude Y\n' > "$corpus/aliases/excluded-merge"
+printf 'A = TOOLONG12\nexclude = Q\nA = "B\n' > "$corpus/aliases/faults"
+
+# The compressed sources: byte 0 even for gzip, odd for xz; then the data.
+printf 'a log line\nand another\n' > "$work/short.txt"
+sed 's/^/text /' "$work/many.log" > "$work/long.txt"
+compressed() { # NAME BYTE0 BYTE1 FILE
+  { printf "\\$(printf %03o "$2")\\$(printf %03o "$3")"; cat "$4"; } \
+    > "$corpus/compressed_sources/$1"
+}
+gzip -nc "$work/short.txt" > "$work/short.gz"
+gzip -nc "$work/long.txt" > "$work/long.gz"
+cat "$work/short.gz" "$work/long.gz" > "$work/two.gz"
+head -c 30 "$work/long.gz" > "$work/cut.gz"
+{ cat "$work/short.gz"; printf 'junk'; } > "$work/junk.gz"
+xz -c "$work/short.txt" > "$work/short.xz"
+xz -c "$work/long.txt" > "$work/long.xz"
+cat "$work/short.xz" "$work/long.xz" > "$work/two.xz"
+head -c 40 "$work/long.xz" > "$work/cut.xz"
+compressed gzip-short 0x00 0x00 "$work/short.gz"
+compressed gzip-long 0x0E 0x3F "$work/long.gz"
+compressed gzip-two 0xFE 0xFF "$work/two.gz"
+compressed gzip-cut 0x02 0x07 "$work/cut.gz"
+compressed gzip-junk 0x04 0x00 "$work/junk.gz"
+compressed xz-short 0x01 0x00 "$work/short.xz"
+compressed xz-long 0x0F 0x3F "$work/long.xz"
+compressed xz-two 0xFF 0xFF "$work/two.xz"
+compressed xz-cut 0x03 0x07 "$work/cut.xz"

@@ -4,9 +4,10 @@
 add_executable(dovi_fuzz_replay
   ${CMAKE_CURRENT_LIST_DIR}/replay_main.cc
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_checks.cc
+  ${CMAKE_CURRENT_LIST_DIR}/input_checks.cc
 )
-target_link_libraries(dovi_fuzz_replay PRIVATE dovi_reference_model)
-foreach(target reading_loop prev_reader round_trip exports)
+target_link_libraries(dovi_fuzz_replay PRIVATE dovi_reference_model ZLIB::ZLIB LibLZMA::LibLZMA)
+foreach(target reading_loop prev_reader round_trip exports aliases compressed_sources)
   add_test(NAME fuzz_replay_${target}
     COMMAND dovi_fuzz_replay ${target}
             ${CMAKE_CURRENT_LIST_DIR}/corpus/${target}

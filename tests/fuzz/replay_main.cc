@@ -25,6 +25,8 @@ const Target kTargets[] = {
     {"prev_reader", dovi_fuzz::CheckPrevReader},
     {"round_trip", dovi_fuzz::CheckRoundTrip},
     {"exports", dovi_fuzz::CheckExports},
+    {"aliases", dovi_fuzz::CheckAliases},
+    {"compressed_sources", dovi_fuzz::CheckCompressedSources},
 };
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
