@@ -15,7 +15,7 @@
 
 #include "engine/inputs/log_decoder.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "cli/options.h"
 #include "engine/exports/export_writer.h"
 #include "tests/engine_fixture.h"
-#include "tests/export_checks.h"
+#include "tests/support/export_checks.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 

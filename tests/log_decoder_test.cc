@@ -17,7 +17,7 @@
 #include "engine/inputs/log_encoding.h"
 #include "engine/report/report_encoding.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 

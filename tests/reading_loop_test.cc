@@ -9,7 +9,7 @@
 
 #include "engine/reading/body_skipper.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 

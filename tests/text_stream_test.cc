@@ -11,7 +11,7 @@
 #include "engine/reading/body_skipper.h"
 #include "engine/run/log_analyzer.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "engine/report/report_encoding.h"
 #include "engine/report/text_output.h"
 #include "engine/run/log_analyzer.h"
-#include "tests/export_checks.h"
-#include "tests/reference_model.h"
+#include "tests/support/export_checks.h"
+#include "tests/support/reference_model.h"
 
 namespace dovi_fuzz {
 using reference::ExchangeSort;

@@ -5,7 +5,7 @@ add_executable(dovi_fuzz_replay
   ${CMAKE_CURRENT_LIST_DIR}/replay_main.cc
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_checks.cc
 )
-target_link_libraries(dovi_fuzz_replay PRIVATE dovi_reference_model)
+target_link_libraries(dovi_fuzz_replay PRIVATE dovi_test_support)
 foreach(target reading_loop prev_reader round_trip exports)
   add_test(NAME fuzz_replay_${target}
     COMMAND dovi_fuzz_replay ${target}

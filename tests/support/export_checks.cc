@@ -1,4 +1,4 @@
-#include "tests/export_checks.h"
+#include "tests/support/export_checks.h"
 
 #include <iconv.h>
 

@@ -2,8 +2,8 @@
 // their fuzz target: each reads the bytes of an export as written and says
 // what breaks its form's rules, or gives back what the export holds. And
 // the check of every form of one ranked table against the others.
-#ifndef DOVI_TESTS_EXPORT_CHECKS_H
-#define DOVI_TESTS_EXPORT_CHECKS_H
+#ifndef DOVI_TESTS_SUPPORT_EXPORT_CHECKS_H
+#define DOVI_TESTS_SUPPORT_EXPORT_CHECKS_H
 
 #include <functional>
 #include <string>
@@ -90,4 +90,4 @@ bool CheckExportsOf(CLogAnalyzer& engine, int withPrev, const ScratchFiles& file
 
 }  // namespace export_checks
 
-#endif  // DOVI_TESTS_EXPORT_CHECKS_H
+#endif  // DOVI_TESTS_SUPPORT_EXPORT_CHECKS_H

@@ -2,8 +2,8 @@
 // copy shared by the unit tests, the fuzz targets and the replay runner:
 // the text view of raw bytes, the reading loop one chunk at a time, the
 // literal exchange sort and the saturated sum.
-#ifndef DOVI_TESTS_REFERENCE_MODEL_H
-#define DOVI_TESTS_REFERENCE_MODEL_H
+#ifndef DOVI_TESTS_SUPPORT_REFERENCE_MODEL_H
+#define DOVI_TESTS_SUPPORT_REFERENCE_MODEL_H
 
 #include <cstdint>
 #include <string>
@@ -56,4 +56,4 @@ bool Iconv(const char* from, const char* to, const std::string& bytes, std::stri
 
 }  // namespace reference
 
-#endif  // DOVI_TESTS_REFERENCE_MODEL_H
+#endif  // DOVI_TESTS_SUPPORT_REFERENCE_MODEL_H
