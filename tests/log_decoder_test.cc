@@ -17,6 +17,7 @@
 #include "engine/inputs/log_encoding.h"
 #include "engine/report/report_encoding.h"
 #include "tests/engine_fixture.h"
+#include "tests/support/chopped_source.h"
 #include "tests/support/reference_model.h"
 
 namespace {
@@ -545,24 +546,14 @@ TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
   }
 }
 
-// Gives its bytes in pieces of the sizes the generator picks.
-class PieceSource : public ByteSource {
- public:
-  PieceSource(std::string bytes, uint32_t seed) : bytes_(std::move(bytes)), rng_(seed) {}
-  long Read(char* out, size_t size) override {
-    size_t n = 1 + rng_() % 9;
-    if (rng_() % 4 == 0) n = 70000;
-    n = std::min({n, size, bytes_.size() - pos_});
-    std::memcpy(out, bytes_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  size_t pos_ = 0;
-  std::mt19937 rng_;
-};
+// Pieces of 1 to 9 bytes, and now and then one larger than a buffer.
+ChoppedSource::PieceSize RandomPieces(uint32_t seed) {
+  return [rng = std::mt19937(seed)](size_t) mutable -> size_t {
+    size_t n = 1 + rng() % 9;
+    if (rng() % 4 == 0) n = 70000;
+    return n;
+  };
+}
 
 // A text of everything a log may hold: ASCII, kana, kanji, half-width
 // katakana, line ends, characters CP932 lacks and broken sequences.
@@ -600,7 +591,7 @@ TEST(LogDecoder, ReadsInAnyPiecesWhatTheWholeConverts) {
     EXPECT_EQ(Hex(reference::ModelToCp932(LogEncoding::kUtf8, raw).substr(0, 300)),
               Hex(expected.substr(0, 300)));
 
-    PieceSource source(raw, static_cast<uint32_t>(round));
+    ChoppedSource source(raw, RandomPieces(static_cast<uint32_t>(round)));
     TextInputStream rawStream;
     rawStream.OpenSource(&source);
     LogDecoder decoder;
@@ -714,18 +705,9 @@ TEST(LogDecoder, EndsWhereA1AEndsTheLog) {
 }
 
 TEST(LogDecoder, ReadErrorsReachTheStream) {
-  class Failing : public ByteSource {
-   public:
-    long Read(char* out, size_t size) override {
-      if (given_) return -1;
-      given_ = true;
-      const char kText[] = "\xE3\x81\x82\n";
-      const size_t n = std::min(size, sizeof kText - 1);
-      std::memcpy(out, kText, n);
-      return static_cast<long>(n);
-    }
-    bool given_ = false;
-  } source;
+  // One character and a line end, then a read error.
+  ChoppedSource source(
+      "\xE3\x81\x82\n", [](size_t) { return size_t{4}; }, ChoppedSource::End::kReadError);
   TextInputStream raw;
   raw.OpenSource(&source);
   LogDecoder decoder;

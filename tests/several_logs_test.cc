@@ -16,6 +16,7 @@
 
 #include "engine/inputs/log_sources.h"
 #include "tests/engine_fixture.h"
+#include "tests/support/chopped_source.h"
 #include "tests/support/reference_model.h"
 
 namespace {
@@ -354,25 +355,11 @@ TEST(CompressedLogs, ADamagedOrCutOffLogStopsTheRunAndWritesNothing) {
 }
 
 TEST(CompressedLogs, ADecompressorReadsFromAnyByteSource) {
-  // The decompressor sits on a source, as a decoder may sit on it.
-  class StringSource : public ByteSource {
-   public:
-    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-    long Read(char* out, size_t size) override {
-      // A few bytes at a time, so that every boundary is met.
-      size_t n = std::min<size_t>({size, bytes_.size() - at_, 7});
-      std::memcpy(out, bytes_.data() + at_, n);
-      at_ += n;
-      return static_cast<long>(n);
-    }
-
-   private:
-    std::string bytes_;
-    size_t at_ = 0;
-  };
+  // The decompressor sits on a source, as a decoder may sit on it, which
+  // gives a few bytes at a time, so that every boundary is met.
   const std::string text = "12345 abc\n" + std::string(70000, 'z') + "\nend";
   for (int kind = 0; kind < 2; ++kind) {
-    StringSource raw(kind == 0 ? Gzip(text) : Xz(text));
+    ChoppedSource raw(kind == 0 ? Gzip(text) : Xz(text), [](size_t) { return size_t{7}; });
     GzipSource gzip(&raw);
     XzSource xz(&raw);
     ByteSource& source = kind == 0 ? static_cast<ByteSource&>(gzip) : xz;
