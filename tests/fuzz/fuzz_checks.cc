@@ -19,6 +19,7 @@
 #include "engine/run/log_analyzer.h"
 #include "tests/support/export_checks.h"
 #include "tests/support/reference_model.h"
+#include "tests/support/text_lines.h"
 
 namespace dovi_fuzz {
 using reference::ExchangeSort;
@@ -200,14 +201,9 @@ void CheckReportShape(const std::string& report, int posterCount, bool versionLi
   EXPECT(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0,
          "the report does not end in CR LF (%zu bytes)", report.size());
   EXPECT(report.find('\0') == std::string::npos, "NUL byte at %zu", report.find('\0'));
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < report.size(); ++i) {
-    if (report[i] != '\n') continue;
-    EXPECT(i > 0 && report[i - 1] == '\r', "LF without CR at byte %zu", i);
-    lines.push_back(report.substr(start, i - 1 - start));
-    start = i + 1;
-  }
+  std::string fault;
+  const std::vector<std::string> lines = SplitCrLfLines(report, &fault);
+  EXPECT(fault.empty(), "%s", fault.c_str());
   const size_t first = versionLine ? 1 : 0;
   EXPECT(lines.size() == first + 4 + static_cast<size_t>(posterCount), "%zu lines for %d posters",
          lines.size(), posterCount);
