@@ -33,6 +33,12 @@ Keys RankingKeys(const PosterRecord& r, int32_t sorttype);
 // equal. Ties end in the order this exact procedure gives.
 void ExchangeSort(PosterRecord* posters, int n, int32_t sorttype);
 
+// The order the exchange sort gives, by its rule rather than its
+// procedure, for a table of any size: descending first keys, then
+// descending second keys, and records equal in both keys in the reverse of
+// their order in `posters`.
+std::vector<PosterRecord> TieRuleOrder(const PosterRecord* posters, int n, int32_t sorttype);
+
 // The reading loop in its plain form: the log at `path` one chunk at a
 // time through the engine's readable header recognition (IsHeaderLine)
 // and its booking, without the fast paths for body lines and headers,
