@@ -590,9 +590,9 @@ TEST(Exports, HandlesInEveryForm) {
     // The hex holds the field's bytes, the blanks that pad it included.
     std::string hex;
     std::string field = c.handle + std::string(16 - c.handle.size(), ' ');
-    for (unsigned char b : field) {
+    for (char b : field) {
       char two[3];
-      snprintf(two, sizeof two, "%02X", b);
+      snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(b));
       hex += two;
     }
     EXPECT_NE(std::string::npos,

@@ -49,8 +49,8 @@ std::string Utf8Of(uint32_t cp) {
 std::string Hex(const std::string& bytes) {
   std::string s;
   char b[4];
-  for (unsigned char c : bytes) {
-    snprintf(b, sizeof b, "%02X ", c);
+  for (char c : bytes) {
+    snprintf(b, sizeof b, "%02X ", static_cast<unsigned char>(c));
     s += b;
   }
   return s;

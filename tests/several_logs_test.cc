@@ -410,7 +410,7 @@ std::string JapaneseLog(std::mt19937& rng, size_t size, int ids) {
   std::string log;
   while (log.size() < size) {
     char id[16];
-    snprintf(id, sizeof id, "ID%06u", static_cast<unsigned>(rng() % ids));
+    snprintf(id, sizeof id, "ID%06u", static_cast<unsigned>(rng() % static_cast<unsigned>(ids)));
     const std::string handle =
         words[rng() % words.size()] + words[rng() % words.size()] + words[rng() % words.size()];
     log += rng() % 2 ? NumberedHeader(static_cast<int>(rng() % 99999), id, handle)
@@ -490,7 +490,8 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
         if (form == kEucJp) bytes = afterEnd(days[i], ToEucJp(days[i]));
         // auto reads a log without multi-byte text before its 1A as CP932.
         bool multiByte = false;
-        for (unsigned char b : bytes.substr(0, bytes.find('\x1A'))) multiByte |= b >= 0x80;
+        for (char b : bytes.substr(0, bytes.find('\x1A')))
+          multiByte |= static_cast<unsigned char>(b) >= 0x80;
         readAs.push_back(c.encoding != LogEncoding::kAuto                   ? c.encoding
                          : form == kUtf8Bom || (form == kUtf8 && multiByte) ? LogEncoding::kUtf8
                                                                             : LogEncoding::kCp932);
@@ -600,9 +601,9 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
                  (how.maxPosters > 0 ? ", small table" : ""));
     const Outcome got = RunLogs(dir, paths, how);
     if (how.maxPosters > 0) {
-      Reading small = alone;
-      small.maxPosters = how.maxPosters;
-      const Outcome wantSmall = RunLogs(dir, paths, small);
+      Reading smallTable = alone;
+      smallTable.maxPosters = how.maxPosters;
+      const Outcome wantSmall = RunLogs(dir, paths, smallTable);
       EXPECT_EQ(wantSmall.report, got.report);
       EXPECT_EQ(wantSmall.engine->LogReplacements().count, got.engine->LogReplacements().count);
     } else {

@@ -16,7 +16,8 @@ namespace {
 void ExpectPlainCp932(const std::string& text) {
   std::string utf8;
   EXPECT_TRUE(reference::Iconv("CP932", "UTF-8", text, &utf8));
-  for (unsigned char c : text) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << "control byte " << int{c};
+  for (char c : text)
+    ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << "control byte " << int{c};
 }
 
 TEST(SjisText, JapaneseTextOfTheLengthAskedThatNoHeaderStarts) {

@@ -30,7 +30,7 @@ std::string RandomText(std::mt19937& rng, const char (&alphabet)[N], size_t leng
   std::string raw;
   const unsigned kinds = digitLines ? 5 : 4;
   while (raw.size() < length) {
-    const unsigned kind = rng() % kinds;
+    const unsigned kind = static_cast<unsigned>(rng() % kinds);
     if (kind == 0)
       raw += "\r\n";
     else if (kind == 1)

@@ -893,7 +893,8 @@ class Encoder {
         continue;
       }
       if (lead && i + 1 < text.size()) {
-        const std::string& two = Of(b << 8 | static_cast<unsigned char>(text[i + 1]), text, i, 2);
+        const std::string& two =
+            Of(static_cast<unsigned>(b) << 8 | static_cast<unsigned char>(text[i + 1]), text, i, 2);
         if (!two.empty()) {
           out += two;
           i += 2;
