@@ -7,6 +7,7 @@
 
 #include "engine/base/digit_and_sum.h"
 #include "engine/reading/reading_loop.h"
+#include "engine/report/column_table.h"
 #include "engine/report/report_layout.h"
 #include "engine/run/log_analyzer.h"
 

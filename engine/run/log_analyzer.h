@@ -458,26 +458,4 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   JoinedThread m_freeingParts;
 };
 
-// True when the file of `in` no longer has the size or modification
-// time it had at `opened`: it was written while it was read.
-bool ChangedSince(const TextInputStream& in, const struct stat& opened);
-
-// `auto`'s look at the start of the regular file at `path`, the same as
-// OpenLogText makes, for a look made ahead of the log's turn: false when
-// the file cannot be opened or read or is no regular file, which leaves
-// the look to its turn. `status` receives the file's status, to tell
-// that the file opened in its turn is still the one looked at.
-bool LookAtLogStart(const char* path, struct stat* status, bool* utf8);
-
-// The version text of the report's first line.
-extern const char kDoviVersion[];
-
-// Fills a table with the fourteen master columns and the terminator.
-void BuildMasterColumns(ColumnSpec (&columns)[kColumnSlots]);
-
-// The input path as the version line shows it: converted from UTF-8 to
-// CP932 when every character converts, otherwise the bytes as received.
-// Returns `out` holding the conversion, or `path` itself.
-const char* PathForReport(const char* path, char* out, size_t outSize);
-
 #endif  // DOVI_ENGINE_RUN_LOG_ANALYZER_H
