@@ -9,7 +9,6 @@
 
 #include "engine/base/column_vocabulary.h"
 #include "engine/reading/reading_loop.h"
-#include "engine/report/report_layout.h"
 #include "engine/run/log_analyzer.h"
 
 DroppedIdSet::DroppedIdSet(int maxIds) : maxIds_(maxIds) {}
