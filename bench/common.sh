@@ -69,7 +69,7 @@ bench_make_log() {
   # Before the variables below are set: sh has no locals.
   case $1 in cr | utf8) bench_make_log bench ;; esac
   name=$1
-  key="$(bench_recipe "$name") / make_log.cc $(cksum <bench/make_log.cc)"
+  key="$(bench_recipe "$name") / make_log.cc and sjis_text.cc $(cat bench/make_log.cc tests/support/sjis_text.cc | cksum)"
   if [ -f "$dir/$name.log" ] && [ -f "$dir/$name.stamp" ] &&
      [ "$(head -n 1 "$dir/$name.stamp")" = "$key" ]; then
     return 0

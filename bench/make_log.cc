@@ -30,83 +30,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sjis_text.h"
+
 namespace {
 
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint64_t Next() {
-    // xorshift64*: fast and good enough for text.
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    return state_ * 0x2545F4914F6CDD1Dull;
-  }
-  // Uniform in [0, n).
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>((Next() >> 32) * n >> 32); }
-  bool Chance(uint32_t percent) { return Below(100) < percent; }
-
- private:
-  uint64_t state_;
-};
-
-// Double-byte characters by class, as lead and trail byte.
-void Hiragana(Rng& r, std::string& out) {
-  out += '\x82';
-  out += static_cast<char>(0x9F + r.Below(0xF1 - 0x9F + 1));
-}
-
-void Katakana(Rng& r, std::string& out) {
-  unsigned t = 0x40 + r.Below(0x96 - 0x40 + 1);
-  if (t == 0x7F) t = 0x80;  // 7F is no trail byte
-  out += '\x83';
-  out += static_cast<char>(t);
-}
-
-void Kanji(Rng& r, std::string& out) {
-  // Level-1 kanji rows 88 9F to 98 72.
-  unsigned lead = 0x89 + r.Below(0x97 - 0x89 + 1);
-  unsigned t = 0x40 + r.Below(0xFC - 0x40 + 1);
-  if (t == 0x7F) t = 0x80;
-  out += static_cast<char>(lead);
-  out += static_cast<char>(t);
-}
-
-const char* const kAsciiWords[] = {"OK", "PC", "CD", "No.", "FAX", "TEL", "RAM", "BBS", "etc"};
-
-// About `bytes` bytes of Japanese-like text: kana and kanji in runs,
-// punctuation, now and then an ASCII word or a number. Never starts with a
-// digit, so a body line is never taken for a header.
-void JapaneseText(Rng& r, size_t bytes, std::string& out) {
-  size_t start = out.size();
-  while (out.size() - start + 1 < bytes) {
-    uint32_t pick = r.Below(100);
-    if (pick < 45) {
-      Hiragana(r, out);
-    } else if (pick < 75) {
-      Kanji(r, out);
-    } else if (pick < 85) {
-      Katakana(r, out);
-    } else if (pick < 91) {
-      out += "\x81\x41";  // 、
-    } else if (pick < 95) {
-      out += "\x81\x42";  // 。
-    } else if (pick < 98 && out.size() > start) {
-      out += kAsciiWords[r.Below(sizeof kAsciiWords / sizeof kAsciiWords[0])];
-    } else if (out.size() > start) {
-      out += std::to_string(1 + r.Below(2000));
-    } else {
-      Hiragana(r, out);
-    }
-  }
-}
+using sjis_text::AppendHiragana;
+using sjis_text::AppendJapaneseText;
+using sjis_text::AppendKanji;
+using sjis_text::Random;
 
 struct Poster {
   char id[9];
   std::string handle;  // at most 14 bytes: fits every HP handle rule
 };
 
-std::vector<Poster> MakePosters(Rng& r, size_t count) {
+std::vector<Poster> MakePosters(Random& r, size_t count) {
   std::vector<Poster> posters(count);
   for (size_t i = 0; i < count; ++i) {
     Poster& p = posters[i];
@@ -125,9 +63,9 @@ std::vector<Poster> MakePosters(Rng& r, size_t count) {
       size_t chars = 2 + r.Below(6);
       for (size_t c = 0; c < chars; ++c) {
         if (r.Chance(60))
-          Hiragana(r, p.handle);
+          AppendHiragana(r, p.handle);
         else
-          Kanji(r, p.handle);
+          AppendKanji(r, p.handle);
       }
     } else {
       size_t chars = 3 + r.Below(10);
@@ -150,7 +88,7 @@ class PosterPicker {
       cumulative_[i] = sum;
     }
   }
-  size_t Pick(Rng& r) {
+  size_t Pick(Random& r) {
     // The top 53 bits, which a double holds exactly.
     double x =
         static_cast<double>(r.Next() >> 11) * (1.0 / 9007199254740992.0) * cumulative_.back();
@@ -162,21 +100,21 @@ class PosterPicker {
   std::vector<double> cumulative_;
 };
 
-std::string Title(Rng& r) {
+std::string Title(Random& r) {
   std::string t;
-  JapaneseText(r, 6 + r.Below(12), t);
+  AppendJapaneseText(r, 6 + r.Below(12), t);
   // The title must not hold separators or a blank of its own.
   return t;
 }
 
-void Date(Rng& r, long message, char* out, size_t size) {
+void Date(Random& r, long message, char* out, size_t size) {
   long minutes = message * 7 + r.Below(7);
   std::snprintf(out, size, "%02ld/%02ld/%02ld %02ld:%02ld", 90 + (minutes / 525600) % 10,
                 1 + (minutes / 43200) % 12, 1 + (minutes / 1440) % 28, (minutes / 60) % 24,
                 minutes % 60);
 }
 
-void NumberedHeader(Rng& r, long message, const Poster& p, std::string& out) {
+void NumberedHeader(Random& r, long message, const Poster& p, std::string& out) {
   char date[32];
   Date(r, message, date, sizeof date);
   char head[64];
@@ -192,7 +130,7 @@ void NumberedHeader(Rng& r, long message, const Poster& p, std::string& out) {
   out += "\r\n\r\n";
 }
 
-void HpHeader(Rng& r, long message, const Poster& p, std::string& out) {
+void HpHeader(Random& r, long message, const Poster& p, std::string& out) {
   char date[32];
   Date(r, message, date, sizeof date);
   char head[64];
@@ -222,7 +160,7 @@ void HpHeader(Rng& r, long message, const Poster& p, std::string& out) {
   out += "\r\n";
 }
 
-void BodyLine(Rng& r, std::string& out) {
+void BodyLine(Random& r, std::string& out) {
   uint32_t kind = r.Below(100);
   size_t bytes;
   if (kind < 8) {
@@ -236,18 +174,9 @@ void BodyLine(Rng& r, std::string& out) {
   }
   if (bytes > 0) {
     if (r.Chance(5)) out += "> ";
-    JapaneseText(r, bytes, out);
+    AppendJapaneseText(r, bytes, out);
   }
   out += "\r\n";
-}
-
-// Japanese-like text until `out` is `bytes` long, padded with blanks for
-// the last few bytes so that no double-byte character is cut.
-void FillText(Rng& r, size_t bytes, std::string& out) {
-  // JapaneseText overshoots what it is asked for by at most 2 bytes.
-  while (out.size() + 8 < bytes)
-    JapaneseText(r, std::min<size_t>(bytes - out.size() - 4, 4096), out);
-  out.append(bytes - out.size(), ' ');
 }
 
 int Usage() {
@@ -319,7 +248,7 @@ int main(int argc, char** argv) {
     std::perror(output);
     return 1;
   }
-  Rng r(seed);
+  sjis_text::XorShiftRandom r(seed);
   std::vector<Poster> posters = MakePosters(r, static_cast<size_t>(posterCount));
   PosterPicker picker(static_cast<size_t>(posterCount));
   std::vector<char> wrote(static_cast<size_t>(posterCount), 0);
@@ -347,7 +276,8 @@ int main(int argc, char** argv) {
         HpHeader(r, messages, posters[who], block);
         block.resize(block.size() - 2);  // no CR LF
       }
-      FillText(r, static_cast<size_t>(std::min<uint64_t>(target - bytes, 1 << 20)), block);
+      sjis_text::FillText(r, static_cast<size_t>(std::min<uint64_t>(target - bytes, 1 << 20)),
+                          block);
     } else if (kind == Kind::kLongLines) {
       // A line at a time, each of lineBytes with its CR LF.
       size_t start = block.size();
@@ -360,7 +290,7 @@ int main(int argc, char** argv) {
       }
       std::string line = block.substr(start);
       block.resize(start);
-      FillText(r, lineBytes - 2, line);
+      sjis_text::FillText(r, lineBytes - 2, line);
       line += "\r\n";
       if (std::fwrite(block.data(), 1, block.size(), f) != block.size() ||
           std::fwrite(line.data(), 1, line.size(), f) != line.size())

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/run/log_analyzer.h"
+#include "engine/base/version.h"
 
 const char kCliUsage[] =
     "Usage: dovi-cli [OPTION]... INPUT... OUTPUT\n"

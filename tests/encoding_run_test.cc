@@ -15,7 +15,7 @@
 
 #include "engine/inputs/log_decoder.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 
@@ -380,7 +380,8 @@ TEST(ReadingInParts, ConvertedLogsGiveTheOneStreamReport) {
     std::string cp932;
     while (cp932.size() < size) {
       char id[16];
-      snprintf(id, sizeof id, "ID%06u", static_cast<unsigned>(rng() % idPool));
+      snprintf(id, sizeof id, "ID%06u",
+               static_cast<unsigned>(rng() % static_cast<unsigned>(idPool)));
       std::string handle = words[rng() % words.size()] + words[rng() % words.size()];
       cp932 += rng() % 2 ? NumberedHeader(static_cast<int>(rng() % 99999), id, handle)
                          : HpHeader(id, Sjis("題名") + "/" + handle);

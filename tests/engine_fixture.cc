@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/text_lines.h"
+
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");
   std::string templ =
@@ -129,23 +131,9 @@ RunOutcome RunOnLog(const std::string& log, const ReportSettings& settings,
 }
 
 std::vector<std::string> ReportLines(const std::string& report) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < report.size()) {
-    size_t lf = report.find('\n', start);
-    if (lf == std::string::npos) {
-      ADD_FAILURE() << "report ends without a line end";
-      lines.push_back(report.substr(start));
-      break;
-    }
-    if (lf == start || report[lf - 1] != '\r') {
-      ADD_FAILURE() << "line " << lines.size() + 1 << " does not end in CR LF";
-      lines.push_back(report.substr(start, lf - start));
-    } else {
-      lines.push_back(report.substr(start, lf - 1 - start));
-    }
-    start = lf + 1;
-  }
+  std::string fault;
+  std::vector<std::string> lines = SplitCrLfLines(report, &fault);
+  if (!fault.empty()) ADD_FAILURE() << "report: " << fault;
   return lines;
 }
 

@@ -17,7 +17,7 @@
 #include "cli/options.h"
 #include "engine/exports/export_writer.h"
 #include "tests/engine_fixture.h"
-#include "tests/export_checks.h"
+#include "tests/support/export_checks.h"
 
 namespace {
 
@@ -317,100 +317,6 @@ Grid GridOfJson(const Json& root, bool comparing, const Grid& text) {
   return g;
 }
 
-// The page's table: the header's labels, each row's cells (the bar's cell
-// aside), with tags taken off and entities read.
-struct HtmlTable {
-  std::vector<std::string> labels;
-  std::vector<std::vector<std::string>> body;
-  std::vector<std::string> foot;
-};
-
-std::string Unescape(const std::string& s) {
-  static const std::pair<const char*, const char*> kEntities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    bool done = false;
-    if (s[i] == '&') {
-      for (const auto& e : kEntities) {
-        size_t n = std::strlen(e.first);
-        if (s.compare(i, n, e.first) == 0) {
-          out += e.second;
-          i += n;
-          done = true;
-          break;
-        }
-      }
-      if (!done) ADD_FAILURE() << "unknown entity at " << s.substr(i, 8);
-    }
-    if (!done) out += s[i++];
-  }
-  return out;
-}
-
-std::string StripTags(const std::string& s) {
-  std::string out;
-  bool inTag = false;
-  for (char c : s) {
-    if (c == '<')
-      inTag = true;
-    else if (c == '>')
-      inTag = false;
-    else if (!inTag)
-      out += c;
-  }
-  return Unescape(out);
-}
-
-// The cells of one row: <td ...>...</td> and <th ...>...</th>.
-std::vector<std::string> HtmlCells(const std::string& row) {
-  std::vector<std::string> cells;
-  size_t p = 0;
-  for (;;) {
-    size_t td = row.find("<td", p), th = row.find("<th", p);
-    size_t open = std::min(td, th);
-    if (open == std::string::npos) break;
-    const char* close = open == td ? "</td>" : "</th>";
-    size_t tagEnd = row.find('>', open);
-    size_t end = row.find(close, tagEnd);
-    EXPECT_NE(std::string::npos, end);
-    if (end == std::string::npos) break;
-    std::string tag = row.substr(open, tagEnd - open);
-    if (tag.find("c-bar") == std::string::npos)
-      cells.push_back(StripTags(row.substr(tagEnd + 1, end - tagEnd - 1)));
-    p = end + 5;
-  }
-  return cells;
-}
-
-std::vector<std::string> HtmlRows(const std::string& html, const char* section) {
-  std::vector<std::string> rows;
-  std::string open = std::string("<") + section + ">", close = std::string("</") + section + ">";
-  size_t start = html.find(open), end = html.find(close);
-  EXPECT_NE(std::string::npos, start) << section;
-  EXPECT_NE(std::string::npos, end) << section;
-  if (start == std::string::npos || end == std::string::npos) return rows;
-  std::string part = html.substr(start, end - start);
-  for (size_t p = 0; (p = part.find("<tr>", p)) != std::string::npos;) {
-    size_t e = part.find("</tr>", p);
-    rows.push_back(part.substr(p, e - p));
-    p = e;
-  }
-  return rows;
-}
-
-HtmlTable ReadHtmlTable(const std::string& html) {
-  HtmlTable t;
-  std::vector<std::string> head = HtmlRows(html, "thead");
-  EXPECT_EQ(1u, head.size());
-  if (!head.empty()) t.labels = HtmlCells(head[0]);
-  for (const std::string& r : HtmlRows(html, "tbody")) t.body.push_back(HtmlCells(r));
-  std::vector<std::string> foot = HtmlRows(html, "tfoot");
-  EXPECT_EQ(1u, foot.size());
-  if (!foot.empty()) t.foot = HtmlCells(foot[0]);
-  return t;
-}
-
 // The columns' Japanese names over the page's table.
 const char* LabelOf(int32_t kind) {
   switch (kind) {
@@ -463,7 +369,9 @@ std::string HtmlCanon(int32_t kind, std::string t, bool totals) {
 
 Grid GridOfHtml(const std::string& html, const Grid& text) {
   Grid g;
-  HtmlTable t = ReadHtmlTable(html);
+  export_checks::HtmlTable t;
+  std::string why;
+  EXPECT_TRUE(export_checks::ReadHtmlTable(html, &t, &why)) << why;
   g.kinds = text.kinds;  // the labels must name the report's columns, in its order
   std::vector<std::string> expected;
   for (int32_t k : text.kinds) expected.push_back(LabelOf(k));
@@ -682,9 +590,9 @@ TEST(Exports, HandlesInEveryForm) {
     // The hex holds the field's bytes, the blanks that pad it included.
     std::string hex;
     std::string field = c.handle + std::string(16 - c.handle.size(), ' ');
-    for (unsigned char b : field) {
+    for (char b : field) {
       char two[3];
-      snprintf(two, sizeof two, "%02X", b);
+      snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(b));
       hex += two;
     }
     EXPECT_NE(std::string::npos,

@@ -128,8 +128,8 @@ TEST(HpHeader, ByteRulesAndLimits) {
   for (const std::string& b : bad) EXPECT_TRUE(PostersOf(b).empty()) << b;
   // Bytes 6 to 19 and 31 to 36 are not examined.
   std::string any = good;
-  for (int i = 6; i <= 19; ++i) any[i] = '\x82';
-  for (int i = 31; i <= 36; ++i) any[i] = '#';
+  for (size_t i = 6; i <= 19; ++i) any[i] = '\x82';
+  for (size_t i = 31; i <= 36; ++i) any[i] = '#';
   EXPECT_EQ("Tanuki", PostersOf(any)[0].handle);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 
@@ -96,15 +96,20 @@ TEST(LargeTable, ManyThousandsOfPostersRankByTheTieRule) {
     ASSERT_EQ(40000, one.engine->m_posterCount);
     ExpectSameTable(*one.engine, *parts.engine);
     const CLogAnalyzer& e = *one.engine;
+    // The table as the log met its posters, ranked by the rule.
+    std::vector<PosterRecord> met(e.m_posters, e.m_posters + e.m_posterCount);
+    std::sort(met.begin(), met.end(), [&](const PosterRecord& a, const PosterRecord& b) {
+      return firstSeen.at(a.id) < firstSeen.at(b.id);
+    });
+    const std::vector<PosterRecord> want =
+        reference::TieRuleOrder(met.data(), e.m_posterCount, sorttype);
     int ties = 0;
-    for (int i = 0; i + 1 < e.m_posterCount; ++i) {
-      reference::Keys a = reference::RankingKeys(e.m_posters[i], sorttype);
-      reference::Keys b = reference::RankingKeys(e.m_posters[i + 1], sorttype);
-      ASSERT_TRUE(a.first > b.first || (a.first == b.first && a.second >= b.second)) << i;
-      if (a.first == b.first && a.second == b.second) {
-        ++ties;
-        // Equal in both keys: the later met ranks first.
-        ASSERT_GT(firstSeen.at(e.m_posters[i].id), firstSeen.at(e.m_posters[i + 1].id)) << i;
+    for (int i = 0; i < e.m_posterCount; ++i) {
+      ASSERT_STREQ(want[static_cast<size_t>(i)].id, e.m_posters[i].id) << "rank " << i + 1;
+      if (i + 1 < e.m_posterCount) {
+        reference::Keys a = reference::RankingKeys(e.m_posters[i], sorttype);
+        reference::Keys b = reference::RankingKeys(e.m_posters[i + 1], sorttype);
+        if (a.first == b.first && a.second == b.second) ++ties;
       }
     }
     EXPECT_GT(ties, 30000);

@@ -18,7 +18,8 @@
 #include "engine/inputs/log_encoding.h"
 #include "engine/report/report_encoding.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/chopped_source.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ std::string Utf8Of(uint32_t cp) {
 std::string Hex(const std::string& bytes) {
   std::string s;
   char b[4];
-  for (unsigned char c : bytes) {
-    snprintf(b, sizeof b, "%02X ", c);
+  for (char c : bytes) {
+    snprintf(b, sizeof b, "%02X ", static_cast<unsigned char>(c));
     s += b;
   }
   return s;
@@ -546,24 +547,14 @@ TEST(Cp932Blocks, MasksAndRunsAreWhatTheBytesSay) {
   }
 }
 
-// Gives its bytes in pieces of the sizes the generator picks.
-class PieceSource : public ByteSource {
- public:
-  PieceSource(std::string bytes, uint32_t seed) : bytes_(std::move(bytes)), rng_(seed) {}
-  long Read(char* out, size_t size) override {
-    size_t n = 1 + rng_() % 9;
-    if (rng_() % 4 == 0) n = 70000;
-    n = std::min({n, size, bytes_.size() - pos_});
-    std::memcpy(out, bytes_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  size_t pos_ = 0;
-  std::mt19937 rng_;
-};
+// Pieces of 1 to 9 bytes, and now and then one larger than a buffer.
+ChoppedSource::PieceSize RandomPieces(uint32_t seed) {
+  return [rng = std::mt19937(seed)](size_t) mutable -> size_t {
+    size_t n = 1 + rng() % 9;
+    if (rng() % 4 == 0) n = 70000;
+    return n;
+  };
+}
 
 // A text of everything a log may hold: ASCII, kana, kanji, half-width
 // katakana, line ends, characters CP932 lacks and broken sequences.
@@ -601,7 +592,7 @@ TEST(LogDecoder, ReadsInAnyPiecesWhatTheWholeConverts) {
     EXPECT_EQ(Hex(reference::ModelToCp932(LogEncoding::kUtf8, raw).substr(0, 300)),
               Hex(expected.substr(0, 300)));
 
-    PieceSource source(raw, static_cast<uint32_t>(round));
+    ChoppedSource source(raw, RandomPieces(static_cast<uint32_t>(round)));
     TextInputStream rawStream;
     rawStream.OpenSource(&source);
     LogDecoder decoder;
@@ -715,18 +706,9 @@ TEST(LogDecoder, EndsWhereA1AEndsTheLog) {
 }
 
 TEST(LogDecoder, ReadErrorsReachTheStream) {
-  class Failing : public ByteSource {
-   public:
-    long Read(char* out, size_t size) override {
-      if (given_) return -1;
-      given_ = true;
-      const char kText[] = "\xE3\x81\x82\n";
-      const size_t n = std::min(size, sizeof kText - 1);
-      std::memcpy(out, kText, n);
-      return static_cast<long>(n);
-    }
-    bool given_ = false;
-  } source;
+  // One character and a line end, then a read error.
+  ChoppedSource source(
+      "\xE3\x81\x82\n", [](size_t) { return size_t{4}; }, ChoppedSource::End::kReadError);
   TextInputStream raw;
   raw.OpenSource(&source);
   LogDecoder decoder;
@@ -919,8 +901,8 @@ TEST(EncodingRules, RealLogsAreToldApart) {
   for (const std::string& log : logs) {
     const std::string start = log.substr(0, std::min(log.find('\x1A'), kDetectBytes));
     EXPECT_EQ(LogEncoding::kCp932, StartEncoding(start.data(), start.size(), true)) << log;
-    for (unsigned char b : start) {
-      if (b >= 0x80) {
+    for (char b : start) {
+      if (static_cast<unsigned char>(b) >= 0x80) {
         ++japanese;
         break;
       }

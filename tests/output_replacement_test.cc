@@ -528,7 +528,7 @@ TEST(ReportReplacement, RunsAtOnceEachLeaveOneWholeReport) {
           char byte;
           ssize_t n = read(gate[0], &byte, 1);  // all start when the gate opens
           (void)n;
-          const std::string& log = logs[c.compareWithOutput ? 0 : k];
+          const std::string& log = logs[c.compareWithOutput ? 0 : static_cast<size_t>(k)];
           _exit(RunReport(log, x, c.compareWithOutput ? &x : nullptr).result == 1 ? 0 : 1);
         }
         children.push_back(pid);

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 
@@ -122,23 +122,6 @@ void ExpectSameRecords(const std::vector<PosterRecord>& want, const CLogAnalyzer
   }
 }
 
-// The tie rule the exchange procedure gives: descending keys, and records
-// equal in both keys in the reverse of their order in the table.
-std::vector<PosterRecord> ByTheTieRule(const CLogAnalyzer& e) {
-  std::vector<int> order(static_cast<size_t>(e.m_posterCount));
-  for (int i = 0; i < e.m_posterCount; ++i) order[static_cast<size_t>(i)] = i;
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    reference::Keys x = reference::RankingKeys(e.m_posters[a], e.m_settings.Sorttype);
-    reference::Keys y = reference::RankingKeys(e.m_posters[b], e.m_settings.Sorttype);
-    if (x.first != y.first) return x.first > y.first;
-    if (x.second != y.second) return x.second > y.second;
-    return a > b;
-  });
-  std::vector<PosterRecord> sorted;
-  for (int i : order) sorted.push_back(e.m_posters[i]);
-  return sorted;
-}
-
 TEST(Ranking, EqualsTheExchangeSortOnRandomTablesWithManyTies) {
   std::mt19937 rng(1025);
   const int32_t sorttypes[] = {0, 1, 2, 3, -1};
@@ -150,7 +133,8 @@ TEST(Ranking, EqualsTheExchangeSortOnRandomTablesWithManyTies) {
     std::vector<PosterRecord> want(engine->m_posters, engine->m_posters + engine->m_posterCount);
     reference::ExchangeSort(want.data(), engine->m_posterCount, engine->m_settings.Sorttype);
     // The rule the sort is built on is the literal procedure's order.
-    std::vector<PosterRecord> rule = ByTheTieRule(*engine);
+    std::vector<PosterRecord> rule = reference::TieRuleOrder(
+        engine->m_posters, engine->m_posterCount, engine->m_settings.Sorttype);
     ASSERT_EQ(want.size(), rule.size());
     for (size_t i = 0; i < want.size(); ++i)
       ASSERT_EQ(0, std::memcmp(&want[i], &rule[i], sizeof want[i])) << "rank " << i + 1;
@@ -159,19 +143,46 @@ TEST(Ranking, EqualsTheExchangeSortOnRandomTablesWithManyTies) {
   }
 }
 
-TEST(Ranking, LargeTablesRankAsTheExchangeSortAndTheTieRule) {
-  std::mt19937 rng(200000);
+// Past a few thousand posters the ranking sorts otherwise: a table of
+// 9,000 against the literal procedure, and a larger one against its rule.
+struct LargeRankingCase {
+  const char* name;
+  uint32_t seed;
+  int large;  // the posters of the larger table
+  // Counts spread over the whole 32 bits, many of them repeated, so that
+  // every digit of the radix sort's keys varies; else small counts.
+  bool wideCounts;
+  // The literal procedure for every sort type, not only the first.
+  bool literalForEach;
+};
+
+void PrintTo(const LargeRankingCase& c, std::ostream* os) { *os << c.name; }
+
+class LargeTables : public testing::TestWithParam<LargeRankingCase> {};
+
+TEST_P(LargeTables, RankAsTheExchangeSortAndItsRule) {
+  const LargeRankingCase& c = GetParam();
+  std::mt19937 rng(c.seed);
   auto engine = MakeEngine();
-  ASSERT_TRUE(engine->SetMaxPosters(60000));
-  // Past a few thousand posters the ranking sorts otherwise: against the
-  // literal procedure once, and against its rule on a table of 60,000.
-  for (int n : {9000, 60000}) {
-    SCOPED_TRACE(std::to_string(n) + " posters");
+  ASSERT_TRUE(engine->SetMaxPosters(c.large));
+  for (int n : {9000, c.large}) {
     for (int32_t sorttype : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(n) + " posters, sort type " + std::to_string(sorttype));
       engine->m_settings.Sorttype = sorttype;
       FillWithTies(*engine, n, rng);
-      std::vector<PosterRecord> want = ByTheTieRule(*engine);
-      if (n == 9000 && sorttype == 0) {
+      if (c.wideCounts) {
+        std::vector<int32_t> values;
+        for (int i = 0; i < 600; ++i) values.push_back(static_cast<int32_t>(rng()));
+        for (int i = 0; i < n; ++i) {
+          PosterRecord& p = engine->m_posters[i];
+          p.times = values[rng() % 40];
+          p.bytes = values[rng() % values.size()];
+          p.lines = values[rng() % 50];
+        }
+      }
+      const std::vector<PosterRecord> want =
+          reference::TieRuleOrder(engine->m_posters, n, sorttype);
+      if (n == 9000 && (c.literalForEach || sorttype == 0)) {
         std::vector<PosterRecord> literal(engine->m_posters, engine->m_posters + n);
         reference::ExchangeSort(literal.data(), n, sorttype);
         ASSERT_EQ(0, std::memcmp(want.data(), literal.data(), want.size() * sizeof want[0]));
@@ -182,36 +193,12 @@ TEST(Ranking, LargeTablesRankAsTheExchangeSortAndTheTieRule) {
   }
 }
 
-// Counts spread over the whole 32 bits, many of them repeated: every digit
-// of the radix sort's keys varies, and ties in one key or both are many.
-TEST(Ranking, LargeTablesOfWideCountsRankAsTheExchangeSort) {
-  std::mt19937 rng(31);
-  auto engine = MakeEngine();
-  ASSERT_TRUE(engine->SetMaxPosters(30000));
-  for (int n : {9000, 30000}) {
-    for (int32_t sorttype : {0, 1, 2}) {
-      SCOPED_TRACE(std::to_string(n) + " posters, sort type " + std::to_string(sorttype));
-      engine->m_settings.Sorttype = sorttype;
-      FillWithTies(*engine, n, rng);
-      std::vector<int32_t> values;
-      for (int i = 0; i < 600; ++i) values.push_back(static_cast<int32_t>(rng()));
-      for (int i = 0; i < n; ++i) {
-        PosterRecord& p = engine->m_posters[i];
-        p.times = values[rng() % 40];
-        p.bytes = values[rng() % values.size()];
-        p.lines = values[rng() % 50];
-      }
-      std::vector<PosterRecord> want(engine->m_posters, engine->m_posters + n);
-      if (n == 9000) {
-        reference::ExchangeSort(want.data(), n, sorttype);
-      } else {
-        want = ByTheTieRule(*engine);
-      }
-      engine->SortPosters();
-      ExpectSameRecords(want, *engine);
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Ranking, LargeTables,
+                         testing::Values(LargeRankingCase{"ManyTies", 200000, 60000, false, false},
+                                         LargeRankingCase{"WideCounts", 31, 30000, true, true}),
+                         [](const testing::TestParamInfo<LargeRankingCase>& param) {
+                           return param.param.name;
+                         });
 
 TEST(PosterTable, OneRecordPerIdWithTheLatestHandle) {
   std::string log = NumberedHeader(1, "TNK00001", "tanuki") + "ab\n" +

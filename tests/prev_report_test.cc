@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "engine/report/column_table.h"
 #include "engine/report/report_layout.h"
 #include "tests/engine_fixture.h"
 

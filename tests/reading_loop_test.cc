@@ -9,7 +9,7 @@
 
 #include "engine/reading/body_skipper.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 
@@ -178,8 +178,8 @@ class ReadingLoopScan : public ::testing::TestWithParam<VectorSet> {
 INSTANTIATE_TEST_SUITE_P(EveryScan, ReadingLoopScan,
                          ::testing::Values(VectorSet::kAvx512, VectorSet::kAvx2,
                                            VectorSet::kBaseline),
-                         [](const ::testing::TestParamInfo<VectorSet>& info) {
-                           return std::string(VectorSetName(info.param));
+                         [](const ::testing::TestParamInfo<VectorSet>& param) {
+                           return std::string(VectorSetName(param.param));
                          });
 
 TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {

@@ -15,7 +15,8 @@
 #include "engine/inputs/log_sources.h"
 #include "tests/compression_fixture.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/chopped_source.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 
@@ -431,25 +432,11 @@ TEST(CompressedLogs, AnXzStreamThatNeedsTooMuchMemoryStopsTheRun) {
 }
 
 TEST(CompressedLogs, ADecompressorReadsFromAnyByteSource) {
-  // The decompressor sits on a source, as a decoder may sit on it.
-  class StringSource : public ByteSource {
-   public:
-    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-    long Read(char* out, size_t size) override {
-      // A few bytes at a time, so that every boundary is met.
-      size_t n = std::min<size_t>({size, bytes_.size() - at_, 7});
-      std::memcpy(out, bytes_.data() + at_, n);
-      at_ += n;
-      return static_cast<long>(n);
-    }
-
-   private:
-    std::string bytes_;
-    size_t at_ = 0;
-  };
+  // The decompressor sits on a source, as a decoder may sit on it, which
+  // gives a few bytes at a time, so that every boundary is met.
   const std::string text = "12345 abc\n" + std::string(70000, 'z') + "\nend";
   for (int kind = 0; kind < 2; ++kind) {
-    StringSource raw(kind == 0 ? Gzip(text) : Xz(text));
+    ChoppedSource raw(kind == 0 ? Gzip(text) : Xz(text), [](size_t) { return size_t{7}; });
     GzipSource gzip(&raw);
     XzSource xz(&raw);
     ByteSource& source = kind == 0 ? static_cast<ByteSource&>(gzip) : xz;
@@ -500,7 +487,7 @@ std::string JapaneseLog(std::mt19937& rng, size_t size, int ids) {
   std::string log;
   while (log.size() < size) {
     char id[16];
-    snprintf(id, sizeof id, "ID%06u", static_cast<unsigned>(rng() % ids));
+    snprintf(id, sizeof id, "ID%06u", static_cast<unsigned>(rng() % static_cast<unsigned>(ids)));
     const std::string handle =
         words[rng() % words.size()] + words[rng() % words.size()] + words[rng() % words.size()];
     log += rng() % 2 ? NumberedHeader(static_cast<int>(rng() % 99999), id, handle)
@@ -586,7 +573,8 @@ TEST(EncodedLogs, SeveralGiveTheReportOfTheirCp932Originals) {
         // of them for the share, but the ASCII day has a subject line of
         // kanji and katakana alone).
         bool multiByte = false;
-        for (unsigned char b : bytes.substr(0, bytes.find('\x1A'))) multiByte |= b >= 0x80;
+        for (char b : bytes.substr(0, bytes.find('\x1A')))
+          multiByte |= static_cast<unsigned char>(b) >= 0x80;
         const std::string before = days[i].substr(0, days[i].find('\x1A'));
         int hiragana = 0;
         for (size_t k = 0; k + 1 < before.size(); ++k) {
@@ -716,9 +704,9 @@ TEST(EncodedLogs, AutoReadsEachOfManyLogsAsItsOwnTurnWould) {
                  (how.maxPosters > 0 ? ", small table" : ""));
     const Outcome got = RunLogs(dir, paths, how);
     if (how.maxPosters > 0) {
-      Reading small = alone;
-      small.maxPosters = how.maxPosters;
-      const Outcome wantSmall = RunLogs(dir, paths, small);
+      Reading smallTable = alone;
+      smallTable.maxPosters = how.maxPosters;
+      const Outcome wantSmall = RunLogs(dir, paths, smallTable);
       EXPECT_EQ(wantSmall.report, got.report);
       EXPECT_EQ(wantSmall.engine->LogReplacements().count, got.engine->LogReplacements().count);
     } else {

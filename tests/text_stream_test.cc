@@ -11,7 +11,8 @@
 #include "engine/reading/body_skipper.h"
 #include "engine/run/log_analyzer.h"
 #include "tests/engine_fixture.h"
-#include "tests/reference_model.h"
+#include "tests/support/chopped_source.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string RandomText(std::mt19937& rng, const char (&alphabet)[N], size_t leng
   std::string raw;
   const unsigned kinds = digitLines ? 5 : 4;
   while (raw.size() < length) {
-    const unsigned kind = rng() % kinds;
+    const unsigned kind = static_cast<unsigned>(rng() % kinds);
     if (kind == 0)
       raw += "\r\n";
     else if (kind == 1)
@@ -156,27 +157,6 @@ TEST(BodySkipper, FollowsTheModel) {
   }
 }
 
-// A source that hands out its bytes a few at a time, so that CR LF pairs
-// and chunks are split across reads, and then fails when told to.
-class DribbleSource : public ByteSource {
- public:
-  DribbleSource(std::string bytes, bool failAtEnd) : bytes_(std::move(bytes)), fail_(failAtEnd) {}
-  long Read(char* out, size_t size) override {
-    if (pos_ == bytes_.size()) return fail_ ? -1 : 0;
-    size_t n = 1 + (pos_ * 7 + 3) % 9;
-    if (n > size) n = size;
-    if (n > bytes_.size() - pos_) n = bytes_.size() - pos_;
-    std::memcpy(out, bytes_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  size_t pos_ = 0;
-  bool fail_;
-};
-
 TEST(TextInputStream, ReadsASourceAsItReadsAFile) {
   std::mt19937 rng(77);
   std::string raw;
@@ -185,7 +165,11 @@ TEST(TextInputStream, ReadsASourceAsItReadsAFile) {
   const std::string withEnd = raw + "\x1A" + "after";
   for (bool fail : {false, true}) {
     SCOPED_TRACE(fail ? "failing source" : "source");
-    DribbleSource source(fail ? raw : withEnd, fail);
+    // A few bytes at a time, so that CR LF pairs and chunks are split
+    // across reads, then the end or a read error.
+    ChoppedSource source(
+        fail ? raw : withEnd, [](size_t offset) { return 1 + (offset * 7 + 3) % 9; },
+        fail ? ChoppedSource::End::kReadError : ChoppedSource::End::kEnd);
     TextInputStream in;
     in.OpenSource(&source);
     std::vector<std::string> want = ModelChunks(withEnd, 81);

@@ -59,7 +59,7 @@ TEST(ThreadPool, AJobWaitedForHasEnded) {
     SCOPED_TRACE(thisThreadWorks ? "this thread works" : "this thread waits");
     const size_t n = 64;
     std::vector<std::atomic<bool>> ended(n);
-    auto job = [&ended, n](size_t k) {
+    auto job = [&ended](size_t k) {
       // The later jobs are the shorter, so they tend to end first.
       std::this_thread::sleep_for(std::chrono::microseconds(20 * (n - k)));
       ended[k] = true;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/base/printable.h"
+#include "engine/base/version.h"
 #include "engine/exports/export_writer.h"
 #include "engine/report/cell_format.h"
 #include "engine/report/report_layout.h"

@@ -1,6 +1,8 @@
 // Where the engine's inputs meet their encodings: the log's text opened as
 // CP932 whatever it was saved in, and a previous report read in the
 // encoding its content shows.
+#include "engine/inputs/encoded_input.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>

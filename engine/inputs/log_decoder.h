@@ -93,13 +93,6 @@ class Cp932Converter {
 bool ConvertToCp932(LogEncoding encoding, const char* text, size_t size, std::string* out,
                     ReplacementCount* replaced = nullptr, uint64_t offset = 0);
 
-// FindSafeCut (reading_loop.h) for a log in `encoding`: the cut is found
-// in the CP932 text that the raw bytes `raw` convert to, and returned as
-// its offset in `raw`. `scratch` holds the converted text: at least
-// 2 * size + 1 bytes.
-size_t FindSafeCutConverted(LogEncoding encoding, const char* raw, size_t size, char* scratch,
-                            size_t scratchSize);
-
 // A log in UTF-8 or EUC-JP read as CP932: the byte source a text stream
 // reads when the log needs converting. It reads the raw bytes through a
 // text stream of its own or of the caller's, which may read a file, a part

@@ -1,8 +1,8 @@
-// The run's column table, copied from the column vocabulary, and the
-// selection of the columns its settings show.
+#include "engine/report/column_table.h"
+
 #include <cstring>
 
-#include "engine/report/report_layout.h"
+#include "engine/base/column_vocabulary.h"
 #include "engine/run/log_analyzer.h"
 
 namespace {

@@ -5,8 +5,10 @@
 // layout that the old header line shows.
 #include <cstring>
 
+#include "engine/base/column_vocabulary.h"
 #include "engine/base/digit_and_sum.h"
 #include "engine/reading/reading_loop.h"
+#include "engine/report/column_table.h"
 #include "engine/report/report_layout.h"
 #include "engine/run/log_analyzer.h"
 
@@ -110,32 +112,26 @@ size_t CellOverflow(const ColumnSpec& c, const char* line, size_t length, size_t
   int32_t value;
   size_t end;
   size_t overflow;
-  switch (c.kind) {
-    case ColId:
-    case ColHandle: return 0;  // texts never exceed their width
-    case ColRankDiff:
-    case ColTimesDiff:
-    case ColBytesDiff:
-    case ColLinesDiff:
-      // "(%+Nd)": the number's field is the N bytes inside the brackets,
-      // and the close parenthesis follows a wide number at once.
-      if (start >= length || line[start] != '(') return 0;
-      if (!ReadFieldNumber(line, length, start + 1, width - 2, &value, &end, &overflow)) return 0;
-      if (overflow == 0 || end >= length || line[end] != ')') return 0;
-      return overflow;
-    case ColBytesPer:
-    case ColLinesPer:
-    case ColPer: {
-      size_t p = start;
-      while (p < length && IsSpace(line[p])) ++p;
-      if (p >= start + width) return 0;  // begins after its field: moves nothing
-      end = FloatEnd(line, length, p);
-      return end > start + width ? end - (start + width) : 0;
-    }
-    default:
-      if (!ReadFieldNumber(line, length, start, width, &value, &end, &overflow)) return 0;
-      return overflow;
+  const ColumnInfo* column = FindColumn(c.kind);
+  const CellForm form = column != nullptr ? column->cell : CellForm::kWhole;
+  if (form == CellForm::kText) return 0;  // texts never exceed their width
+  if (form == CellForm::kDecimal) {
+    size_t p = start;
+    while (p < length && IsSpace(line[p])) ++p;
+    if (p >= start + width) return 0;  // begins after its field: moves nothing
+    end = FloatEnd(line, length, p);
+    return end > start + width ? end - (start + width) : 0;
   }
+  if (column != nullptr && column->prevMode == kJoinedChange) {
+    // "(%+Nd)": the number's field is the N bytes inside the brackets,
+    // and the close parenthesis follows a wide number at once.
+    if (start >= length || line[start] != '(') return 0;
+    if (!ReadFieldNumber(line, length, start + 1, width - 2, &value, &end, &overflow)) return 0;
+    if (overflow == 0 || end >= length || line[end] != ')') return 0;
+    return overflow;
+  }
+  if (!ReadFieldNumber(line, length, start, width, &value, &end, &overflow)) return 0;
+  return overflow;
 }
 
 // The values a row gives: the ID and the three counts.

@@ -30,9 +30,4 @@ inline bool IsVisibleColumn(const ColumnSpec& c, int withPrev) {
 // Lays out the visible columns of a terminator-ended table.
 void BuildReportLayout(const ColumnSpec* active, int withPrev, ReportLayout* layout);
 
-// Copies the entries of `master` that `settings` selects, in master order,
-// and the terminator into `active`.
-void SelectColumnsFrom(const ColumnSpec* master, const ReportSettings& settings,
-                       ColumnSpec* active);
-
 #endif  // DOVI_ENGINE_REPORT_REPORT_LAYOUT_H

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "dovi_version.h"
 #include "engine/base/iconv_converter.h"
 #include "engine/base/run_progress.h"
+#include "engine/base/version.h"
 // The streams the engine owns, which its destructor ends.
 #include "engine/inputs/log_decoder.h"
+#include "engine/report/column_table.h"
 #include "engine/run/log_analyzer.h"
-
-const char kDoviVersion[] = DOVI_VERSION;
 
 namespace {
 
@@ -129,6 +128,11 @@ void CLogAnalyzer::ShowMessage(const char* text, int type) {
   if (m_display != nullptr) m_display->ShowMessage(text, type);
 }
 
+namespace {
+
+// The input path as the version line shows it: converted from UTF-8 to
+// CP932 when every character converts, otherwise the bytes as received.
+// Returns `out` holding the conversion, or `path` itself.
 const char* PathForReport(const char* path, char* out, size_t outSize) {
   if (outSize == 0) return path;
   // ASCII is the same in both, and the library's CP932 module, loaded for
@@ -149,6 +153,8 @@ const char* PathForReport(const char* path, char* out, size_t outSize) {
   *o = '\0';
   return out;
 }
+
+}  // namespace
 
 int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outputPath,
                           const char* prevPath) {

@@ -466,31 +466,4 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   JoinedThread m_freeingParts;
 };
 
-// True when the file of `in` no longer has the size or modification
-// time it had at `opened`: it was written while it was read.
-bool ChangedSince(const TextInputStream& in, const struct stat& opened);
-// The same for the file open at `fd`.
-bool FileChangedSince(int fd, const struct stat& opened);
-// Reads what is left of `source` and drops it; false on a read error.
-bool ReadToEnd(ByteSource* source);
-
-// The look at the start of the regular file at `path` by the rules of
-// `auto`, the same as OpenLogText makes, for a look made ahead of the
-// log's turn: false when the file cannot be opened or read or is no
-// regular file, which leaves the look to its turn. `status` receives the
-// file's status, to tell that the file opened in its turn is still the
-// one looked at.
-bool LookAtLogStart(const char* path, struct stat* status, LogEncoding* shown);
-
-// The version text of the report's first line.
-extern const char kDoviVersion[];
-
-// Fills a table with the fourteen master columns and the terminator.
-void BuildMasterColumns(ColumnSpec (&columns)[kColumnSlots]);
-
-// The input path as the version line shows it: converted from UTF-8 to
-// CP932 when every character converts, otherwise the bytes as received.
-// Returns `out` holding the conversion, or `path` itself.
-const char* PathForReport(const char* path, char* out, size_t outSize);
-
 #endif  // DOVI_ENGINE_RUN_LOG_ANALYZER_H

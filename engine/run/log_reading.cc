@@ -5,6 +5,8 @@
 // would be. One function per log, ReadLog, decides how the log is read: to
 // its end in one stream, here, or in parts on several threads
 // (parallel_reading.cc), which pays only for large plain files.
+#include "engine/run/log_reading.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "engine/base/thread_pool.h"
+#include "engine/inputs/encoded_input.h"
 #include "engine/inputs/log_decoder.h"
 #include "engine/inputs/log_sources.h"
 #include "engine/reading/reading_loop.h"

@@ -41,9 +41,11 @@
 
 #include "engine/base/run_progress.h"
 #include "engine/base/thread_pool.h"
+#include "engine/inputs/encoded_input.h"
 #include "engine/inputs/log_decoder.h"
 #include "engine/reading/reading_loop.h"
 #include "engine/run/log_analyzer.h"
+#include "engine/run/log_reading.h"
 #include "engine/table/id_aliases.h"
 #include "engine/table/run_summary.h"
 

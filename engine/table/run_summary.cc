@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/column_vocabulary.h"
 #include "engine/reading/reading_loop.h"
-#include "engine/report/report_layout.h"
 #include "engine/run/log_analyzer.h"
 
 DroppedIdSet::DroppedIdSet(int maxIds) : maxIds_(maxIds) {}
@@ -131,9 +131,10 @@ std::string ChangeColumnsOff(const RunSummary& s) {
     if (!off.empty()) off += ' ';
     off += name;
   };
-  add(s.timesChangeOff, "messages");
-  add(s.bytesChangeOff, "bytes");
-  add(s.linesChangeOff, "lines");
+  // Each is named by the key of the count whose change column is off.
+  add(s.timesChangeOff, kColumns[ColTimes].key);
+  add(s.bytesChangeOff, kColumns[ColBytes].key);
+  add(s.linesChangeOff, kColumns[ColLines].key);
   return off;
 }
 

@@ -32,57 +32,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sjis_text.h"
+
 namespace {
 
-class Rng {
- public:
-  Rng(uint64_t seed, uint64_t index, uint64_t salt = 0) {
-    state_ = seed * 0x9E3779B97F4A7C15ull ^ (index + 1) * 0xD1B54A32D192ED03ull ^
-             (salt + 7) * 0x8CB92BA72F3D8DD7ull;
-    for (int i = 0; i < 4; ++i) Next();
-  }
-  uint64_t Next() {
-    // splitmix64: the same numbers on every platform.
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, n); n > 0.
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(((Next() >> 32) * n) >> 32); }
-  // Uniform in [lo, hi].
-  uint32_t Between(uint32_t lo, uint32_t hi) { return lo + Below(hi - lo + 1); }
-  bool Chance(uint32_t percent) { return Below(100) < percent; }
-  // Roughly log-uniform in [lo, hi]: small values as often as large ones.
-  uint32_t Spread(uint32_t lo, uint32_t hi) {
-    uint32_t bits = 0;
-    while ((hi >> bits) > 0) ++bits;
-    uint32_t top = 1u << Below(bits + 1);
-    uint32_t v = lo + Below(top);
-    return v > hi ? hi : v;
-  }
-  template <class T>
-  const T& Pick(const std::vector<T>& v) {
-    return v[Below(static_cast<uint32_t>(v.size()))];
-  }
-
- private:
-  uint64_t state_;
-};
+using Rng = sjis_text::SplitMixRandom;
+using sjis_text::AppendHiragana;
+using sjis_text::AppendKanji;
 
 // --- Text ------------------------------------------------------------------
-
-void Hiragana(Rng& r, std::string& out) {
-  out += '\x82';
-  out += static_cast<char>(0x9F + r.Below(0xF1 - 0x9F + 1));
-}
-
-void Kanji(Rng& r, std::string& out) {
-  unsigned t = 0x40 + r.Below(0xFC - 0x40 + 1);
-  if (t == 0x7F) t = 0x80;
-  out += static_cast<char>(0x89 + r.Below(0x97 - 0x89 + 1));
-  out += static_cast<char>(t);
-}
 
 // A double-byte character whose trail byte is 81 or whose lead byte is 81:
 // the bytes that full-width separators are matched on.
@@ -103,9 +61,9 @@ void Text(Rng& r, size_t n, std::string& out, bool ascii = false) {
     if (ascii || k < 30) {
       out += static_cast<char>(r.Between(0x20, 0x7E));
     } else if (k < 55) {
-      Hiragana(r, out);
+      AppendHiragana(r, out);
     } else if (k < 75) {
-      Kanji(r, out);
+      AppendKanji(r, out);
     } else if (k < 82) {
       Tricky(r, out);
     } else if (k < 97) {
@@ -154,8 +112,8 @@ std::vector<Poster> MakePosters(Rng& r, uint32_t count) {
       if (r.Chance(30)) std::swap(p.id[0], p.id[5]);
     } else if (kind < 80) {
       p.id = tag;
-      Kanji(r, p.id);
-      Hiragana(r, p.id);
+      AppendKanji(r, p.id);
+      AppendHiragana(r, p.id);
     } else if (kind < 86) {
       // A lead byte at the end: the ID ends inside a character.
       p.id = "\x82\xA0" + tag + "\x82" + static_cast<char>('a' + r.Below(26));
@@ -175,14 +133,14 @@ std::vector<Poster> MakePosters(Rng& r, uint32_t count) {
       size_t n = r.Between(1, 11);
       for (size_t c = 0; c < n; ++c) {
         if (r.Chance(60))
-          Hiragana(r, p.handle);
+          AppendHiragana(r, p.handle);
         else
-          Kanji(r, p.handle);
+          AppendKanji(r, p.handle);
       }
     } else if (h < 80) {
       // Odd lengths: a 16-byte field cuts the last character in two.
       p.handle = "a";
-      for (int c = 0; c < 9; ++c) Kanji(r, p.handle);
+      for (int c = 0; c < 9; ++c) AppendKanji(r, p.handle);
     } else if (h < 88) {
       p.handle = TextOf(r, r.Between(0, 24));
     } else if (h < 94) {
@@ -935,7 +893,8 @@ class Encoder {
         continue;
       }
       if (lead && i + 1 < text.size()) {
-        const std::string& two = Of(b << 8 | static_cast<unsigned char>(text[i + 1]), text, i, 2);
+        const std::string& two =
+            Of(static_cast<unsigned>(b) << 8 | static_cast<unsigned char>(text[i + 1]), text, i, 2);
         if (!two.empty()) {
           out += two;
           i += 2;

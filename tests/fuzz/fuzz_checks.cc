@@ -17,9 +17,10 @@
 #include "engine/report/report_encoding.h"
 #include "engine/report/text_output.h"
 #include "engine/run/log_analyzer.h"
-#include "tests/export_checks.h"
 #include "tests/fuzz/check_failure.h"
-#include "tests/reference_model.h"
+#include "tests/support/export_checks.h"
+#include "tests/support/reference_model.h"
+#include "tests/support/text_lines.h"
 
 namespace dovi_fuzz {
 using reference::ExchangeSort;
@@ -199,17 +200,12 @@ void CheckReportShape(const std::string& report, int posterCount, bool versionLi
   EXPECT(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0,
          "the report does not end in CR LF (%zu bytes)", report.size());
   EXPECT(report.find('\0') == std::string::npos, "NUL byte at %zu", report.find('\0'));
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < report.size(); ++i) {
-    if (report[i] != '\n') continue;
-    EXPECT(i > 0 && report[i - 1] == '\r', "LF without CR at byte %zu", i);
-    lines.push_back(report.substr(start, i - 1 - start));
-    start = i + 1;
-  }
+  std::string fault;
+  const std::vector<std::string> lines = SplitCrLfLines(report, &fault);
+  EXPECT(fault.empty(), "%s", fault.c_str());
   const size_t first = versionLine ? 1 : 0;
-  EXPECT(lines.size() == first + 4 + static_cast<size_t>(posterCount), "%zu lines for %d posters",
-         lines.size(), posterCount);
+  const size_t rows = static_cast<size_t>(posterCount);
+  EXPECT(lines.size() == first + 4 + rows, "%zu lines for %d posters", lines.size(), posterCount);
   if (versionLine) {
     EXPECT(lines[0].compare(0, 15, "Dovi ver 1.30 (") == 0 && lines[0].back() == ')',
            "version line [%s]", lines[0].c_str());
@@ -220,14 +216,14 @@ void CheckReportShape(const std::string& report, int posterCount, bool versionLi
   EXPECT(header.size() >= 29 && header.size() <= 101, "header line of %zu bytes", header.size());
   EXPECT(dashes == std::string(header.size(), '-'), "dash line [%s] under a header of %zu bytes",
          dashes.c_str(), header.size());
-  EXPECT(lines[first + 2 + posterCount] == dashes, "second dash line [%s]",
-         lines[first + 2 + posterCount].c_str());
+  EXPECT(lines[first + 2 + rows] == dashes, "second dash line [%s]",
+         lines[first + 2 + rows].c_str());
   // Cells are never narrower than their columns: a wide number only makes
   // its line longer.
-  for (int i = 0; i <= posterCount; ++i) {
-    const bool totals = i == posterCount;
+  for (size_t i = 0; i <= rows; ++i) {
+    const bool totals = i == rows;
     const std::string& line = lines[first + 2 + (totals ? i + 1 : i)];
-    const std::string rank = Format("%3d", totals ? posterCount : i + 1);
+    const std::string rank = Format("%3d", totals ? posterCount : static_cast<int>(i) + 1);
     EXPECT(line.compare(0, rank.size(), rank) == 0 && line.size() > rank.size() &&
                (line[rank.size()] == ' ' || line[rank.size()] == '('),
            "line of rank %s: [%s]", rank.c_str(), line.c_str());
@@ -545,7 +541,7 @@ void BookMessages(CLogAnalyzer& e, ByteSource& src) {
     int expected;
     const int n = e.m_posterCount;
     if (n > 0 && (src.Byte() & 1)) {
-      std::memcpy(id, e.m_posters[src.U16() % n].id, sizeof id);
+      std::memcpy(id, e.m_posters[src.U16() % static_cast<uint32_t>(n)].id, sizeof id);
     } else {
       MakeId(src, id);
     }
@@ -654,8 +650,8 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
   for (LogEncoding encoding : {LogEncoding::kUtf8, LogEncoding::kEucJp}) {
     const char* name = encoding == LogEncoding::kUtf8 ? "UTF-8" : "EUC-JP";
     int64_t marks = 0;
-    uint64_t first = 0;
-    const std::string converted = reference::ModelToCp932(encoding, raw, &marks, &first);
+    uint64_t firstMark = 0;
+    const std::string converted = reference::ModelToCp932(encoding, raw, &marks, &firstMark);
     const std::string convertedLog = scratch.File("converted.log");
     WriteFile(convertedLog, converted.data(), converted.size());
     auto model = std::make_unique<CLogAnalyzer>();
@@ -672,10 +668,10 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
       ExpectCompleted(displayConverted, result, kCheck);
       ExpectSameTable(*model, *e, name, "the plain loop on the converted log", kCheck);
       const ReplacementCount& got = e->LogReplacements();
-      EXPECT(got.count == marks && (marks == 0 || got.first == first),
+      EXPECT(got.count == marks && (marks == 0 || got.first == firstMark),
              "%s in %d stream(s): %lld marks, the first at %llu; the model %lld at %llu", name,
              threads, static_cast<long long>(got.count), static_cast<unsigned long long>(got.first),
-             static_cast<long long>(marks), static_cast<unsigned long long>(first));
+             static_cast<long long>(marks), static_cast<unsigned long long>(firstMark));
     }
   }
 
@@ -765,11 +761,11 @@ void CheckPrevReader(const uint8_t* data, size_t size) {
     WriteFile(twinPath, twin.data(), twin.size());
     auto asCp932 = std::make_unique<CLogAnalyzer>();
     asCp932->m_settings = settings;
-    const int a = ReadPrevious(*asCp932, prev, true, kCheck);
+    const int cp932Result = ReadPrevious(*asCp932, prev, true, kCheck);
     auto asTwin = std::make_unique<CLogAnalyzer>();
     asTwin->m_settings = settings;
-    const int b = ReadPrevious(*asTwin, twinPath, false, kCheck);
-    ExpectSameReading(a, *asCp932, b, *asTwin, kCheck);
+    const int twinResult = ReadPrevious(*asTwin, twinPath, false, kCheck);
+    ExpectSameReading(cp932Result, *asCp932, twinResult, *asTwin, kCheck);
   }
 }
 
@@ -798,12 +794,14 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
     std::vector<PosterRecord> expected(writer->m_posters, writer->m_posters + n);
     ExchangeSort(expected.data(), n, settings.Sorttype);
     writer->SortPosters();
-    for (int i = 0; i < n; ++i)
-      EXPECT(SameRecord(writer->m_posters[i], expected[i]),
+    for (int i = 0; i < n; ++i) {
+      const PosterRecord& want = expected[static_cast<size_t>(i)];
+      EXPECT(SameRecord(writer->m_posters[i], want),
              "Sorttype %d, rank %d: [%s] %d %d %d, the exchange sort [%s] %d %d %d",
              settings.Sorttype, i + 1, writer->m_posters[i].id, writer->m_posters[i].times,
-             writer->m_posters[i].bytes, writer->m_posters[i].lines, expected[i].id,
-             expected[i].times, expected[i].bytes, expected[i].lines);
+             writer->m_posters[i].bytes, writer->m_posters[i].lines, want.id, want.times,
+             want.bytes, want.lines);
+    }
   }
   if (withPrev) {
     // A previous table as a reader may have left it: ranks up to 1023,
@@ -817,7 +815,7 @@ void CheckRoundTrip(const uint8_t* data, size_t size) {
       if (kind == 1 || n == 0)
         MakeId(src, q.id);
       else
-        std::memcpy(q.id, writer->m_posters[src.U16() % n].id, sizeof q.id);
+        std::memcpy(q.id, writer->m_posters[src.U16() % static_cast<uint32_t>(n)].id, sizeof q.id);
       q.times = src.AnyCount();
       q.bytes = src.AnyCount();
       q.lines = src.AnyCount();

@@ -6,7 +6,7 @@ add_executable(dovi_fuzz_replay
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_checks.cc
   ${CMAKE_CURRENT_LIST_DIR}/input_checks.cc
 )
-target_link_libraries(dovi_fuzz_replay PRIVATE dovi_reference_model ZLIB::ZLIB LibLZMA::LibLZMA)
+target_link_libraries(dovi_fuzz_replay PRIVATE dovi_test_support ZLIB::ZLIB LibLZMA::LibLZMA)
 foreach(target reading_loop prev_reader round_trip exports aliases compressed_sources)
   add_test(NAME fuzz_replay_${target}
     COMMAND dovi_fuzz_replay ${target}

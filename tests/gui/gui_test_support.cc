@@ -54,7 +54,7 @@ QMap<QString, QString> TempProfile::values() const {
     if (line.startsWith('[')) {
       inSection = line == "[Dovi]";
     } else if (inSection && line.contains('=')) {
-      int eq = line.indexOf('=');
+      const qsizetype eq = line.indexOf('=');
       result.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
     }
   }
@@ -236,8 +236,10 @@ std::shared_ptr<int> QueueKeys(const std::vector<KeyStroke>& keys) {
 
 std::vector<KeyStroke> Strokes(const QKeySequence& keys) {
   std::vector<KeyStroke> strokes;
-  for (int i = 0; i < keys.count(); ++i)
-    strokes.push_back({keys[i].key(), keys[i].keyboardModifiers()});
+  for (int i = 0; i < keys.count(); ++i) {
+    const uint k = static_cast<uint>(i);
+    strokes.push_back({keys[k].key(), keys[k].keyboardModifiers()});
+  }
   return strokes;
 }
 

@@ -85,7 +85,7 @@ QByteArray LogOfPosters(int posters) {
 
 // The report without its version line, which names the log.
 QByteArray Body(const QByteArray& report) {
-  const int end = report.indexOf("\r\n");
+  const qsizetype end = report.indexOf("\r\n");
   return end < 0 ? QByteArray() : report.mid(end);
 }
 

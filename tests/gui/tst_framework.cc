@@ -439,7 +439,7 @@ class FrameworkTest : public QObject {
       title = box->windowTitle();
       text = box->text();
       shownIcon = box->icon();
-      buttons = box->buttons().size();
+      buttons = static_cast<int>(box->buttons().size());
       flags = box->windowFlags();
       box->button(QMessageBox::Ok)->click();
     });

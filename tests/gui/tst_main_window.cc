@@ -395,7 +395,7 @@ class MainWindowTest : public QObject {
     QByteArray fromUtf8 = ReadFile(reports[1]);
     // The reports differ in the version line's path alone, and the
     // handles are CP932 in both.
-    const int end0 = fromCp932.indexOf("\r\n"), end1 = fromUtf8.indexOf("\r\n");
+    const qsizetype end0 = fromCp932.indexOf("\r\n"), end1 = fromUtf8.indexOf("\r\n");
     QVERIFY(end0 > 0 && end1 > 0);
     QVERIFY(fromCp932.mid(end0).contains(hanako[0]));
     QVERIFY(fromCp932.mid(end0).contains(taro[0]));
@@ -519,9 +519,9 @@ class MainWindowTest : public QObject {
       QCOMPARE(saved.value(QString::fromUtf8(key.name)), QString::number(key.defaultValue));
     // The keys are written in field order.
     QByteArray text = profile.contents();
-    int last = -1;
+    qsizetype last = -1;
     for (const ReportSettingKey& key : kReportSettingKeys) {
-      int at = text.indexOf(QByteArray(key.name) + '=');
+      const qsizetype at = text.indexOf(QByteArray(key.name) + '=');
       QVERIFY(at > last);
       last = at;
     }

@@ -1,7 +1,8 @@
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -51,6 +52,22 @@ void ExchangeSort(PosterRecord* posters, int n, int32_t sorttype) {
       }
     }
   }
+}
+
+std::vector<PosterRecord> TieRuleOrder(const PosterRecord* posters, int n, int32_t sorttype) {
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const Keys x = RankingKeys(posters[a], sorttype);
+    const Keys y = RankingKeys(posters[b], sorttype);
+    if (x.first != y.first) return x.first > y.first;
+    if (x.second != y.second) return x.second > y.second;
+    return a > b;
+  });
+  std::vector<PosterRecord> sorted;
+  sorted.reserve(order.size());
+  for (int i : order) sorted.push_back(posters[i]);
+  return sorted;
 }
 
 bool PlainReadingLoop(CLogAnalyzer& e, const std::string& path) {

@@ -2,8 +2,8 @@
 // their fuzz target: each reads the bytes of an export as written and says
 // what breaks its form's rules, or gives back what the export holds. And
 // the check of every form of one ranked table against the others.
-#ifndef DOVI_TESTS_EXPORT_CHECKS_H
-#define DOVI_TESTS_EXPORT_CHECKS_H
+#ifndef DOVI_TESTS_SUPPORT_EXPORT_CHECKS_H
+#define DOVI_TESTS_SUPPORT_EXPORT_CHECKS_H
 
 #include <functional>
 #include <string>
@@ -66,6 +66,17 @@ bool CheckHtml(const std::string& text, std::string* why);
 // read.
 std::string HtmlText(const std::string& piece);
 
+// The table of such a page: the labels of its head row, the cells of each
+// row of its body and of its foot row, each as HtmlText gives it; the cell
+// of a share's bar is left out. False when the page breaks CheckHtml's
+// rules or a part of the table is missing or not closed.
+struct HtmlTable {
+  std::vector<std::string> labels;
+  Records body;
+  std::vector<std::string> foot;
+};
+bool ReadHtmlTable(const std::string& html, HtmlTable* table, std::string* why);
+
 // CP932 bytes in UTF-8, a character at a time through iconv: a byte that
 // begins no character that converts becomes U+FFFD, and the next byte
 // begins a character of its own. The plain form of the exports'
@@ -90,4 +101,4 @@ bool CheckExportsOf(CLogAnalyzer& engine, int withPrev, const ScratchFiles& file
 
 }  // namespace export_checks
 
-#endif  // DOVI_TESTS_EXPORT_CHECKS_H
+#endif  // DOVI_TESTS_SUPPORT_EXPORT_CHECKS_H

@@ -2,8 +2,8 @@
 // copy shared by the unit tests, the fuzz targets and the replay runner:
 // the text view of raw bytes, the reading loop one chunk at a time, the
 // literal exchange sort and the saturated sum.
-#ifndef DOVI_TESTS_REFERENCE_MODEL_H
-#define DOVI_TESTS_REFERENCE_MODEL_H
+#ifndef DOVI_TESTS_SUPPORT_REFERENCE_MODEL_H
+#define DOVI_TESTS_SUPPORT_REFERENCE_MODEL_H
 
 #include <cstdint>
 #include <string>
@@ -33,6 +33,12 @@ Keys RankingKeys(const PosterRecord& r, int32_t sorttype);
 // equal. Ties end in the order this exact procedure gives.
 void ExchangeSort(PosterRecord* posters, int n, int32_t sorttype);
 
+// The order the exchange sort gives, by its rule rather than its
+// procedure, for a table of any size: descending first keys, then
+// descending second keys, and records equal in both keys in the reverse of
+// their order in `posters`.
+std::vector<PosterRecord> TieRuleOrder(const PosterRecord* posters, int n, int32_t sorttype);
+
 // The reading loop in its plain form: the log at `path` one chunk at a
 // time through the engine's readable header recognition (IsHeaderLine)
 // and its booking, without the fast paths for body lines and headers,
@@ -56,4 +62,4 @@ bool Iconv(const char* from, const char* to, const std::string& bytes, std::stri
 
 }  // namespace reference
 
-#endif  // DOVI_TESTS_REFERENCE_MODEL_H
+#endif  // DOVI_TESTS_SUPPORT_REFERENCE_MODEL_H

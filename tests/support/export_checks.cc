@@ -1,7 +1,8 @@
-#include "tests/export_checks.h"
+#include "tests/support/export_checks.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -46,7 +47,8 @@ std::string TrimRight(std::string s) {
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char b : bytes) {
+  for (char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
     out += kDigits[b >> 4];
     out += kDigits[b & 15];
   }
@@ -261,6 +263,44 @@ class JsonReader {
   std::string* why_;
   size_t p_ = 0;
 };
+
+// ---- The page's table ---------------------------------------------------
+
+// The cells of one row, <td ...>...</td> and <th ...>...</th>, but the
+// bar's.
+bool HtmlCells(const std::string& row, std::vector<std::string>* cells, std::string* why) {
+  cells->clear();
+  for (size_t p = 0;;) {
+    const size_t td = row.find("<td", p), th = row.find("<th", p);
+    const size_t open = std::min(td, th);
+    if (open == std::string::npos) return true;
+    const char* close = open == td ? "</td>" : "</th>";
+    const size_t tagEnd = row.find('>', open);
+    const size_t end = row.find(close, tagEnd);
+    if (end == std::string::npos) return Fault(why, std::string("HTML: a cell without ") + close);
+    if (row.substr(open, tagEnd - open).find("c-bar") == std::string::npos)
+      cells->push_back(HtmlText(row.substr(tagEnd + 1, end - tagEnd - 1)));
+    p = end + std::strlen(close);
+  }
+}
+
+// The rows, <tr>...</tr>, of the section `name` (thead, tbody, tfoot).
+bool HtmlRows(const std::string& html, const char* name, std::vector<std::string>* rows,
+              std::string* why) {
+  rows->clear();
+  const std::string open = std::string("<") + name + ">", close = std::string("</") + name + ">";
+  const size_t start = html.find(open), end = html.find(close, start);
+  if (start == std::string::npos || end == std::string::npos)
+    return Fault(why, std::string("HTML: no ") + name + " or not closed");
+  const std::string part = html.substr(start, end - start);
+  for (size_t p = 0; (p = part.find("<tr>", p)) != std::string::npos;) {
+    const size_t e = part.find("</tr>", p);
+    if (e == std::string::npos) return Fault(why, std::string("HTML: a row not closed in ") + name);
+    rows->push_back(part.substr(p, e - p));
+    p = e;
+  }
+  return true;
+}
 
 // ---- The forms of one table ---------------------------------------------
 
@@ -690,6 +730,23 @@ std::string HtmlText(const std::string& piece) {
     if (!entity) out += piece[i++];
   }
   return out;
+}
+
+bool ReadHtmlTable(const std::string& html, HtmlTable* table, std::string* why) {
+  *table = HtmlTable();
+  if (!CheckHtml(html, why)) return Fault(why, "HTML: " + *why);
+  std::vector<std::string> rows;
+  if (!HtmlRows(html, "thead", &rows, why)) return false;
+  if (rows.size() != 1) return Fault(why, "HTML: not one row in thead");
+  if (!HtmlCells(rows[0], &table->labels, why)) return false;
+  if (!HtmlRows(html, "tbody", &rows, why)) return false;
+  for (const std::string& row : rows) {
+    table->body.emplace_back();
+    if (!HtmlCells(row, &table->body.back(), why)) return false;
+  }
+  if (!HtmlRows(html, "tfoot", &rows, why)) return false;
+  if (rows.size() != 1) return Fault(why, "HTML: not one row in tfoot");
+  return HtmlCells(rows[0], &table->foot, why);
 }
 
 std::string Cp932ToUtf8(const std::string& bytes) {
