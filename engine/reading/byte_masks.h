@@ -110,6 +110,78 @@ __attribute__((target(DOVI_AVX512_TARGET), always_inline)) inline LineMasks Line
 }
 #endif
 
+// How far from `at`, in whole blocks of 64 bytes and at most to `limit`,
+// the bytes hold neither an LF nor a NUL: the stretch of a long line that
+// is nothing but full chunks. The first block from `at` is known to hold
+// neither. Not inlined: the compiler would start it on every block.
+inline __attribute__((noinline)) const char* LfFreeRun(const char* at, const char* limit) {
+  const char* e = at + 64;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  // The least of a byte and its difference from an LF is 0 where it is
+  // either.
+  auto low = [&](const char* p) {
+    __m128i m = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      m = _mm_min_epu8(m, _mm_min_epu8(x, _mm_xor_si128(x, lf)));
+    }
+    return m;
+  };
+  while (limit - e >= 128 &&
+         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low(e), low(e + 64)), zero)) == 0)
+    e += 128;
+  if (limit - e >= 64 && _mm_movemask_epi8(_mm_cmpeq_epi8(low(e), zero)) == 0) e += 64;
+#else
+  for (; limit - e >= 64; e += 64) {
+    bool nul;
+    if (LineMasks64(e, &nul).lf != 0 || nul) break;
+  }
+#endif
+  return e;
+}
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+__attribute__((target(DOVI_AVX2_TARGET), noinline)) inline const char* LfFreeRunAvx2(
+    const char* at, const char* limit) {
+  const char* e = at + 64;
+  const __m256i lf = _mm256_set1_epi8('\n');
+  auto low = [&](const char* p) __attribute__((target(DOVI_AVX2_TARGET), always_inline)) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return _mm256_min_epu8(_mm256_min_epu8(a, _mm256_xor_si256(a, lf)),
+                           _mm256_min_epu8(b, _mm256_xor_si256(b, lf)));
+  };
+  auto none = [](__m256i m) __attribute__((target(DOVI_AVX2_TARGET), always_inline)) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())) == 0;
+  };
+  while (limit - e >= 256 && none(_mm256_min_epu8(_mm256_min_epu8(low(e), low(e + 64)),
+                                                  _mm256_min_epu8(low(e + 128), low(e + 192)))))
+    e += 256;
+  while (limit - e >= 64 && none(low(e))) e += 64;
+  return e;
+}
+
+__attribute__((target(DOVI_AVX512_TARGET), noinline)) inline const char* LfFreeRunAvx512(
+    const char* at, const char* limit) {
+  const char* e = at + 64;
+  const __m512i lf = _mm512_set1_epi8('\n');
+  auto low = [&](const char* p) __attribute__((target(DOVI_AVX512_TARGET), always_inline)) {
+    const __m512i x = _mm512_loadu_si512(p);
+    return _mm512_min_epu8(x, _mm512_xor_si512(x, lf));
+  };
+  auto none = [](__m512i m) __attribute__((target(DOVI_AVX512_TARGET), always_inline)) {
+    return _mm512_testn_epi8_mask(m, m) == 0;
+  };
+  while (limit - e >= 256 && none(_mm512_min_epu8(_mm512_min_epu8(low(e), low(e + 64)),
+                                                  _mm512_min_epu8(low(e + 128), low(e + 192)))))
+    e += 256;
+  while (limit - e >= 64 && none(low(e))) e += 64;
+  return e;
+}
+#endif
+
 // Without a popcount instruction in the baseline, the compiler would call
 // a library function for every block.
 inline int PopCount(uint64_t x) {
