@@ -156,7 +156,8 @@ inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, cons
       if (static_cast<size_t>(limit - b) < kBlock) break;
       bool nul;
       const LineMasks m = M::Block(b, &nul);
-      // A NUL cuts a chunk's counted length; such chunks go the plain way.
+      // A NUL cuts a chunk's counted length, and a 1A the input: such
+      // chunks go the plain way.
       if (nul) {
         stop = ScanStop::kSlow;
         break;
@@ -268,9 +269,10 @@ inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
     in.Consume(static_cast<size_t>(c - begin));
     if (stop != ScanStop::kNeedMore) break;
     // What is left is less than a block and a chunk; read on, unless the
-    // input has ended.
+    // input has ended. The blocks find a 1A in what is read, as they find
+    // a NUL, and the plain way then cuts the window there.
     const size_t left = static_cast<size_t>(in.WindowEnd() - in.WindowBegin());
-    in.Fill(TextInputStream::kBufferSize);
+    in.FillUnchecked(TextInputStream::kBufferSize);
     if (static_cast<size_t>(in.WindowEnd() - in.WindowBegin()) == left) break;
   }
   *chunks += lines;

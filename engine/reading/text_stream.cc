@@ -46,7 +46,7 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   partial_ = partial;
   offset_ = begin;
   limit_ = end;
-  pos_ = end_ = 0;
+  pos_ = end_ = checked_ = 0;
   ++generation_;
 }
 
@@ -103,14 +103,42 @@ bool TextInputStream::FileIdentity(uint64_t* device, uint64_t* inode) const {
 
 bool TextInputStream::Stat(struct stat* st) const { return fd_ >= 0 && fstat(fd_, st) == 0; }
 
-void TextInputStream::Refill(size_t want) {
+bool TextInputStream::CutAtEndOfText(size_t from) {
+  // Everything from a 1A on is as if the file ended there; the offset
+  // then stays at the 1A, so that Tell stays true.
+  const void* eot = std::memchr(buffer_ + from, kEndOfText, end_ - from);
+  if (eot == nullptr) return false;
+  const size_t at = static_cast<size_t>(static_cast<const char*>(eot) - buffer_);
+  offset_ -= end_ - at;
+  end_ = at;
+  endedEarly_ = true;
+  atEnd_ = true;
+  return true;
+}
+
+void TextInputStream::CheckUnchecked() {
+  // The bytes taken already are done with: whoever took them unchecked
+  // found no 1A in them.
+  CutAtEndOfText(checked_ > pos_ ? checked_ : pos_);
+  checked_ = end_;
+}
+
+void TextInputStream::Refill(size_t want, bool search) {
+  // Nothing is read past a 1A already read.
+  if (checked_ != end_) {
+    CheckUnchecked();
+    if (atEnd_) return;
+  }
   if (pos_ > 0) {
     std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
+    checked_ = end_;
     ++generation_;
   }
   while (end_ < want && !atEnd_) {
+    if (checked_ != end_ && CutAtEndOfText(checked_)) break;
+    checked_ = end_;
     size_t room = kBufferSize - end_;
     if (limit_ - offset_ < room) room = static_cast<size_t>(limit_ - offset_);
     if (room == 0) {
@@ -136,20 +164,12 @@ void TextInputStream::Refill(size_t want) {
       atEnd_ = true;
       break;
     }
-    // Everything from a 1A on is as if the file ended there; the offset
-    // then stays at the 1A, so that Tell stays true.
-    const void* eot = std::memchr(buffer_ + end_, kEndOfText, static_cast<size_t>(got));
-    if (eot != nullptr) {
-      const size_t kept = static_cast<size_t>(static_cast<const char*>(eot) - (buffer_ + end_));
-      offset_ += kept;
-      end_ += kept;
-      endedEarly_ = true;
-      atEnd_ = true;
-      break;
-    }
     offset_ += static_cast<uint64_t>(got);
     end_ += static_cast<size_t>(got);
+    if (search && CutAtEndOfText(checked_)) break;
+    if (search) checked_ = end_;
   }
+  if (search) checked_ = end_;
 }
 
 bool TextInputStream::NextChunk(size_t max, ChunkExtent* chunk, size_t* nul) {

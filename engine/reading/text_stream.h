@@ -53,14 +53,15 @@ class TextInputStream {
 
   // True when the input ended before the end of the part it was opened
   // for: a 1A, the file's end or a read error came first.
-  bool EndedEarly() const { return endedEarly_; }
+  bool EndedEarly() const { return endedEarly_ || UncheckedHoldsEndOfText(); }
   // True when the file itself ended before the end of the part: it is
   // shorter than when the part was planned.
   bool EndedShortOfPart() const { return shortOfPart_; }
 
   // The window on the buffered raw bytes, from the next unread byte to
   // the end of what has been read. Raw means before the text-mode rules:
-  // a CR LF is still two bytes here; a 1A and what follows never enter.
+  // a CR LF is still two bytes here; a 1A and what follows never enter,
+  // but for the bytes that FillUnchecked brought in (below).
   const char* WindowBegin() const { return buffer_ + pos_; }
   const char* WindowEnd() const { return buffer_ + end_; }
   // Moves the window's start past `n` bytes that the caller has taken.
@@ -68,7 +69,17 @@ class TextInputStream {
   // Makes at least `want` raw bytes available in the window (at most the
   // buffer's size), unless the input ends first.
   void Fill(size_t want) {
-    if (end_ - pos_ < want && !atEnd_) Refill(want);
+    if (checked_ != end_) CheckUnchecked();
+    if (end_ - pos_ < want && !atEnd_) Refill(want, true);
+  }
+  // The same for a reader that finds a 1A itself, in the same pass in
+  // which it looks at every byte for its own ends: the bytes this brings
+  // in are not searched, so that the window may go on past a 1A, until
+  // Fill, or any of the calls that read chunks below, cuts it there. Such
+  // a reader consumes no byte from a 1A on; the bytes it has consumed are
+  // never searched again. The stream never reads on past a 1A it holds.
+  void FillUnchecked(size_t want) {
+    if (end_ - pos_ < want && !atEnd_) Refill(want, false);
   }
   static constexpr size_t kBufferSize = 64 * 1024;
   // The file offset of the window's first byte.
@@ -119,7 +130,15 @@ class TextInputStream {
  private:
   // Takes `fd` with a fresh text view, reading from `begin` to `end`.
   void Attach(int fd, bool partial, uint64_t begin, uint64_t end);
-  void Refill(size_t want);
+  // Reads on; where `search`, the bytes read are searched for a 1A and
+  // the window cut there.
+  void Refill(size_t want, bool search);
+  // Cuts the window at the first 1A from buffer_[from] on; true if there
+  // was one.
+  bool CutAtEndOfText(size_t from);
+  // Searches the bytes from checked_ on, and cuts the window at a 1A.
+  void CheckUnchecked();
+  bool UncheckedHoldsEndOfText() const;
 
   int fd_ = -1;
   ByteSource* source_ = nullptr;  // read instead of fd_ when set
@@ -132,6 +151,7 @@ class TextInputStream {
   uint64_t limit_ = kToEnd;  // file offset where the part ends
   size_t pos_ = 0;
   size_t end_ = 0;
+  size_t checked_ = 0;  // the window holds no 1A before this
   uint32_t generation_ = 0;
   char buffer_[kBufferSize];
 };
@@ -156,6 +176,11 @@ inline bool CopyChunk(char* out, size_t capacity, const char* from, size_t avail
   if (crlf) out[produced - 1] = '\n';
   out[produced] = '\0';
   return whole;
+}
+
+inline bool TextInputStream::UncheckedHoldsEndOfText() const {
+  const size_t from = checked_ > pos_ ? checked_ : pos_;
+  return from < end_ && std::memchr(buffer_ + from, 0x1A, end_ - from) != nullptr;
 }
 
 inline void TextInputStream::TakeChunk(char* out, size_t capacity, const ChunkExtent& chunk) {
