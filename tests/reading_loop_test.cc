@@ -222,7 +222,7 @@ TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
           // may look like headers, with or without its LF; or CR-only
           // line ends.
           if (pick(30) == 0) {
-            while (piece.size() < 70000) {
+            while (piece.size() < TextInputStream::kWholeFileBuffer + 4000) {
               piece += pick(4) ? std::string(static_cast<size_t>(80), 'q')
                                : NumberedHeader(pick(99999), id(), "in", false).substr(0, 80);
             }
@@ -292,9 +292,10 @@ TEST_P(ReadingLoopScan, CountsStopAtTheLimitAsInThePlainLoop) {
 // a CR LF cut at the chunk limit, a NUL or a 1A inside, and lines longer
 // than the stream's buffer; each log against the plain loop.
 TEST_P(ReadingLoopScan, LongLinesAgreeWithThePlainLoop) {
-  const size_t lengths[] = {63,  64,  65,  80,   81,   127,  128,  145,  159,  160,  161,   239,
-                            240, 241, 319, 320,  321,  399,  400,  401,  480,  560,  640,   655,
-                            720, 800, 960, 1000, 4095, 4096, 4097, 6399, 6400, 6401, 70000, 140001};
+  const size_t lengths[] = {63,   64,   65,   80,   81,    127,    128,    145,   159,  160,
+                            161,  239,  240,  241,  319,   320,    321,    399,   400,  401,
+                            480,  560,  640,  655,  720,   800,    960,    1000,  4095, 4096,
+                            4097, 6399, 6400, 6401, 70000, 140001, 300001, 600000};
   const std::string hp = HpHeader("KTN00002", "kitsune/title");
   enum Fill { kPlain, kDigitChunks, kHeaderChunk, kAfterNumbered, kCrAtLimit, kNul, kEnd1A, kLast };
   TempDir dir;

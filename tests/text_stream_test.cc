@@ -62,9 +62,10 @@ TEST(TextInputStream, MatchesTheTextViewAcrossRefills) {
   const char alphabet[] = {'a', 'b', '\r', '\n', '\n', '\0', '\x81', 'x', 'y', 'z'};
   TempDir dir;
   for (int round = 0; round < 40; ++round) {
-    // Long enough to cross the stream's 64 KiB buffer several times, with
-    // line ends of every kind landing on the refill boundaries.
-    size_t length = 150000 + rng() % 70000;
+    // Long enough to cross the stream's buffer several times, with line
+    // ends of every kind landing on the refill boundaries.
+    const size_t kBuffer = TextInputStream::kWholeFileBuffer;
+    size_t length = 2 * kBuffer + rng() % kBuffer;
     std::string raw = RandomText(rng, alphabet, length, false);
     if (round % 5 == 4) raw.insert(rng() % raw.size(), 1, '\x1A');
     std::string path = dir.Write("f" + std::to_string(round), raw);
@@ -85,7 +86,7 @@ TEST(TextInputStream, SkipChunkPassesOverOneChunk) {
   const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', 'x'};
   TempDir dir;
   for (int round = 0; round < 10; ++round) {
-    size_t length = 140000 + rng() % 10000;
+    size_t length = 2 * TextInputStream::kWholeFileBuffer + rng() % 10000;
     std::string raw = RandomText(rng, alphabet, length, false);
     std::string path = dir.Write("f" + std::to_string(round), raw);
     for (int size : {81, 2}) {
@@ -113,7 +114,7 @@ TEST(BodySkipper, FollowsTheModel) {
   const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', '4', '7', 'x'};
   TempDir dir;
   for (int round = 0; round < 10; ++round) {
-    size_t length = 140000 + rng() % 10000;
+    size_t length = 2 * TextInputStream::kWholeFileBuffer + rng() % 10000;
     std::string raw = RandomText(rng, alphabet, length, true);
     // The skipper finds a 1A in its blocks, anywhere in a read.
     if (round % 3 == 2) raw[rng() % raw.size()] = '\x1A';

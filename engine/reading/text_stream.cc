@@ -33,12 +33,14 @@ bool TextInputStream::Open(const char* path) {
     close(fd);
     return false;
   }
-  Attach(fd, false, 0, kToEnd);
+  Attach(fd, false, 0, kToEnd, kWholeFileBuffer);
   return true;
 }
 
-void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end) {
+void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end,
+                             size_t capacity) {
   fd_ = fd;
+  capacity_ = capacity;
   atEnd_ = false;
   failed_ = false;
   endedEarly_ = false;
@@ -57,7 +59,7 @@ bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint
   // share a file position, and each stream closes what it holds.
   int fd = fcntl(file.fd_, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return false;
-  Attach(fd, true, begin, end);
+  Attach(fd, true, begin, end, kBufferSize);
   return true;
 }
 
@@ -79,7 +81,7 @@ long TextInputStream::ReadRawAt(char* out, size_t size, uint64_t offset) const {
 
 void TextInputStream::OpenSource(ByteSource* source) {
   Close();
-  Attach(-1, false, 0, kToEnd);
+  Attach(-1, false, 0, kToEnd, kBufferSize);
   source_ = source;
 }
 
@@ -139,7 +141,7 @@ void TextInputStream::Refill(size_t want, bool search) {
   while (end_ < want && !atEnd_) {
     if (checked_ != end_ && CutAtEndOfText(checked_)) break;
     checked_ = end_;
-    size_t room = kBufferSize - end_;
+    size_t room = capacity_ - end_;
     if (limit_ - offset_ < room) room = static_cast<size_t>(limit_ - offset_);
     if (room == 0) {
       // The part is read to its end; the input goes on after it.

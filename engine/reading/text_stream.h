@@ -81,7 +81,13 @@ class TextInputStream {
   void FillUnchecked(size_t want) {
     if (end_ - pos_ < want && !atEnd_) Refill(want, false);
   }
+  // How much a read takes at most: a part of a file, or the bytes of a
+  // source, at most kBufferSize; a whole file read on from its start, at
+  // most kWholeFileBuffer, as a read costs this system about half a
+  // microsecond whatever its size and the kernel's copy of so much still
+  // stays in the processor's cache. Only what is read takes memory.
   static constexpr size_t kBufferSize = 64 * 1024;
+  static constexpr size_t kWholeFileBuffer = 256 * 1024;
   // The file offset of the window's first byte.
   uint64_t Tell() const { return offset_ - (end_ - pos_); }
   // Changes whenever the bytes of the window move within the buffer, so
@@ -128,8 +134,9 @@ class TextInputStream {
   static constexpr int kMaxChunk = 256;
 
  private:
-  // Takes `fd` with a fresh text view, reading from `begin` to `end`.
-  void Attach(int fd, bool partial, uint64_t begin, uint64_t end);
+  // Takes `fd` with a fresh text view, reading from `begin` to `end` in
+  // reads of up to `capacity` bytes.
+  void Attach(int fd, bool partial, uint64_t begin, uint64_t end, size_t capacity);
   // Reads on; where `search`, the bytes read are searched for a 1A and
   // the window cut there.
   void Refill(size_t want, bool search);
@@ -153,7 +160,8 @@ class TextInputStream {
   size_t end_ = 0;
   size_t checked_ = 0;  // the window holds no 1A before this
   uint32_t generation_ = 0;
-  char buffer_[kBufferSize];
+  size_t capacity_ = kBufferSize;  // the part of buffer_ that is read into
+  char buffer_[kWholeFileBuffer];
 };
 
 // Copies a chunk of `produced` text bytes that lies at `from`, where
