@@ -249,6 +249,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // was read.
   bool EndPartsLog(const struct Part& part, bool endedEarly, struct PartBatch& batch);
   int ReadRests(struct PartBatch& batch, size_t k);
+  // A fresh rest for the part, read side by side with others if `shared`.
+  bool OpenRest(struct Part& part, bool shared);
   void BookTally(const struct PartTally& tally);
   void BookRest(const struct SlotTally& rest);
   static int LookUpFullTable(const void* engine, const char* id);
