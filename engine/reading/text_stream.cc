@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/heap_array.h"
 #include "engine/reading/byte_masks.h"
 
 namespace {
@@ -104,6 +105,18 @@ bool TextInputStream::FileIdentity(uint64_t* device, uint64_t* inode) const {
 }
 
 bool TextInputStream::Stat(struct stat* st) const { return fd_ >= 0 && fstat(fd_, st) == 0; }
+
+void TextInputStream::ReleaseBuffer() {
+  // Only a part, read by offset, can be read again from where the window
+  // starts; and a 1A or an end that was seen stays seen.
+  if (fd_ < 0 || source_ != nullptr || !partial_ || atEnd_) return;
+  if (checked_ != end_) CheckUnchecked();
+  if (atEnd_) return;
+  offset_ = Tell();
+  pos_ = end_ = checked_ = 0;
+  ++generation_;
+  ReleasePages(buffer_, capacity_);
+}
 
 bool TextInputStream::CutAtEndOfText(size_t from) {
   // Everything from a 1A on is as if the file ended there; the offset

@@ -120,6 +120,12 @@ class TextInputStream {
   // storing it.
   void SkipChunk(int size);
 
+  // Gives the memory of the buffer back to the system, the bytes in the
+  // window with it: a later read starts again at the window's first byte,
+  // as if they had never been read. For a stream that is done with for a
+  // while but stays open, as one that others are opened from.
+  void ReleaseBuffer();
+
   // True once a read error has ended the input.
   bool Failed() const { return failed_; }
 

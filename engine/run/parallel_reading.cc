@@ -134,6 +134,12 @@ struct PartTally : PartEdges {
     index.Clear();
     indexClear = true;
   }
+  // The index's memory back to the system once the part is read: the
+  // booking needs only the posters. ClearIndex writes it again.
+  void ReleaseIndex() {
+    ReleasePages(&index[0], index.size() * sizeof(IndexEntry));
+    indexClear = false;
+  }
 
   bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
     // The message open before ends here.
@@ -702,6 +708,11 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   for (size_t j = k; j < batch.count; ++j) {
     Part& part = *batch.parts[j];
     if (!part.tally.stopped || part.log == batch.endedLog) continue;
+    // The memory the tallies' reading took is given back before the rests
+    // take theirs, here, where no other thread runs: what a part takes
+    // while the rests are read is then about what it took before.
+    part.stream.ReleaseBuffer();
+    part.tally.ReleaseIndex();
     if (!OpenRest(part, true)) return kReadFailed;
     rests[restCount++] = j;
   }
