@@ -261,7 +261,7 @@ inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
   if (state->generation != in.Generation()) state->block = nullptr;
   int64_t lines = 0, total = 0;
   ScanStop stop;
-  ChunkExtent found;
+  ChunkExtent found{0, 0, false};
   for (;;) {
     const char* const begin = in.WindowBegin();
     const char* c = begin;
