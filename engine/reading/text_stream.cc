@@ -38,8 +38,7 @@ bool TextInputStream::Open(const char* path) {
   return true;
 }
 
-void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end,
-                             size_t capacity) {
+void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end, size_t capacity) {
   fd_ = fd;
   capacity_ = capacity;
   atEnd_ = false;
