@@ -186,6 +186,46 @@ TEST(DroppedIdSet, SharedAddsCountAsOneThreadWould) {
   }
 }
 
+// ForgetShared takes back what AddShared recorded since the last Reserve,
+// and nothing else: the IDs added the one-thread way, those shared in an
+// earlier round, and a limit reached before.
+TEST(DroppedIdSet, ForgetsOnlyTheLatestSharedAdds) {
+  DroppedIdSet set(64);
+  EXPECT_TRUE(set.Add("ADDED001"));
+  set.Reserve();
+  EXPECT_TRUE(set.AddShared("EARLIER1"));
+  set.Reserve();
+  EXPECT_TRUE(set.AddShared("LATER001"));
+  EXPECT_FALSE(set.AddShared("ADDED001"));
+  set.ForgetShared();
+  EXPECT_FALSE(set.Add("ADDED001"));
+  EXPECT_FALSE(set.Add("EARLIER1"));
+  EXPECT_TRUE(set.Add("LATER001"));
+  EXPECT_FALSE(set.Saturated());
+
+  // Full before the shared round: still full after it is forgotten.
+  DroppedIdSet full(2);
+  EXPECT_TRUE(full.Add("AAAAAAA1"));
+  EXPECT_TRUE(full.Add("AAAAAAA2"));
+  EXPECT_FALSE(full.Add("AAAAAAA3"));
+  ASSERT_TRUE(full.Saturated());
+  full.Reserve();
+  EXPECT_FALSE(full.AddShared("AAAAAAA4"));
+  full.ForgetShared();
+  EXPECT_TRUE(full.Saturated());
+
+  // A limit first passed by the shared round goes with it.
+  DroppedIdSet passed(2);
+  EXPECT_TRUE(passed.Add("BBBBBBB1"));
+  passed.Reserve();
+  EXPECT_TRUE(passed.AddShared("BBBBBBB2"));
+  EXPECT_FALSE(passed.AddShared("BBBBBBB3"));
+  ASSERT_TRUE(passed.Saturated());
+  passed.ForgetShared();
+  EXPECT_FALSE(passed.Saturated());
+  EXPECT_TRUE(passed.Add("BBBBBBB3"));
+}
+
 TEST(RunSummary, ComparisonFigures) {
   const std::string previousLog = HpHeader("AAA00001", "a:t") + "x\n" +
                                   HpHeader("BBB00002", "b:t") + "xx\n" +

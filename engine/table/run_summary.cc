@@ -39,7 +39,11 @@ void DroppedIdSet::Reserve() {
     shared_ = AllocateZeroed<bool>(index_.size());
     // Without it nothing could be forgotten; on no memory, as above.
     if (!shared_) saturated_ = true;
+  } else if (shared_) {
+    // What earlier AddShared recorded counts as recorded by Add now.
+    std::memset(shared_.get(), 0, index_.size());
   }
+  saturatedBeforeShared_ = saturated_;
 }
 
 void DroppedIdSet::ForgetShared() {
@@ -52,8 +56,7 @@ void DroppedIdSet::ForgetShared() {
   std::memset(shared_.get(), 0, index_.size());
   for (uint64_t key : kept) index_[index_.FindKey(key)].key = key;
   used_ = static_cast<int>(kept.size());
-  // AddShared records only while the limit is not reached.
-  saturated_ = false;
+  saturated_ = saturatedBeforeShared_;
 }
 
 bool DroppedIdSet::AddShared(const char* id) {

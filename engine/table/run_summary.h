@@ -41,14 +41,13 @@ class DroppedIdSet {
   // Makes the set's memory now, so that AddShared may follow; on no
   // memory the set is at its limit at once, as Add would find it.
   void Reserve();
-  // Add for several threads at once, after Reserve and before any Add of
-  // this thread's: each new ID is recorded by one of them, and which IDs
-  // count as new, how many, and whether the limit is passed, are what Add
-  // in any one order would give, as they depend only on the distinct IDs
-  // met.
+  // Add for several threads at once, after Reserve and while no thread
+  // calls Add: each new ID is recorded by one of them, and which IDs count
+  // as new, how many, and whether the limit is passed, are what Add in
+  // any one order would give, as they depend only on the distinct IDs met.
   bool AddShared(const char* id);
-  // Forgets every ID that AddShared recorded, and the limit if AddShared
-  // reached it: the set is as before the first AddShared. For IDs that
+  // Forgets every ID that AddShared recorded since Reserve, and the limit
+  // if AddShared reached it: the set is as Reserve left it. For IDs that
   // turn out not to count, so rare that the set is simply made again.
   void ForgetShared();
   // Prefetch for AddShared.
@@ -92,9 +91,10 @@ class DroppedIdSet {
 
   const int maxIds_;
   IdIndex<Entry> index_;  // twice maxIds_ entries, made at the first Add
-  // Which entries AddShared filled, by entry; made by Reserve.
+  // Which entries AddShared filled since Reserve, by entry; made by it.
   HeapArray<bool> shared_;
   bool saturated_ = false;
+  bool saturatedBeforeShared_ = false;  // as Reserve found it
   // On a cache line of its own (the class is a whole number of lines):
   // with AddShared every thread's new ID writes it, while every dropped
   // header reads saturated_.
