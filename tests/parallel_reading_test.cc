@@ -132,6 +132,12 @@ void ExpectSameRun(const Outcome& one, const Outcome& parts) {
   ASSERT_EQ(1, one.result);
   ASSERT_EQ(1, parts.result);
   ExpectSameTable(*one.engine, *parts.engine);
+  // So do the figures of what a full table dropped.
+  const RunSummary& a = one.engine->m_summary;
+  const RunSummary& b = parts.engine->m_summary;
+  EXPECT_EQ(a.postersDropped, b.postersDropped);
+  EXPECT_EQ(a.postersDroppedExact, b.postersDroppedExact);
+  EXPECT_EQ(a.messagesDropped, b.messagesDropped);
   // The report differs only in the path on its first line.
   EXPECT_EQ(one.report.substr(one.report.find('\n')), parts.report.substr(parts.report.find('\n')));
 }
@@ -183,6 +189,20 @@ TEST(ReadingInParts, PartsOfManyIdsReadOnAgainstTheFullTable) {
     if (round >= 4) log.insert(log.size() / 2 + rng() % (log.size() / 3), 1, '\x1A');
     Outcome parts = RunInPartsAndInOne(log, threads);
     EXPECT_EQ(kPosterSlots, parts.engine->m_posterCount);
+  }
+}
+
+// Parts that each drop more distinct posters than a part could once keep
+// apart, and a log that drops more than the run's set keeps: the dropped
+// posters are counted as the one stream counts them, however many parts.
+TEST(ReadingInParts, DroppedPostersCountedAsInOneStream) {
+  std::mt19937 rng(8192);
+  for (int round = 0; round < 4; ++round) {
+    const int threads = 2 + 3 * round;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(threads) + " threads");
+    const int pool = round % 2 == 0 ? 40000 : 200000;
+    Outcome parts = RunInPartsAndInOne(RandomLog(rng, 5000000, pool, true), threads);
+    EXPECT_GT(parts.engine->m_summary.postersDropped, 20000);
   }
 }
 

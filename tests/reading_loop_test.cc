@@ -222,7 +222,7 @@ TEST_P(ReadingLoopScan, AgreesWithThePlainLoopOnRandomLogs) {
           // may look like headers, with or without its LF; or CR-only
           // line ends.
           if (pick(30) == 0) {
-            while (piece.size() < 70000) {
+            while (piece.size() < TextInputStream::kWholeFileBuffer + 4000) {
               piece += pick(4) ? std::string(static_cast<size_t>(80), 'q')
                                : NumberedHeader(pick(99999), id(), "in", false).substr(0, 80);
             }
@@ -284,6 +284,67 @@ TEST_P(ReadingLoopScan, CountsStopAtTheLimitAsInThePlainLoop) {
   EXPECT_EQ(INT32_MAX, fast->m_totalBytes);
   EXPECT_EQ(INT32_MAX, fast->m_totalLines);
   ExpectSameTable(*reference, *fast);
+}
+
+// Long lines, which the skipper counts in whole runs of full chunks: every
+// length around the chunk and block sizes, with chunks that start with a
+// digit or are headers, a numbered header's two chunks taken from the run,
+// a CR LF cut at the chunk limit, a NUL or a 1A inside, and lines longer
+// than the stream's buffer; each log against the plain loop.
+TEST_P(ReadingLoopScan, LongLinesAgreeWithThePlainLoop) {
+  const size_t lengths[] = {63,   64,   65,   80,   81,    127,    128,    145,   159,  160,
+                            161,  239,  240,  241,  319,   320,    321,    399,   400,  401,
+                            480,  560,  640,  655,  720,   800,    960,    1000,  4095, 4096,
+                            4097, 6399, 6400, 6401, 70000, 140001, 300001, 600000};
+  const std::string hp = HpHeader("KTN00002", "kitsune/title");
+  enum Fill { kPlain, kDigitChunks, kHeaderChunk, kAfterNumbered, kCrAtLimit, kNul, kEnd1A, kLast };
+  TempDir dir;
+  int round = 0;
+  for (int fill = kPlain; fill < kLast; ++fill) {
+    for (size_t length : lengths) {
+      for (const char* end : {"\n", "\r\n", ""}) {
+        // Where the blocks fall in the line moves from one log to the next;
+        // a CR LF cut at the limit is tried at every place in a block.
+        const bool everyLead = fill == kCrAtLimit && *end == '\n' && length % 400 == 0;
+        for (int leads = everyLead ? 64 : 1; leads > 0; --leads) {
+          const size_t lead = static_cast<size_t>(everyLead ? leads - 1 : round++ * 23 % 64);
+          SCOPED_TRACE("fill " + std::to_string(fill) + ", length " + std::to_string(length) +
+                       ", end " + std::to_string(std::strlen(end)) + ", lead " +
+                       std::to_string(lead));
+          std::string line(length, '\x82');
+          for (size_t i = 1; i < length; i += 2) line[i] = static_cast<char>(0x9F + i % 20);
+          switch (fill) {
+            case kDigitChunks:
+              // Every chunk starts with a digit and is no header.
+              for (size_t at = 0; at < length; at += 80)
+                line[at] = static_cast<char>('0' + at % 10);
+              break;
+            case kHeaderChunk:
+              // The fourth chunk of the line is an HP header.
+              if (length > 320 + hp.size()) line.replace(240, hp.size() - 1, hp, 0, hp.size() - 1);
+              break;
+            case kCrAtLimit:
+              // Every chunk ends in a CR: with an LF after the last, the CR
+              // LF is cut at the limit.
+              for (size_t at = 79; at < length; at += 80) line[at] = '\r';
+              break;
+            case kNul: line[length / 3] = '\0'; break;
+            case kEnd1A: line[length - length / 5 - 1] = '\x1A'; break;
+            default: break;
+          }
+          std::string log = HpHeader("KTN00001", "tanuki/t") + std::string(lead, 'f') + "\n";
+          if (fill == kAfterNumbered) log += NumberedHeader(7, "KTN00003", "mujina", false);
+          log += line + end + "after\n" + hp + "x\n" + std::string(length % 97, 'y') + "\n";
+          const std::string path = dir.Write("forum.log", log);
+          ReportSettings s = NoColumns();
+          auto fast = MakeEngine();
+          fast->m_settings = s;
+          ASSERT_EQ(1, fast->Run(path.c_str(), dir.File("report.txt").c_str(), nullptr));
+          ExpectSameTable(*ReferenceRun(path, s), *fast);
+        }
+      }
+    }
+  }
 }
 
 // The failures of a run: which message, which result, what happens to the

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine_fixture.h"
@@ -133,6 +134,98 @@ TEST(DroppedIdSet, CountsEachIdOnceAndStopsAtItsLimit) {
   EXPECT_FALSE(set.Add("ZZZZZZZZ"));
   EXPECT_TRUE(set.Saturated());
   EXPECT_FALSE(set.Add("AAAAAAAA"));
+}
+
+// Threads that add IDs side by side, many of them the same, count each
+// distinct ID once and reach the limit where one thread adding them all in
+// any order would: below it, at it exactly, past it, and after IDs added
+// the one-thread way.
+TEST(DroppedIdSet, SharedAddsCountAsOneThreadWould) {
+  const int kLimit = 1024;
+  struct Case {
+    int distinct;
+    int addedBefore;  // by Add, before the threads
+    int expectCounted;
+    bool expectSaturated;
+  };
+  const Case cases[] = {{700, 0, 700, false},          {kLimit, 0, kLimit, false},
+                        {kLimit + 1, 0, kLimit, true}, {5000, 0, kLimit, true},
+                        {900, 300, 900, false},        {kLimit + 40, 500, kLimit, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.distinct) + " distinct IDs, " + std::to_string(c.addedBefore) +
+                 " added before");
+    for (int round = 0; round < 20; ++round) {
+      DroppedIdSet set(kLimit);
+      int counted = 0;
+      char id[16];
+      for (int i = 0; i < c.addedBefore; ++i) {
+        snprintf(id, sizeof id, "%08d", i);
+        if (set.Add(id)) ++counted;
+      }
+      set.Reserve();
+      const int kThreads = 6;
+      std::vector<std::thread> threads;
+      std::vector<int> counts(kThreads, 0);
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          // Every thread meets every ID, each from its own place on.
+          std::mt19937 rng(static_cast<unsigned>(round * kThreads + t));
+          for (int k = 0; k < c.distinct; ++k) {
+            char mine[16];
+            snprintf(mine, sizeof mine, "%08d", (k + t * 131) % c.distinct);
+            if (set.AddShared(mine)) ++counts[static_cast<size_t>(t)];
+            if (rng() % 4 == 0 && set.AddShared(mine)) ++counts[static_cast<size_t>(t)];
+          }
+        });
+      }
+      for (std::thread& t : threads) t.join();
+      for (int n : counts) counted += n;
+      EXPECT_EQ(c.expectCounted, counted);
+      EXPECT_EQ(c.expectSaturated, set.Saturated());
+      // And the one-thread Add goes on from there.
+      EXPECT_FALSE(set.Add("00000000"));
+    }
+  }
+}
+
+// ForgetShared takes back what AddShared recorded since the last Reserve,
+// and nothing else: the IDs added the one-thread way, those shared in an
+// earlier round, and a limit reached before.
+TEST(DroppedIdSet, ForgetsOnlyTheLatestSharedAdds) {
+  DroppedIdSet set(64);
+  EXPECT_TRUE(set.Add("ADDED001"));
+  set.Reserve();
+  EXPECT_TRUE(set.AddShared("EARLIER1"));
+  set.Reserve();
+  EXPECT_TRUE(set.AddShared("LATER001"));
+  EXPECT_FALSE(set.AddShared("ADDED001"));
+  set.ForgetShared();
+  EXPECT_FALSE(set.Add("ADDED001"));
+  EXPECT_FALSE(set.Add("EARLIER1"));
+  EXPECT_TRUE(set.Add("LATER001"));
+  EXPECT_FALSE(set.Saturated());
+
+  // Full before the shared round: still full after it is forgotten.
+  DroppedIdSet full(2);
+  EXPECT_TRUE(full.Add("AAAAAAA1"));
+  EXPECT_TRUE(full.Add("AAAAAAA2"));
+  EXPECT_FALSE(full.Add("AAAAAAA3"));
+  ASSERT_TRUE(full.Saturated());
+  full.Reserve();
+  EXPECT_FALSE(full.AddShared("AAAAAAA4"));
+  full.ForgetShared();
+  EXPECT_TRUE(full.Saturated());
+
+  // A limit first passed by the shared round goes with it.
+  DroppedIdSet passed(2);
+  EXPECT_TRUE(passed.Add("BBBBBBB1"));
+  passed.Reserve();
+  EXPECT_TRUE(passed.AddShared("BBBBBBB2"));
+  EXPECT_FALSE(passed.AddShared("BBBBBBB3"));
+  ASSERT_TRUE(passed.Saturated());
+  passed.ForgetShared();
+  EXPECT_FALSE(passed.Saturated());
+  EXPECT_TRUE(passed.Add("BBBBBBB3"));
 }
 
 TEST(RunSummary, ComparisonFigures) {

@@ -63,9 +63,10 @@ TEST(TextInputStream, MatchesTheTextViewAcrossRefills) {
   const char alphabet[] = {'a', 'b', '\r', '\n', '\n', '\0', '\x81', 'x', 'y', 'z'};
   TempDir dir;
   for (int round = 0; round < 40; ++round) {
-    // Long enough to cross the stream's 64 KiB buffer several times, with
-    // line ends of every kind landing on the refill boundaries.
-    size_t length = 150000 + rng() % 70000;
+    // Long enough to cross the stream's buffer several times, with line
+    // ends of every kind landing on the refill boundaries.
+    const size_t kBuffer = TextInputStream::kWholeFileBuffer;
+    size_t length = 2 * kBuffer + rng() % kBuffer;
     std::string raw = RandomText(rng, alphabet, length, false);
     if (round % 5 == 4) raw.insert(rng() % raw.size(), 1, '\x1A');
     std::string path = dir.Write("f" + std::to_string(round), raw);
@@ -86,7 +87,7 @@ TEST(TextInputStream, SkipChunkPassesOverOneChunk) {
   const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', 'x'};
   TempDir dir;
   for (int round = 0; round < 10; ++round) {
-    size_t length = 140000 + rng() % 10000;
+    size_t length = 2 * TextInputStream::kWholeFileBuffer + rng() % 10000;
     std::string raw = RandomText(rng, alphabet, length, false);
     std::string path = dir.Write("f" + std::to_string(round), raw);
     for (int size : {81, 2}) {
@@ -114,8 +115,10 @@ TEST(BodySkipper, FollowsTheModel) {
   const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\x81', '4', '7', 'x'};
   TempDir dir;
   for (int round = 0; round < 10; ++round) {
-    size_t length = 140000 + rng() % 10000;
+    size_t length = 2 * TextInputStream::kWholeFileBuffer + rng() % 10000;
     std::string raw = RandomText(rng, alphabet, length, true);
+    // The skipper finds a 1A in its blocks, anywhere in a read.
+    if (round % 3 == 2) raw[rng() % raw.size()] = '\x1A';
     std::string path = dir.Write("f" + std::to_string(round), raw);
     // The widest set reads as kAvx512 does.
     for (VectorSet set : {VectorSet::kAvx512, VectorSet::kAvx2, VectorSet::kBaseline}) {
@@ -181,6 +184,66 @@ TEST(TextInputStream, ReadsASourceAsItReadsAFile) {
     }
     EXPECT_EQ(want.size(), i);
     EXPECT_EQ(fail, in.Failed());
+  }
+}
+
+// A source that fails if it is read again once it has handed out a 1A.
+class EndsAtOneA : public ByteSource {
+ public:
+  EndsAtOneA(std::string bytes, size_t step) : bytes_(std::move(bytes)), step_(step) {}
+  long Read(char* out, size_t size) override {
+    if (handedOutEnd_) return -1;
+    size_t n = step_ < size ? step_ : size;
+    if (n > bytes_.size() - pos_) n = bytes_.size() - pos_;
+    std::memcpy(out, bytes_.data() + pos_, n);
+    handedOutEnd_ = std::memchr(bytes_.data() + pos_, '\x1A', n) != nullptr;
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+  size_t step_;
+  bool handedOutEnd_ = false;
+};
+
+// The skipper reads without searching each read for a 1A, as it finds one
+// in its own blocks; the stream still never asks for more past a 1A it
+// holds, wherever in a read the 1A falls, as a pipe whose writer goes on
+// would then keep the reading waiting.
+TEST(TextInputStream, ReadsNothingPastAOneA) {
+  std::string body;
+  for (int i = 0; body.size() < 200000; ++i)
+    body += std::string(static_cast<size_t>(i % 97), 'b') + "\r\n";
+  for (size_t at : {size_t{0}, size_t{5}, size_t{63}, size_t{64}, size_t{130}, size_t{65535},
+                    size_t{65536}, size_t{100000}, body.size() - 1}) {
+    for (size_t step : {size_t{7}, size_t{4096}, size_t{65536}}) {
+      SCOPED_TRACE("1A at " + std::to_string(at) + ", reads of " + std::to_string(step));
+      std::string raw = body;
+      raw[at] = '\x1A';
+      EndsAtOneA source(raw, step);
+      TextInputStream in;
+      in.OpenSource(&source);
+      std::vector<char> buffer(kChunkBufferSize);
+      BodyScanState state;
+      int64_t chunks = 0, bytes = 0;
+      size_t counted;
+      int skip = 0;
+      for (int n; (n = SkipBodyThenReadChunk(in, buffer.data(), buffer.size(), &skip, &state,
+                                             &chunks, &bytes, &counted)) > 0;) {
+        ++chunks;
+        bytes += n;
+      }
+      EXPECT_FALSE(in.Failed());
+      EXPECT_TRUE(in.EndedEarly());
+      // Every chunk of the text before the 1A, and nothing after it.
+      const std::vector<std::string> want = ModelChunks(raw.substr(0, at), kLineBufferSize);
+      int64_t wantBytes = 0;
+      for (const std::string& chunk : want) wantBytes += static_cast<int64_t>(chunk.size());
+      EXPECT_EQ(static_cast<int64_t>(want.size()), chunks);
+      EXPECT_EQ(wantBytes, bytes);
+    }
   }
 }
 

@@ -25,7 +25,7 @@ TEST(ThreadPool, RunsEveryJobOnceOnTheThreadsItWasGiven) {
   };
   const Case cases[] = {
       {0, 4, true, 0},   {1, 4, true, 1},    {5, 1, true, 0},  {5, 1, false, 1},
-      {100, 3, true, 2}, {100, 8, false, 8}, {3, 8, false, 3}, {40, 20, true, 8},
+      {100, 3, true, 2}, {100, 8, false, 8}, {3, 8, false, 3}, {40, 20, true, 19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.jobs) + " jobs, " + std::to_string(c.threads) + " threads" +
@@ -70,6 +70,34 @@ TEST(ThreadPool, AJobWaitedForHasEnded) {
       EXPECT_TRUE(ended[k].load()) << "job " << k;
     }
   }
+}
+
+// A helper is sent to a processor of its own when it starts, and is then
+// free again to run on every processor the process may use; on a process
+// held to one processor there is nowhere to send it.
+TEST(ThreadPool, HelpersMayRunWhereTheProcessMay) {
+  cpu_set_t given;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof given, &given));
+  size_t first = 0;
+  while (!CPU_ISSET(first, &given)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  const cpu_set_t* sets[] = {&given, &one};
+  for (const cpu_set_t* set : sets) {
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof *set, set));
+    std::atomic<int> same{0}, jobs{0};
+    auto job = [&](size_t) {
+      cpu_set_t mine;
+      if (sched_getaffinity(0, sizeof mine, &mine) == 0 && CPU_EQUAL(&mine, set)) ++same;
+      ++jobs;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    { ThreadPool pool(32, 6, job, false); }
+    EXPECT_EQ(32, jobs.load());
+    EXPECT_EQ(32, same.load()) << CPU_COUNT(set) << " processors";
+  }
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof given, &given));
 }
 
 TEST(ProcessorsAvailable, FollowsTheAffinity) {

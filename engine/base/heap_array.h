@@ -6,7 +6,11 @@
 #ifndef DOVI_ENGINE_BASE_HEAP_ARRAY_H
 #define DOVI_ENGINE_BASE_HEAP_ARRAY_H
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -63,6 +67,16 @@ HeapArray<T> AllocateCleared(size_t n) {
 template <class T>
 HeapArray<T> AllocateUninitialized(size_t n) {
   return HeapArray<T>(static_cast<T*>(std::malloc((n > 0 ? n : 1) * sizeof(T))));
+}
+
+// Gives the whole pages of the `bytes` bytes from `p` back to the system,
+// so that they no longer count in the process's memory; the bytes there
+// then read as zeros. For a block done with for a while but kept.
+inline void ReleasePages(void* p, size_t bytes) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 // The smallest power of two that is at least `n`, and at least `least`.

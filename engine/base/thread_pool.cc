@@ -20,15 +20,52 @@ ThreadPool::ThreadPool(size_t n, size_t threads, JobCall call, const void* job,
     : n_(n), call_(call), job_(job), done_(new bool[n > 0 ? n : 1]()) {
   size_t helpers = thisThreadWorks ? (threads > 0 ? threads - 1 : 0) : threads;
   if (helpers > n) helpers = n;
-  for (size_t i = 0; i < helpers && i < kMaxThreads; ++i) {
+  if (helpers > kMaxThreads) helpers = kMaxThreads;
+  if (helpers > 0) {
+    helpers_.reset(new std::thread[helpers]);
+    PlaceHelpers();
+  }
+  for (size_t i = 0; i < helpers; ++i) {
     try {
-      helpers_[i] = std::thread([this] { Work(); });
+      helpers_[i] = std::thread([this, i] { Work(i); });
       ++started_;
     } catch (const std::system_error&) {
       break;
     }
   }
   thisThreadWorks_ = thisThreadWorks || started_ == 0;
+}
+
+void ThreadPool::PlaceHelpers() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return;
+  processorCount_ = static_cast<size_t>(static_cast<unsigned>(CPU_COUNT(&set)));
+  processors_.reset(new size_t[processorCount_]);
+  const int here = sched_getcpu();
+  size_t k = 0;
+  for (size_t cpu = 0; cpu < CPU_SETSIZE && k < processorCount_; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    if (here >= 0 && cpu == static_cast<size_t>(here)) firstProcessor_ = k + 1;
+    processors_[k++] = cpu;
+  }
+  processorCount_ = k;
+#endif
+}
+
+void ThreadPool::GoToProcessor(size_t helper) const {
+#if defined(__linux__)
+  if (processorCount_ < 2) return;
+  cpu_set_t all, one;
+  if (sched_getaffinity(0, sizeof all, &all) != 0) return;
+  CPU_ZERO(&one);
+  CPU_SET(processors_[(firstProcessor_ + helper) % processorCount_], &one);
+  // The move happens at once; the thread then stays there until the kernel
+  // finds a reason to move it, and may run anywhere again.
+  if (sched_setaffinity(0, sizeof one, &one) == 0) sched_setaffinity(0, sizeof all, &all);
+#else
+  (void)helper;
+#endif
 }
 
 ThreadPool::~ThreadPool() {
@@ -51,7 +88,8 @@ void ThreadPool::WaitFor(size_t k) {
   }
 }
 
-void ThreadPool::Work() {
+void ThreadPool::Work(size_t helper) {
+  GoToProcessor(helper);
   std::unique_lock<std::mutex> lock(mutex_);
   while (next_ < n_) RunNext(lock);
 }

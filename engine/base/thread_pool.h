@@ -20,11 +20,15 @@ int ProcessorsAvailable();
 // be waited for one by one, in order, so that the results of the first are
 // used while the later still run; the pool's end waits for all of them.
 // Jobs run on this thread when no other can be started. `job` must outlive
-// the pool.
+// the pool. Each thread started goes first to a processor of its own among
+// those the process may use, then may run on any of them again: left to
+// itself, the kernel here keeps a new thread on its parent's processor for
+// 20 ms and more, longer than most jobs take.
 class ThreadPool {
  public:
-  // The most threads a pool starts beside this one.
-  static constexpr size_t kMaxThreads = 8;
+  // The most threads a pool starts beside this one: far more than the
+  // processors of most machines, so that the processors decide.
+  static constexpr size_t kMaxThreads = 255;
 
   template <class Job>
   ThreadPool(size_t n, size_t threads, const Job& job, bool thisThreadWorks = true)
@@ -47,15 +51,22 @@ class ThreadPool {
     (*static_cast<const Job*>(job))(k);
   }
   ThreadPool(size_t n, size_t threads, JobCall call, const void* job, bool thisThreadWorks);
-  void Work();
+  void PlaceHelpers();
+  void GoToProcessor(size_t helper) const;
+  void Work(size_t helper);
   void RunNext(std::unique_lock<std::mutex>& lock);
 
   size_t n_;
   JobCall call_;
   const void* job_;
   std::unique_ptr<bool[]> done_;
-  std::thread helpers_[kMaxThreads];
+  std::unique_ptr<std::thread[]> helpers_;
   size_t started_ = 0;
+  // The processors the helpers go to first, in turn from the one after
+  // this thread's; empty where there is no choice to make.
+  std::unique_ptr<size_t[]> processors_;
+  size_t processorCount_ = 0;
+  size_t firstProcessor_ = 0;
   bool thisThreadWorks_ = true;
   size_t next_ = 0;
   std::mutex mutex_;

@@ -3,6 +3,24 @@
 #include <cstddef>
 #include <cstring>
 
+// The C library has asked the processor at the program's start, and says
+// which features the processor and the system both support: asking again
+// through the compiler's run-time costs a dozen CPUID instructions, each a
+// trip to the hypervisor in a virtual machine, at every start.
+#if defined(DOVI_HAVE_AVX2_PATH) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+// The header is C, whose _Bool clang's C++ does not know.
+#if defined(__clang__)
+#define _Bool bool
+#endif
+#include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
+#define DOVI_FEATURES_FROM_LIBC 1
+#endif
+#endif
+
 namespace {
 
 struct SetEntry {
@@ -35,6 +53,14 @@ bool HasFeature(const char* name, size_t n) {
     const char* name;
     bool has;
   };
+#if defined(DOVI_FEATURES_FROM_LIBC)
+  static const Feature kFeatures[] = {
+      {"avx2", CPU_FEATURE_ACTIVE(AVX2)},         {"popcnt", CPU_FEATURE_ACTIVE(POPCNT)},
+      {"avx512f", CPU_FEATURE_ACTIVE(AVX512F)},   {"avx512bw", CPU_FEATURE_ACTIVE(AVX512BW)},
+      {"bmi", CPU_FEATURE_ACTIVE(BMI1)},          {"bmi2", CPU_FEATURE_ACTIVE(BMI2)},
+      {"avx512vl", CPU_FEATURE_ACTIVE(AVX512VL)}, {"avx512vbmi2", CPU_FEATURE_ACTIVE(AVX512_VBMI2)},
+  };
+#else
   // __builtin_cpu_supports takes only a literal.
   static const Feature kFeatures[] = {
       {"avx2", __builtin_cpu_supports("avx2") != 0},
@@ -46,6 +72,7 @@ bool HasFeature(const char* name, size_t n) {
       {"avx512vl", __builtin_cpu_supports("avx512vl") != 0},
       {"avx512vbmi2", __builtin_cpu_supports("avx512vbmi2") != 0},
   };
+#endif
   for (const Feature& f : kFeatures) {
     if (std::strlen(f.name) == n && std::memcmp(f.name, name, n) == 0) return f.has;
   }
@@ -62,7 +89,7 @@ struct Answers {
 };
 const Answers& ProcessorAnswers() {
   static const Answers answers = [] {
-#if defined(DOVI_HAVE_AVX2_PATH)
+#if defined(DOVI_HAVE_AVX2_PATH) && !defined(DOVI_FEATURES_FROM_LIBC)
     __builtin_cpu_init();
 #endif
     Answers a{};

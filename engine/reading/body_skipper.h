@@ -32,6 +32,10 @@ struct BaselineMasks {
     return LineMasks64(at, nul);
   }
   static inline __attribute__((always_inline)) int Count(uint64_t x) { return PopCount(x); }
+  static inline __attribute__((always_inline)) const char* LfFree(const char* at,
+                                                                  const char* limit) {
+    return LfFreeRun(at, limit);
+  }
 };
 
 #if defined(DOVI_HAVE_AVX2_PATH)
@@ -44,6 +48,10 @@ struct Avx2Masks {
   static inline __attribute__((target(DOVI_AVX2_TARGET))) int Count(uint64_t x) {
     return __builtin_popcountll(x);
   }
+  static inline __attribute__((target(DOVI_AVX2_TARGET))) const char* LfFree(const char* at,
+                                                                             const char* limit) {
+    return LfFreeRunAvx2(at, limit);
+  }
 };
 struct Avx512Masks {
   using Text = header_chunk::TextBytesAvx512;
@@ -53,6 +61,10 @@ struct Avx512Masks {
   }
   static inline __attribute__((target(DOVI_AVX512_TARGET))) int Count(uint64_t x) {
     return __builtin_popcountll(x);
+  }
+  static inline __attribute__((target(DOVI_AVX512_TARGET))) const char* LfFree(const char* at,
+                                                                               const char* limit) {
+    return LfFreeRunAvx512(at, limit);
   }
 };
 #endif
@@ -81,6 +93,10 @@ struct StopAtCandidates {
   }
 };
 constexpr size_t kBlock = 64;
+// After this many blocks in a row without an LF the skipper takes the rest
+// of the line in runs of whole blocks: no body line of 240 bytes holds as
+// many, so ordinary logs never pay for the look ahead.
+constexpr int kLongLineBlocks = 4;
 
 // The skipper from `c`, a chunk start, to `limit`: see SkipBodyThenReadChunk.
 // It walks 64-byte blocks, where a line ends at each LF: cut as the stream
@@ -105,6 +121,7 @@ inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, cons
   ScanStop stop = ScanStop::kNeedMore;
   const char* b = c;
   uint64_t lf = 0;
+  int lfFreeBlocks = 0;
   bool resumed = false;
   if (state.block != nullptr && c >= state.block && static_cast<size_t>(c - state.block) < kBlock) {
     // The LFs before `c` were taken with the chunks before it.
@@ -139,13 +156,41 @@ inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, cons
       if (static_cast<size_t>(limit - b) < kBlock) break;
       bool nul;
       const LineMasks m = M::Block(b, &nul);
-      // A NUL cuts a chunk's counted length; such chunks go the plain way.
+      // A NUL cuts a chunk's counted length, and a 1A the input: such
+      // chunks go the plain way.
       if (nul) {
         stop = ScanStop::kSlow;
         break;
       }
       lf = m.lf;
+      // Blocks without an LF, one after the other: a line longer than
+      // the body lines of most logs once there are this many.
+      if (lf == 0 && ++lfFreeBlocks >= kLongLineBlocks) {
+        // The middle of a long line: every chunk of it that the run of
+        // blocks without an LF or a NUL covers, with a byte after it, is a
+        // full one, and only one that starts with a digit needs a look.
+        const char* const e = M::LfFree(b, limit);
+        while (static_cast<size_t>(e - c) > kMax) {
+          if (skip == 0) {
+            // The chunks from `c` up to the first that starts with a digit.
+            const size_t n = static_cast<size_t>(e - c - 1) / kMax;
+            size_t k = 0;
+            auto digit = [c](size_t at) { return static_cast<unsigned>(IsDigit(c[at * kMax])); };
+            while (k + 4 <= n && (digit(k) | digit(k + 1) | digit(k + 2) | digit(k + 3)) == 0)
+              k += 4;
+            while (k < n && !IsDigit(c[k * kMax])) ++k;
+            lines += static_cast<int64_t>(k);
+            bytes += static_cast<int64_t>(k * kMax);
+            c += k * kMax;
+            if (k == n) break;
+          }
+          DOVI_CHUNK(kMax, kMax, false, stop = ScanStop::kCandidate; goto done);
+        }
+        b = e;
+        continue;
+      }
       if (lf != 0 && skip == 0) {
+        lfFreeBlocks = 0;
         // Every line that ends here after the first is shorter than a
         // block, so one chunk, and MayBeHeader wants a digit first: where
         // neither the first line nor any of those begins with one, and the
@@ -216,7 +261,7 @@ inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
   if (state->generation != in.Generation()) state->block = nullptr;
   int64_t lines = 0, total = 0;
   ScanStop stop;
-  ChunkExtent found;
+  ChunkExtent found{0, 0, false};
   for (;;) {
     const char* const begin = in.WindowBegin();
     const char* c = begin;
@@ -224,9 +269,10 @@ inline __attribute__((always_inline)) int SkipBodyThenReadChunkWith(
     in.Consume(static_cast<size_t>(c - begin));
     if (stop != ScanStop::kNeedMore) break;
     // What is left is less than a block and a chunk; read on, unless the
-    // input has ended.
+    // input has ended. The blocks find a 1A in what is read, as they find
+    // a NUL, and the plain way then cuts the window there.
     const size_t left = static_cast<size_t>(in.WindowEnd() - in.WindowBegin());
-    in.Fill(TextInputStream::kBufferSize);
+    in.FillUnchecked(TextInputStream::kBufferSize);
     if (static_cast<size_t>(in.WindowEnd() - in.WindowBegin()) == left) break;
   }
   *chunks += lines;

@@ -28,7 +28,12 @@ struct LineMasks {
   uint64_t lf, cr, digit;
 };
 
-// The masks of the 64 bytes from `at`, and whether any of them is a NUL.
+// The byte that ends a text stream's input; the skipper finds it in its
+// blocks, in place of a search of its own over every read.
+constexpr char kEndOfTextByte = 0x1A;
+
+// The masks of the 64 bytes from `at`, and whether any of them is a NUL or
+// a 1A: the bytes that no block counted in bulk may hold.
 inline __attribute__((always_inline)) LineMasks LineMasks64(const char* at, bool* nul) {
   LineMasks m = {0, 0, 0};
 #if defined(__SSE2__)
@@ -47,7 +52,11 @@ inline __attribute__((always_inline)) LineMasks LineMasks64(const char* at, bool
     m.cr |= bits(_mm_cmpeq_epi8(v[k], cr)) << (16 * k);
     m.digit |= bits(_mm_cmplt_epi8(_mm_add_epi8(v[k], shift), ten)) << (16 * k);
   }
-  __m128i low = _mm_min_epu8(_mm_min_epu8(v[0], v[1]), _mm_min_epu8(v[2], v[3]));
+  // The least of a byte and its difference from a 1A is 0 where it is a
+  // NUL or a 1A.
+  const __m128i eot = _mm_set1_epi8(kEndOfTextByte);
+  __m128i low = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (int k = 0; k < 4; ++k) low = _mm_min_epu8(low, _mm_min_epu8(v[k], _mm_xor_si128(v[k], eot)));
   *nul = _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0;
 #else
   const uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
@@ -62,7 +71,7 @@ inline __attribute__((always_inline)) LineMasks LineMasks64(const char* at, bool
 #endif
     m.lf |= gather(zeros(x ^ (ones * '\n'))) << (8 * k);
     m.cr |= gather(zeros(x ^ (ones * '\r'))) << (8 * k);
-    anyNul |= zeros(x);
+    anyNul |= zeros(x) | zeros(x ^ (ones * static_cast<unsigned char>(kEndOfTextByte)));
     // High nibble 3 and low nibble at most 9.
     uint64_t high3 = zeros((x & (ones * 0xF0)) ^ (ones * 0x30));
     uint64_t lowOk = ~((x & (ones * 0x0F)) + ones * 0x76) & (ones * 0x80);
@@ -91,7 +100,10 @@ __attribute__((target(DOVI_AVX2_TARGET), always_inline)) inline LineMasks LineMa
   m.cr = bits(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
   m.digit = bits(_mm256_cmpgt_epi8(ten, _mm256_add_epi8(a, shift)),
                  _mm256_cmpgt_epi8(ten, _mm256_add_epi8(b, shift)));
-  const __m256i zero = _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), _mm256_setzero_si256());
+  const __m256i eot = _mm256_set1_epi8(kEndOfTextByte);
+  const __m256i low = _mm256_min_epu8(_mm256_min_epu8(a, _mm256_xor_si256(a, eot)),
+                                      _mm256_min_epu8(b, _mm256_xor_si256(b, eot)));
+  const __m256i zero = _mm256_cmpeq_epi8(low, _mm256_setzero_si256());
   *nul = !_mm256_testz_si256(zero, zero);
   return m;
 }
@@ -105,8 +117,86 @@ __attribute__((target(DOVI_AVX512_TARGET), always_inline)) inline LineMasks Line
   m.lf = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
   m.cr = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\r'));
   m.digit = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
-  *nul = _mm512_testn_epi8_mask(x, x) != 0;
+  *nul = (_mm512_testn_epi8_mask(x, x) |
+          _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(kEndOfTextByte))) != 0;
   return m;
+}
+#endif
+
+// How far from `at`, in whole blocks of 64 bytes and at most to `limit`,
+// the bytes hold no LF, NUL or 1A: the stretch of a long line that is
+// nothing but full chunks. The first block from `at` is known to hold
+// none. Not inlined: the compiler would start it on every block.
+inline __attribute__((noinline)) const char* LfFreeRun(const char* at, const char* limit) {
+  const char* e = at + 64;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eot = _mm_set1_epi8(kEndOfTextByte);
+  const __m128i zero = _mm_setzero_si128();
+  // The least of a byte and its differences from an LF and a 1A is 0
+  // where it is one of the three.
+  auto low = [&](const char* p) {
+    __m128i m = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      m = _mm_min_epu8(m,
+                       _mm_min_epu8(x, _mm_min_epu8(_mm_xor_si128(x, lf), _mm_xor_si128(x, eot))));
+    }
+    return m;
+  };
+  while (limit - e >= 128 &&
+         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low(e), low(e + 64)), zero)) == 0)
+    e += 128;
+  if (limit - e >= 64 && _mm_movemask_epi8(_mm_cmpeq_epi8(low(e), zero)) == 0) e += 64;
+#else
+  for (; limit - e >= 64; e += 64) {
+    bool nul;
+    if (LineMasks64(e, &nul).lf != 0 || nul) break;
+  }
+#endif
+  return e;
+}
+
+#if defined(DOVI_HAVE_AVX2_PATH)
+__attribute__((target(DOVI_AVX2_TARGET), noinline)) inline const char* LfFreeRunAvx2(
+    const char* at, const char* limit) {
+  const char* e = at + 64;
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i eot = _mm256_set1_epi8(kEndOfTextByte);
+  auto low1 = [&](__m256i x) __attribute__((target(DOVI_AVX2_TARGET), always_inline)) {
+    return _mm256_min_epu8(x, _mm256_min_epu8(_mm256_xor_si256(x, lf), _mm256_xor_si256(x, eot)));
+  };
+  auto low = [&](const char* p) __attribute__((target(DOVI_AVX2_TARGET), always_inline)) {
+    return _mm256_min_epu8(low1(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+                           low1(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))));
+  };
+  auto none = [](__m256i m) __attribute__((target(DOVI_AVX2_TARGET), always_inline)) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())) == 0;
+  };
+  while (limit - e >= 256 && none(_mm256_min_epu8(_mm256_min_epu8(low(e), low(e + 64)),
+                                                  _mm256_min_epu8(low(e + 128), low(e + 192)))))
+    e += 256;
+  while (limit - e >= 64 && none(low(e))) e += 64;
+  return e;
+}
+
+__attribute__((target(DOVI_AVX512_TARGET), noinline)) inline const char* LfFreeRunAvx512(
+    const char* at, const char* limit) {
+  const char* e = at + 64;
+  const __m512i lf = _mm512_set1_epi8('\n');
+  const __m512i eot = _mm512_set1_epi8(kEndOfTextByte);
+  auto low = [&](const char* p) __attribute__((target(DOVI_AVX512_TARGET), always_inline)) {
+    const __m512i x = _mm512_loadu_si512(p);
+    return _mm512_min_epu8(x, _mm512_min_epu8(_mm512_xor_si512(x, lf), _mm512_xor_si512(x, eot)));
+  };
+  auto none = [](__m512i m) __attribute__((target(DOVI_AVX512_TARGET), always_inline)) {
+    return _mm512_testn_epi8_mask(m, m) == 0;
+  };
+  while (limit - e >= 256 && none(_mm512_min_epu8(_mm512_min_epu8(low(e), low(e + 64)),
+                                                  _mm512_min_epu8(low(e + 128), low(e + 192)))))
+    e += 256;
+  while (limit - e >= 64 && none(low(e))) e += 64;
+  return e;
 }
 #endif
 

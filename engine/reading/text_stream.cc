@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/heap_array.h"
 #include "engine/base/run_progress.h"
 #include "engine/reading/byte_masks.h"
 
@@ -37,12 +38,13 @@ bool TextInputStream::Open(const char* path) {
     errno = error;
     return false;
   }
-  Attach(fd, false, 0, kToEnd);
+  Attach(fd, false, 0, kToEnd, kWholeFileBuffer);
   return true;
 }
 
-void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end) {
+void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end, size_t capacity) {
   fd_ = fd;
+  capacity_ = capacity;
   atEnd_ = false;
   failed_ = false;
   error_ = 0;
@@ -52,7 +54,7 @@ void TextInputStream::Attach(int fd, bool partial, uint64_t begin, uint64_t end)
   partial_ = partial;
   offset_ = begin;
   limit_ = end;
-  pos_ = end_ = 0;
+  pos_ = end_ = checked_ = 0;
   ++generation_;
   SetWaiting();
 }
@@ -83,7 +85,7 @@ bool TextInputStream::OpenPart(const TextInputStream& file, uint64_t begin, uint
   if (fd < 0) return false;
   progress_ = file.progress_;
   countBytes_ = file.countBytes_;
-  Attach(fd, true, begin, end);
+  Attach(fd, true, begin, end, kBufferSize);
   return true;
 }
 
@@ -105,7 +107,7 @@ long TextInputStream::ReadRawAt(char* out, size_t size, uint64_t offset) const {
 
 void TextInputStream::OpenSource(ByteSource* source) {
   Close();
-  Attach(-1, false, 0, kToEnd);
+  Attach(-1, false, 0, kToEnd, kBufferSize);
   source_ = source;
 }
 
@@ -129,15 +131,55 @@ bool TextInputStream::FileIdentity(uint64_t* device, uint64_t* inode) const {
 
 bool TextInputStream::Stat(struct stat* st) const { return fd_ >= 0 && fstat(fd_, st) == 0; }
 
-void TextInputStream::Refill(size_t want) {
+void TextInputStream::ReleaseBuffer() {
+  // Only a part, read by offset, can be read again from where the window
+  // starts; and a 1A or an end that was seen stays seen.
+  if (fd_ < 0 || source_ != nullptr || !partial_ || atEnd_) return;
+  if (checked_ != end_) CheckUnchecked();
+  if (atEnd_) return;
+  offset_ = Tell();
+  pos_ = end_ = checked_ = 0;
+  ++generation_;
+  ReleasePages(buffer_, capacity_);
+}
+
+bool TextInputStream::CutAtEndOfText(size_t from) {
+  // Everything from a 1A on is as if the file ended there; the offset
+  // then stays at the 1A, so that Tell stays true.
+  const void* eot = std::memchr(buffer_ + from, kEndOfText, end_ - from);
+  if (eot == nullptr) return false;
+  const size_t at = static_cast<size_t>(static_cast<const char*>(eot) - buffer_);
+  offset_ -= end_ - at;
+  end_ = at;
+  endedEarly_ = true;
+  atEnd_ = true;
+  return true;
+}
+
+void TextInputStream::CheckUnchecked() {
+  // The bytes taken already are done with: whoever took them unchecked
+  // found no 1A in them.
+  CutAtEndOfText(checked_ > pos_ ? checked_ : pos_);
+  checked_ = end_;
+}
+
+void TextInputStream::Refill(size_t want, bool search) {
+  // Nothing is read past a 1A already read.
+  if (checked_ != end_) {
+    CheckUnchecked();
+    if (atEnd_) return;
+  }
   if (pos_ > 0) {
     std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
+    checked_ = end_;
     ++generation_;
   }
   while (end_ < want && !atEnd_) {
-    size_t room = kBufferSize - end_;
+    if (checked_ != end_ && CutAtEndOfText(checked_)) break;
+    checked_ = end_;
+    size_t room = capacity_ - end_;
     if (limit_ - offset_ < room) room = static_cast<size_t>(limit_ - offset_);
     if (room == 0) {
       // The part is read to its end; the input goes on after it.
@@ -174,20 +216,12 @@ void TextInputStream::Refill(size_t want) {
       break;
     }
     if (countBytes_ && source_ == nullptr) progress_->AddBytesRead(static_cast<uint64_t>(got));
-    // Everything from a 1A on is as if the file ended there; the offset
-    // then stays at the 1A, so that Tell stays true.
-    const void* eot = std::memchr(buffer_ + end_, kEndOfText, static_cast<size_t>(got));
-    if (eot != nullptr) {
-      const size_t kept = static_cast<size_t>(static_cast<const char*>(eot) - (buffer_ + end_));
-      offset_ += kept;
-      end_ += kept;
-      endedEarly_ = true;
-      atEnd_ = true;
-      break;
-    }
     offset_ += static_cast<uint64_t>(got);
     end_ += static_cast<size_t>(got);
+    if (search && CutAtEndOfText(checked_)) break;
+    if (search) checked_ = end_;
   }
+  if (search) checked_ = end_;
 }
 
 bool TextInputStream::NextChunk(size_t max, ChunkExtent* chunk, size_t* nul) {

@@ -55,14 +55,15 @@ class TextInputStream {
 
   // True when the input ended before the end of the part it was opened
   // for: a 1A, the file's end or a read error came first.
-  bool EndedEarly() const { return endedEarly_; }
+  bool EndedEarly() const { return endedEarly_ || UncheckedHoldsEndOfText(); }
   // True when the file itself ended before the end of the part: it is
   // shorter than when the part was planned.
   bool EndedShortOfPart() const { return shortOfPart_; }
 
   // The window on the buffered raw bytes, from the next unread byte to
   // the end of what has been read. Raw means before the text-mode rules:
-  // a CR LF is still two bytes here; a 1A and what follows never enter.
+  // a CR LF is still two bytes here; a 1A and what follows never enter,
+  // but for the bytes that FillUnchecked brought in (below).
   const char* WindowBegin() const { return buffer_ + pos_; }
   const char* WindowEnd() const { return buffer_ + end_; }
   // Moves the window's start past `n` bytes that the caller has taken.
@@ -70,9 +71,25 @@ class TextInputStream {
   // Makes at least `want` raw bytes available in the window (at most the
   // buffer's size), unless the input ends first.
   void Fill(size_t want) {
-    if (end_ - pos_ < want && !atEnd_) Refill(want);
+    if (checked_ != end_) CheckUnchecked();
+    if (end_ - pos_ < want && !atEnd_) Refill(want, true);
   }
+  // The same for a reader that finds a 1A itself, in the same pass in
+  // which it looks at every byte for its own ends: the bytes this brings
+  // in are not searched, so that the window may go on past a 1A, until
+  // Fill, or any of the calls that read chunks below, cuts it there. Such
+  // a reader consumes no byte from a 1A on; the bytes it has consumed are
+  // never searched again. The stream never reads on past a 1A it holds.
+  void FillUnchecked(size_t want) {
+    if (end_ - pos_ < want && !atEnd_) Refill(want, false);
+  }
+  // How much a read takes at most: a part of a file, or the bytes of a
+  // source, at most kBufferSize; a whole file read on from its start, at
+  // most kWholeFileBuffer, as a read costs this system about half a
+  // microsecond whatever its size and the kernel's copy of so much still
+  // stays in the processor's cache. Only what is read takes memory.
   static constexpr size_t kBufferSize = 64 * 1024;
+  static constexpr size_t kWholeFileBuffer = 256 * 1024;
   // The file offset of the window's first byte.
   uint64_t Tell() const { return offset_ - (end_ - pos_); }
   // Changes whenever the bytes of the window move within the buffer, so
@@ -113,6 +130,12 @@ class TextInputStream {
   // across Open and Close; OpenPart takes the file's.
   void SetProgress(RunProgress* progress, bool count = true);
 
+  // Gives the memory of the buffer back to the system, the bytes in the
+  // window with it: a later read starts again at the window's first byte,
+  // as if they had never been read. For a stream that is done with for a
+  // while but stays open, as one that others are opened from.
+  void ReleaseBuffer();
+
   // True once a read error has ended the input.
   bool Failed() const { return failed_; }
   // After a failure: the errno of the read, 0 where the byte source failed
@@ -131,13 +154,22 @@ class TextInputStream {
   static constexpr int kMaxChunk = 256;
 
  private:
-  // Takes `fd` with a fresh text view, reading from `begin` to `end`.
-  void Attach(int fd, bool partial, uint64_t begin, uint64_t end);
-  void Refill(size_t want);
+  // Takes `fd` with a fresh text view, reading from `begin` to `end` in
+  // reads of up to `capacity` bytes.
+  void Attach(int fd, bool partial, uint64_t begin, uint64_t end, size_t capacity);
+  // Reads on; where `search`, the bytes read are searched for a 1A and
+  // the window cut there.
+  void Refill(size_t want, bool search);
   // False when a stop was asked before the next read; waits for a pipe.
   bool MayRead();
   // Whether reads wait in steps: a whole pipe or FIFO, with a progress.
   void SetWaiting();
+  // Cuts the window at the first 1A from buffer_[from] on; true if there
+  // was one.
+  bool CutAtEndOfText(size_t from);
+  // Searches the bytes from checked_ on, and cuts the window at a 1A.
+  void CheckUnchecked();
+  bool UncheckedHoldsEndOfText() const;
 
   int fd_ = -1;
   ByteSource* source_ = nullptr;  // read instead of fd_ when set
@@ -155,8 +187,10 @@ class TextInputStream {
   uint64_t limit_ = kToEnd;  // file offset where the part ends
   size_t pos_ = 0;
   size_t end_ = 0;
+  size_t checked_ = 0;  // the window holds no 1A before this
   uint32_t generation_ = 0;
-  char buffer_[kBufferSize];
+  size_t capacity_ = kBufferSize;  // the part of buffer_ that is read into
+  char buffer_[kWholeFileBuffer];
 };
 
 // Copies a chunk of `produced` text bytes that lies at `from`, where
@@ -179,6 +213,11 @@ inline bool CopyChunk(char* out, size_t capacity, const char* from, size_t avail
   if (crlf) out[produced - 1] = '\n';
   out[produced] = '\0';
   return whole;
+}
+
+inline bool TextInputStream::UncheckedHoldsEndOfText() const {
+  const size_t from = checked_ > pos_ ? checked_ : pos_;
+  return from < end_ && std::memchr(buffer_ + from, 0x1A, end_ - from) != nullptr;
 }
 
 inline void TextInputStream::TakeChunk(char* out, size_t capacity, const ChunkExtent& chunk) {

@@ -107,11 +107,17 @@ int CellFormat::Float(double value, char* out, size_t size) const {
   if (!std::isfinite(value)) return -1;
   // |value| is M * 2^e exactly, M below 2^53; ten times it rounded to an
   // integer, half to even, is what printf shows with one decimal, since it
-  // rounds the exact binary value.
-  int exponent;
-  const double fraction = std::frexp(std::fabs(value), &exponent);
-  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  const int e = exponent - 53;
+  // rounds the exact binary value. M and e are read off the value's bits,
+  // not taken from frexp: the maths library would be loaded at every start
+  // for that one function.
+  uint64_t bits;
+  const double magnitude = std::fabs(value);
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  // Zero and the values below the normal range round to 0.0.
+  const uint64_t mantissa =
+      biased == 0 ? 0 : (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int e = biased == 0 ? -53 : biased - 1075;
   // Values of 2^52 and more are never counts divided by counts.
   if (e >= 0) return -1;
   const int s = -e;

@@ -44,11 +44,11 @@ int CallEnd(int begin, int end) { return end - begin < kRowsPerCall ? end : begi
 
 void WriteRowsInShares(TextOutputStream& out, int rows, size_t rowBytes,
                        const MakeRowFormatter& make) {
-  // One thread for each processor the process may use, at most the pool's
-  // largest.
+  // One thread for each processor the process may use, at most eight.
+  const size_t kMostThreads = 8;
   const size_t available = static_cast<size_t>(ProcessorsAvailable());
-  const unsigned threads = static_cast<unsigned>(
-      available < ThreadPool::kMaxThreads ? available : ThreadPool::kMaxThreads);
+  const unsigned threads =
+      static_cast<unsigned>(available < kMostThreads ? available : kMostThreads);
   auto oneThread = [&]() {
     std::unique_ptr<RowFormatter> formatter = make();
     std::string text;

@@ -144,11 +144,11 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   // How many threads may read a large log side by side (0: one for each
   // processor, up to kMaxParts), and the least bytes each must get (0:
-  // 4 MiB). A log too small for two parts, or one that is no regular file,
+  // 1 MiB). A log too small for two parts, or one that is no regular file,
   // is read in one stream. The results are the same either way.
   void SetReadingThreads(int threads, uint64_t minPartBytes);
   // The most parts a log is read in, each on a thread of its own.
-  static constexpr int kMaxParts = 8;
+  static constexpr int kMaxParts = 64;
 
   // The form Run writes the ranking in; the text report unless set.
   void SetExportFormat(ExportFormat format) { m_exportFormat = format; }
@@ -305,6 +305,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // was read.
   bool EndPartsLog(const struct Part& part, bool endedEarly, struct PartBatch& batch);
   int ReadRests(struct PartBatch& batch, size_t k);
+  // A fresh rest for the part, read side by side with others if `shared`.
+  bool OpenRest(struct Part& part, bool shared);
   void BookTally(const struct PartTally& tally);
   void BookRest(const struct SlotTally& rest);
   static int LookUpFullTable(const void* engine, const char* id);

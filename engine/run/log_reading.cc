@@ -34,7 +34,7 @@ namespace {
 
 // A log shorter than two parts of this size is read in one stream: the
 // threads would cost more than they save.
-const uint64_t kDefaultMinPartBytes = 4u << 20;
+const uint64_t kDefaultMinPartBytes = 1u << 20;
 // How many logs `auto` looks at side by side, ahead of their turn.
 const int kLookAhead = 4 * CLogAnalyzer::kMaxParts;
 

@@ -138,6 +138,12 @@ struct PartTally : PartEdges {
     index.Clear();
     indexClear = true;
   }
+  // The index's memory back to the system once the part is read: the
+  // booking needs only the posters. ClearIndex writes it again.
+  void ReleaseIndex() {
+    ReleasePages(&index[0], index.size() * sizeof(IndexEntry));
+    indexClear = false;
+  }
 
   bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
     // The message open before ends here.
@@ -326,10 +332,15 @@ struct PartTally : PartEdges {
 // longer change: sums by table slot, in no order but the slots'.
 struct SlotTally : PartEdges {
   using LookUp = int (*)(const void* engine, const char* id);
-  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases)
+  // With `shared`, the rest is read side by side with others that record
+  // in the same set.
+  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases,
+            DroppedIdSet* droppedIds, bool shared)
       : engine_(engine),
         lookUp_(lookUp),
         aliases_(idAliases),
+        dropped_(droppedIds),
+        shared_(shared),
         sums(AllocateZeroed<PartSums>(static_cast<size_t>(slots))),
         seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {}
 
@@ -354,21 +365,51 @@ struct SlotTally : PartEdges {
       std::memcpy(sums[open].handle, handle, sizeof sums[open].handle);
     } else {
       ++droppedMessages;
-      dropped.Add(key);
+      Drop(key);
     }
     return true;
+  }
+
+  // Records the dropped IDs that still wait.
+  void Finish() {
+    for (; waiting_ > 0; --waiting_) Record(waitingIds_[(next_ + kDropLag - waiting_) % kDropLag]);
   }
 
   const void* engine_;
   LookUp lookUp_;
   const IdAliases* aliases_;
+  // The run's set of dropped IDs, which the rests read side by side share:
+  // what it counts then does not depend on how the log was cut.
+  DroppedIdSet* dropped_;
+  bool shared_;
   HeapArray<PartSums> sums;  // by table slot
   HeapArray<bool> seen;      // whether the slot has a message here
-  // The messages of IDs the table does not hold, and those IDs, as far as
-  // the run's set keeps them apart: with its limit, so that the run counts
-  // them as one stream does.
+  // The messages of IDs the table does not hold, and the IDs this rest
+  // was the first to record.
   int64_t droppedMessages = 0;
-  DroppedIdSet dropped;
+  int64_t droppedNew = 0;
+
+ private:
+  // A dropped ID is recorded kDropLag dropped headers later, its entry in
+  // the shared set fetched meanwhile: the set's entries are written by
+  // every thread, and reading one is a miss more often than not. What the
+  // set counts does not depend on the order.
+  static constexpr unsigned kDropLag = 8;
+  char waitingIds_[kDropLag][8];
+  unsigned waiting_ = 0, next_ = 0;
+  void Record(const char* id) {
+    if (shared_ ? dropped_->AddShared(id) : dropped_->Add(id)) ++droppedNew;
+  }
+  void Drop(const char* id) {
+    if (shared_) dropped_->PrefetchShared(id);
+    if (waiting_ == kDropLag) {
+      Record(waitingIds_[next_]);
+    } else {
+      ++waiting_;
+    }
+    std::memcpy(waitingIds_[next_], id, 8);
+    next_ = (next_ + 1) % kDropLag;
+  }
 };
 
 struct Part {
@@ -401,7 +442,10 @@ struct Part {
     ScanChunks(stream, line, hpTitleFirst, tally, &tally.stoppedAt);
     tally.Finish();
   }
-  void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
+  void ReadRest(int hpTitleFirst) {
+    ScanChunks(restStream, line, hpTitleFirst, *rest);
+    rest->Finish();
+  }
 };
 
 // The parts read side by side at one time, in the order of the logs.
@@ -698,12 +742,17 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   for (size_t j = k; j < batch.count; ++j) {
     Part& part = *batch.parts[j];
     if (!part.tally.stopped || part.log == batch.endedLog) continue;
-    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases));
-    if (!part.rest || !part.rest->sums || !part.rest->seen) return ReadFailed(part.log, ENOMEM);
+    // The memory the tallies' reading took is given back before the rests
+    // take theirs, here, where no other thread runs: what a part takes
+    // while the rests are read is then about what it took before.
+    part.stream.ReleaseBuffer();
+    part.tally.ReleaseIndex();
     errno = 0;
-    if (!OpenPartText(part, true)) return ReadFailed(part.log, errno != 0 ? errno : ENOMEM);
+    if (!OpenRest(part, true)) return ReadFailed(part.log, errno != 0 ? errno : ENOMEM);
     rests[restCount++] = j;
   }
+  // The rests record their dropped IDs in the run's set, side by side.
+  if (restCount > 0) m_droppedIds.Reserve();
   const int hpTitleFirst = m_settings.HP_T_H;
   RunSideBySide(restCount, batch.threads, [&batch, &rests, hpTitleFirst](size_t i) {
     batch.parts[rests[i]]->ReadRest(hpTitleFirst);
@@ -712,7 +761,42 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
     const Part& part = *batch.parts[rests[i]];
     if (part.restStream.EndedShortOfPart()) return LogChanged(part.log);
   }
+  // A part that ended early (at a 1A) drops the later parts of its log,
+  // whose rests were read all the same: the IDs that only they dropped
+  // must not count. So rare that the set then forgets what the rests
+  // recorded, and the rests that are booked are read again in turn.
+  bool dropsRests = false;
+  int endedLog = -1;
+  for (size_t j = k; j < batch.count && !dropsRests; ++j) {
+    const Part& part = *batch.parts[j];
+    if (part.log == batch.endedLog) continue;
+    if (part.log == endedLog && part.rest) dropsRests = true;
+    const bool ended = part.rest ? part.restStream.EndedEarly() : part.stream.EndedEarly();
+    if (ended) endedLog = part.log;
+  }
+  if (!dropsRests) return kReadDone;
+  m_droppedIds.ForgetShared();
+  endedLog = -1;
+  for (size_t j = k; j < batch.count; ++j) {
+    Part& part = *batch.parts[j];
+    if (part.log == batch.endedLog || part.log == endedLog) continue;
+    if (part.rest) {
+      errno = 0;
+      if (!OpenRest(part, false)) return ReadFailed(part.log, errno != 0 ? errno : ENOMEM);
+      part.ReadRest(hpTitleFirst);
+      if (part.restStream.EndedShortOfPart()) return LogChanged(part.log);
+    }
+    const bool ended = part.rest ? part.restStream.EndedEarly() : part.stream.EndedEarly();
+    if (ended) endedLog = part.log;
+  }
   return kReadDone;
+}
+
+bool CLogAnalyzer::OpenRest(Part& part, bool shared) {
+  part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases,
+                                               &m_droppedIds, shared));
+  if (!part.rest || !part.rest->sums || !part.rest->seen) return false;
+  return OpenPartText(part, true);
 }
 
 int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
@@ -770,10 +854,7 @@ void CLogAnalyzer::BookRest(const SlotTally& t) {
   m_excludedMessages += t.excluded;
   t.reading.AddTo(&m_summary);
   m_summary.messagesDropped += t.droppedMessages;
-  t.dropped.ForEach([this](const char* id) {
-    if (m_droppedIds.Add(id)) ++m_summary.postersDropped;
-  });
-  if (t.dropped.Saturated()) m_droppedIds.MarkSaturated();
+  m_summary.postersDropped += t.droppedNew;
   if (!t.sawHeader) return;
   if (!m_summary.sawHeader) NoteFirstHeader();
   if (m_msgPoster != -1) EndMessage(m_msgPoster);

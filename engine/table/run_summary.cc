@@ -51,6 +51,57 @@ bool DroppedIdSet::Add(const char* id) {
   return true;
 }
 
+void DroppedIdSet::Reserve() {
+  // AddShared never grows the index: it is made whole here, the IDs that
+  // Add recorded kept.
+  while (!saturated_ && index_.size() < 2 * static_cast<size_t>(maxIds_)) {
+    if (!Grow()) saturated_ = true;
+  }
+  if (index_ && !shared_) {
+    shared_ = AllocateZeroed<bool>(index_.size());
+    // Without it nothing could be forgotten; on no memory, as above.
+    if (!shared_) saturated_ = true;
+  } else if (shared_) {
+    // What earlier AddShared recorded counts as recorded by Add now.
+    std::memset(shared_.get(), 0, index_.size());
+  }
+  saturatedBeforeShared_ = saturated_;
+}
+
+void DroppedIdSet::ForgetShared() {
+  if (!index_ || !shared_) return;
+  std::vector<uint64_t> kept;
+  for (uint32_t i = 0; i < index_.size(); ++i) {
+    if (!index_[i].Free() && !shared_[i]) kept.push_back(index_[i].key);
+  }
+  index_.Clear();
+  std::memset(shared_.get(), 0, index_.size());
+  for (uint64_t key : kept) index_[index_.FindKey(key)].key = key;
+  used_ = static_cast<int>(kept.size());
+  saturated_ = saturatedBeforeShared_;
+}
+
+bool DroppedIdSet::AddShared(const char* id) {
+  if (__atomic_load_n(&saturated_, __ATOMIC_RELAXED) || !index_) return false;
+  const uint64_t key = EntryKey(id);
+  // The entries change only from free to an ID, so a key seen stays; the
+  // count goes past the limit by at most one for each thread, well within
+  // the index's room of twice the limit.
+  for (uint32_t at = index_.Home(key);; at = index_.Next(at)) {
+    uint64_t* entry = &index_[at].key;
+    uint64_t seen = __atomic_load_n(entry, __ATOMIC_RELAXED);
+    if (seen == 0 &&
+        __atomic_compare_exchange_n(entry, &seen, key, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+      shared_[at] = true;
+      if (__atomic_add_fetch(&used_, 1, __ATOMIC_RELAXED) <= maxIds_) return true;
+      __atomic_store_n(&saturated_, true, __ATOMIC_RELAXED);
+      return false;
+    }
+    // Free no more: another thread's ID, or this one.
+    if (seen == key) return false;
+  }
+}
+
 void CLogAnalyzer::NoteFirstHeader() {
   m_summary.sawHeader = true;
   m_summary.leadLines = m_msgLines;

@@ -45,6 +45,23 @@ class DroppedIdSet {
   // Records an 8-byte ID; true when it was not recorded before. An ID met
   // once the set is at its limit counts as known.
   bool Add(const char* id);
+  // Makes the set's memory now, so that AddShared may follow; on no
+  // memory the set is at its limit at once, as Add would find it.
+  void Reserve();
+  // Add for several threads at once, after Reserve and while no thread
+  // calls Add: each new ID is recorded by one of them, and which IDs count
+  // as new, how many, and whether the limit is passed, are what Add in
+  // any one order would give, as they depend only on the distinct IDs met.
+  bool AddShared(const char* id);
+  // Forgets every ID that AddShared recorded since Reserve, and the limit
+  // if AddShared reached it: the set is as Reserve left it. For IDs that
+  // turn out not to count, so rare that the set is simply made again.
+  void ForgetShared();
+  // Prefetch for AddShared.
+  void PrefetchShared(const char* id) const {
+    if (__atomic_load_n(&saturated_, __ATOMIC_RELAXED) || !index_) return;
+    index_.Prefetch(EntryKey(id));
+  }
   // Fetches the entry where Add(id) would begin its search into the
   // caches, for an Add a little later.
   void Prefetch(const char* id) const {
@@ -85,10 +102,16 @@ class DroppedIdSet {
 
   const int maxIds_;
   // At most half full: from kFirstEntries at the first Add, doubled as
-  // the IDs come, up to twice maxIds_ entries.
+  // the IDs come, up to twice maxIds_ entries, which Reserve makes at once.
   IdIndex<Entry> index_;
-  int used_ = 0;
+  // Which entries AddShared filled since Reserve, by entry; made by it.
+  HeapArray<bool> shared_;
   bool saturated_ = false;
+  bool saturatedBeforeShared_ = false;  // as Reserve found it
+  // On a cache line of its own (the class is a whole number of lines):
+  // with AddShared every thread's new ID writes it, while every dropped
+  // header reads saturated_.
+  alignas(64) int used_ = 0;
 };
 
 struct RunSummary {

@@ -629,12 +629,12 @@ void CheckReadingLoop(const uint8_t* data, size_t size) {
   CheckTextView(log, raw, kPrevLineBufferSize);
   CheckTextView(log, raw, 2 + static_cast<int>((data[0] * 7u + size) % TextInputStream::kMaxChunk));
   // The same bytes behind a filler that puts them across the stream's
-  // first buffer refill (64 KiB), at an offset the input chooses; for one
-  // input in eight, as it costs more than the rest of the check.
+  // first buffer refill, at an offset the input chooses; for one input in
+  // eight, as it costs more than the rest of the check.
   if ((data[0] ^ size) % 8 == 0) {
     static const char kFill[] = "filler line, CR LF ended, thirty-one bytes or so\r\n";
     std::string padded;
-    const size_t fill = 65536 - 300 + (data[1] * 31u + size) % 600;
+    const size_t fill = TextInputStream::kWholeFileBuffer - 300 + (data[1] * 31u + size) % 600;
     while (padded.size() < fill) padded += kFill;
     padded.resize(fill);
     padded += raw;
