@@ -158,6 +158,7 @@ int CLogAnalyzer::RunLogs(const char* const* paths, int count, const char* outpu
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
   m_givenSettings = m_settings;
   m_msgPoster = -1;
+  StartTimes();
   IndexWholeTable();
   const int read = ReadLogs(inputPath);
   if (read == kOpenFailed) {

@@ -68,6 +68,25 @@ struct PartEdges {
   // What the run's summary takes from the part.
   ReadingTally reading;
 
+  // Where the run reads dates, its request, else null; then the tally of
+  // the part's messages by the part's slots, the messages the period
+  // passed over, and the date of the message open at the end.
+  const TimeRequest* dates = nullptr;
+  TimeTally time;
+  PassedOver passed;
+  LocalTime openWhen = kNoDate;
+
+  void ReadDatesBy(const TimeRequest* request) {
+    dates = request;
+    time = TimeTally(request != nullptr ? request->periods : 0);
+  }
+  // The date of a header whose ID counts; false when the period passes
+  // its message over.
+  bool TakeDate(HeaderLayout layout, const char* chunk, size_t length, LocalTime* when) {
+    *when = HeaderDate(layout == kNumberedLayout, chunk, length);
+    return !dates->Bounded() || passed.Takes(*dates, *when);
+  }
+
   void Body(int64_t chunks, int64_t bytes) {
     reading.Body(chunks, bytes);
     if (sawHeader) {
@@ -108,8 +127,9 @@ struct PartTally : PartEdges {
 
   // Empties the tally for a part read with these aliases; it may hold up
   // to `limit` IDs. False when there is no memory for it.
-  bool Reset(const IdAliases* idAliases, int limitIds) {
+  bool Reset(const IdAliases* idAliases, int limitIds, const TimeRequest* request) {
     static_cast<PartEdges&>(*this) = PartEdges();
+    ReadDatesBy(request);
     aliases = idAliases;
     limit = limitIds;
     stopped = false;
@@ -135,7 +155,8 @@ struct PartTally : PartEdges {
     indexClear = true;
   }
 
-  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, const char* chunk,
+              size_t length) {
     // The message open before ends here.
     if (lastOpen) {
       Waiting& w = waiting[(tail - 1) % kWaiting];
@@ -152,6 +173,13 @@ struct PartTally : PartEdges {
       Advance();
       return true;
     }
+    LocalTime when = kNoDate;
+    if (dates != nullptr && !TakeDate(layout, chunk, length, &when)) {
+      reading.Header(layout, length);
+      sawHeader = true;
+      Advance();
+      return true;
+    }
     sawHeader = true;
     // With room held already for every ID whose lookup waits, this one's
     // can wait too. Near the end of the room it cannot: the messages
@@ -161,6 +189,7 @@ struct PartTally : PartEdges {
       Waiting& w = waiting[tail++ % kWaiting];
       w.key = IdKey(key);
       std::memcpy(w.handle, handle, sizeof w.handle);
+      w.when = when;
       index.Prefetch(w.key);
       lastOpen = true;
       Advance();
@@ -179,6 +208,7 @@ struct PartTally : PartEdges {
     Waiting& w = waiting[tail++ % kWaiting];
     w.slot = slot;
     std::memcpy(w.handle, handle, sizeof w.handle);
+    w.when = when;
     resolved = tail;
     lastOpen = true;
     return true;
@@ -195,6 +225,7 @@ struct PartTally : PartEdges {
       const Waiting& w = waiting[head++ % kWaiting];
       std::memcpy(posters[w.slot].handle, w.handle, sizeof posters[w.slot].handle);
       open = w.slot;
+      openWhen = w.when;
       lastOpen = false;
     }
   }
@@ -286,6 +317,7 @@ struct PartTally : PartEdges {
     char handle[17];
     int slot;
     int64_t bytes, lines;  // the body, once the next header has come
+    LocalTime when;
   };
   static constexpr unsigned kLookupLag = 4;
   static constexpr unsigned kBookLag = 3;
@@ -307,6 +339,8 @@ struct PartTally : PartEdges {
     Poster& p = posters[w.slot];
     std::memcpy(p.handle, w.handle, sizeof p.handle);
     p.Add(w.bytes, w.lines);
+    if (dates != nullptr)
+      TallyMessage(time, w.slot, w.when, BookedCount64(w.bytes), BookedCount64(w.lines));
   }
   // The lookups that have waited long enough, and the bookings of the
   // messages looked up kBookLag headers ago, which have ended.
@@ -322,21 +356,33 @@ struct PartTally : PartEdges {
 // longer change: sums by table slot, in no order but the slots'.
 struct SlotTally : PartEdges {
   using LookUp = int (*)(const void* engine, const char* id);
-  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases)
+  SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases,
+            const TimeRequest* request)
       : engine_(engine),
         lookUp_(lookUp),
         aliases_(idAliases),
         sums(AllocateZeroed<PartSums>(static_cast<size_t>(slots))),
-        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {}
+        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {
+    ReadDatesBy(request);
+  }
 
-  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, const char* chunk,
+              size_t length) {
     reading.Header(layout, length);
-    if (open >= 0) sums[open].Add(openBytes, openLines);
+    if (open >= 0) {
+      sums[open].Add(openBytes, openLines);
+      if (dates != nullptr)
+        TallyMessage(time, open, openWhen, BookedCount64(openBytes), BookedCount64(openLines));
+    }
     sawHeader = true;
     openLines = openBytes = 0;
     const char* key = BookedId(aliases_, id);
     if (key == nullptr) {
       ++excluded;
+      open = -1;
+      return true;
+    }
+    if (dates != nullptr && !TakeDate(layout, chunk, length, &openWhen)) {
       open = -1;
       return true;
     }
@@ -377,6 +423,15 @@ struct Part {
   // The rest of the part after its tally stopped, once it has been read.
   std::unique_ptr<SlotTally> rest;
   TextInputStream restStream;
+  // The whole part read once more against the full table, for its dates
+  // alone, where the booking of its tally dropped a poster.
+  struct DatesAgain {
+    explicit DatesAgain(SlotTally* t) : tally(t) {}
+    std::unique_ptr<SlotTally> tally;
+    TextInputStream stream;
+    LogDecoder decoder;
+  };
+  std::unique_ptr<DatesAgain> again;
   // The file's size and time when opened, where they are checked, and the
   // file to check them on and to read a converted part's rest from (a
   // converted part's streams hold none).
@@ -393,6 +448,11 @@ struct Part {
     tally.Finish();
   }
   void ReadRest(int hpTitleFirst) { ScanChunks(restStream, line, hpTitleFirst, *rest); }
+  // On its own chunk buffer, as a rest may be read at the same time.
+  void ReadAgain(int hpTitleFirst) {
+    char buffer[kChunkBufferSize] = {};
+    ScanChunks(again->stream, buffer, hpTitleFirst, *again->tally);
+  }
 };
 
 // The parts read side by side at one time, in the order of the logs.
@@ -416,6 +476,7 @@ struct PartBatch {
     if (!p) return nullptr;
     p->rest.reset();
     p->restStream.Close();
+    p->again.reset();
     p->file.Close();
     p->checkChange = false;
     ++count;
@@ -427,6 +488,7 @@ struct PartBatch {
       parts[k]->restStream.Close();
       parts[k]->file.Close();
       parts[k]->rest.reset();
+      parts[k]->again.reset();
     }
     count = 0;
     bytes = 0;
@@ -559,7 +621,8 @@ int CLogAnalyzer::ReadBatchSideBySide(PartBatch& batch) {
   const int limit = m_maxPosters < INT32_MAX ? m_maxPosters + 1 : m_maxPosters;
   for (size_t k = 0; k < n; ++k) {
     Part& part = *batch.parts[k];
-    if (!part.tally.Reset(m_aliases, limit)) return kReadFailed;
+    if (!part.tally.Reset(m_aliases, limit, m_time ? &m_time->request : nullptr))
+      return kReadFailed;
     if (full) {
       part.tally.stopped = true;
       part.tally.stoppedAt = part.begin;
@@ -598,6 +661,10 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
   }
   BookTally(part.tally);
   if (part.stream.Failed()) return kReadFailed;
+  if (m_time) {
+    const int r = BookPartTimes(batch, k, tallies);
+    if (r != kReadDone) return r;
+  }
   bool ended;
   if (part.tally.stopped) {
     if (!part.rest && m_posterCount >= m_maxPosters) {
@@ -609,6 +676,7 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
     if (part.rest) {
       BookRest(*part.rest);
       if (part.restStream.Failed()) return kReadFailed;
+      if (m_time) BookRestTimes(part);
     } else {
       // Not reached while a tally may hold more IDs than the table; a
       // tally that found no memory to grow ends here: read the rest
@@ -661,20 +729,37 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   if (!m_indexWholeTable) IndexWholeTable();
   size_t rests[PartBatch::kMaxBatch];
   size_t restCount = 0;
+  // The parts whose dates are read again, side by side with the rests.
+  size_t again[PartBatch::kMaxBatch];
+  size_t againCount = 0;
+  const TimeRequest* dates = m_time ? &m_time->request : nullptr;
   for (size_t j = k; j < batch.count; ++j) {
     Part& part = *batch.parts[j];
+    if (dates != nullptr && part.log != batch.endedLog && !part.again && NeedsDatesAgain(part)) {
+      if (!OpenDatesAgain(part)) return kReadFailed;
+      again[againCount++] = j;
+    }
     if (!part.tally.stopped || part.log == batch.endedLog) continue;
-    part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases));
+    part.rest.reset(new (std::nothrow)
+                        SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases, dates));
     if (!part.rest || !part.rest->sums || !part.rest->seen) return kReadFailed;
     if (!OpenPartText(part, true)) return kReadFailed;
     rests[restCount++] = j;
   }
   const int hpTitleFirst = m_settings.HP_T_H;
-  RunSideBySide(restCount, batch.threads, [&batch, &rests, hpTitleFirst](size_t i) {
-    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
-  });
+  RunSideBySide(restCount + againCount, batch.threads,
+                [&batch, &rests, restCount, &again, hpTitleFirst](size_t i) {
+                  if (i < restCount) {
+                    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
+                  } else {
+                    batch.parts[again[i - restCount]]->ReadAgain(hpTitleFirst);
+                  }
+                });
   for (size_t i = 0; i < restCount; ++i) {
     if (batch.parts[rests[i]]->restStream.EndedShortOfPart()) return kReadFailed;
+  }
+  for (size_t i = 0; i < againCount; ++i) {
+    if (batch.parts[again[i]]->again->stream.EndedShortOfPart()) return kReadFailed;
   }
   return kReadDone;
 }
@@ -684,6 +769,7 @@ int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
 }
 
 void CLogAnalyzer::BookTally(const PartTally& t) {
+  if (m_time) m_time->tableSlotOf.assign(static_cast<size_t>(t.count), -1);
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
   m_excludedMessages += t.excluded;
@@ -716,6 +802,7 @@ void CLogAnalyzer::BookTally(const PartTally& t) {
     id[8] = '\0';
     int slot = FindOrAddHeaderPoster(id, p.handle);
     if (j == t.open) openSlot = slot;
+    if (m_time) m_time->tableSlotOf[static_cast<size_t>(j)] = slot;
     if (slot >= 0) {
       BookCounts(slot, p.times, p.bytes, p.lines);
     } else {
@@ -724,6 +811,7 @@ void CLogAnalyzer::BookTally(const PartTally& t) {
     }
   }
   m_msgPoster = openSlot;
+  m_msgWhen = t.openWhen;
   m_msgLines = Saturate32(t.openLines);
   m_msgBytes = Saturate32(t.openBytes);
 }
@@ -748,6 +836,74 @@ void CLogAnalyzer::BookRest(const SlotTally& t) {
     BookCounts(slot, s.times, s.bytes, s.lines);
   }
   m_msgPoster = t.open;
+  m_msgWhen = t.openWhen;
   m_msgLines = Saturate32(t.openLines);
   m_msgBytes = Saturate32(t.openBytes);
+}
+
+// A part's dates are booked after its tally and before the message open
+// at its end, so that the tally's messages and periods come in log order.
+// Where the booking dropped a poster, the table is full and its members
+// final: the part, and every later one of the batch that the booking
+// would drop a poster of, is read once more for its dates alone against
+// the table, as the rests of stopped parts are, and side by side with
+// them; the messages of the posters dropped then count nowhere, as in
+// one stream. The counts of the part are the tally's and the rest's.
+int CLogAnalyzer::BookPartTimes(PartBatch& batch, size_t k, ThreadPool& tallies) {
+  Part& part = *batch.parts[k];
+  m_time->passed.Add(part.tally.passed);
+  const std::vector<int32_t>& slots = m_time->tableSlotOf;
+  bool dropped = false;
+  for (int j = 0; j < part.tally.count && !dropped; ++j)
+    dropped = slots[static_cast<size_t>(j)] < 0;
+  if (dropped && !part.again) {
+    tallies.WaitAll();
+    const int r = ReadRests(batch, k);
+    if (r != kReadDone) return r;
+  }
+  if (part.again) {
+    if (part.again->stream.Failed()) return kReadFailed;
+    m_time->tally.AppendLater(part.again->tally->time, nullptr);
+  } else {
+    // Every poster of the tally has its table slot.
+    m_time->tally.AppendLater(part.tally.time, slots.data());
+  }
+  return kReadDone;
+}
+
+void CLogAnalyzer::BookRestTimes(const Part& part) {
+  m_time->passed.Add(part.rest->passed);
+  // Read again, the whole part's dates are booked with its tally.
+  if (!part.again) m_time->tally.AppendLater(part.rest->time, nullptr);
+}
+
+bool CLogAnalyzer::NeedsDatesAgain(const Part& part) const {
+  const PartTally& t = part.tally;
+  for (int j = 0; j < t.count; ++j) {
+    char id[9];
+    std::memcpy(id, &t.posters[j].id, 8);
+    id[8] = '\0';
+    if (FindHeaderPoster(id) < 0) return true;
+  }
+  return false;
+}
+
+// As the rest's stream is opened, from the part's start.
+bool CLogAnalyzer::OpenDatesAgain(Part& part) {
+  SlotTally* tally = new (std::nothrow)
+      SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases, &m_time->request);
+  if (tally == nullptr) return false;
+  part.again.reset(new (std::nothrow) Part::DatesAgain(tally));
+  if (!part.again) {
+    delete tally;
+    return false;
+  }
+  if (!tally->sums || !tally->seen) return false;
+  Part::DatesAgain& again = *part.again;
+  const LogEncoding readAs = LogReadAs(part.log);
+  if (readAs == LogEncoding::kCp932)
+    return again.stream.OpenPart(part.stream, part.begin, part.end);
+  if (!again.decoder.OpenPart(part.file, part.begin, part.end, readAs)) return false;
+  again.stream.OpenSource(&again.decoder);
+  return true;
 }

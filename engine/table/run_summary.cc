@@ -58,6 +58,7 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
   s.converted = m_logReadAs != LogEncoding::kCp932;
   s.charactersReplaced = m_logReplaced.count;
   s.postersDroppedExact = !m_droppedIds.Saturated();
+  CollectTimes();
 
   s.prevRowsRead = 0;
   s.prevRowsMatched = 0;
@@ -154,5 +155,28 @@ int SummaryFigures(const RunSummary& s, const char* prevPath, SummaryFigure* out
   number("previous_rows_read", s.prevRowsRead);
   number("previous_rows_matched", s.prevRowsMatched);
   put("change_columns_off", SummaryKind::kList, ChangeColumnsOff(s));
+  // Only a run that read the headers' dates has these, so that every
+  // other run's summary stays as it was.
+  if (s.datesRead) {
+    number("messages_dated", s.messagesDated);
+    number("messages_undated", s.messagesUndated);
+    auto time = [&](const char* name, bool dated, int64_t seconds) {
+      if (!dated) {
+        put(name, SummaryKind::kNull, "");
+        return;
+      }
+      char text[kIsoTimeSize];
+      WriteIsoTime(LocalTime{seconds}, text);
+      put(name, SummaryKind::kText, text);
+    };
+    time("first_message", s.messagesDated > 0, s.firstMessage);
+    time("last_message", s.messagesDated > 0, s.lastMessage);
+    number("days_covered", s.daysCovered);
+    number("days_with_messages", s.daysWithMessages);
+    if (s.periodGiven) {
+      number("messages_outside_period", s.messagesOutsidePeriod);
+      number("messages_undated_passed_over", s.messagesUndatedPassedOver);
+    }
+  }
   return n;
 }

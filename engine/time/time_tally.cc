@@ -165,8 +165,11 @@ PeriodRow& TimeTally::RowFor(PeriodSet& set, int32_t period, int32_t slot) {
 }
 
 bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
+  auto slotOf = [runSlotOf](size_t s) {
+    return runSlotOf != nullptr ? runSlotOf[s] : static_cast<int32_t>(s);
+  };
   for (size_t s = 0; s < later.posters_.size(); ++s) {
-    if (later.posters_[s].activeDays > 0 && runSlotOf[s] < 0) return false;
+    if (later.posters_[s].activeDays > 0 && slotOf(s) < 0) return false;
   }
   if (later.periodSets_.size() != periodSets_.size()) return false;
   for (size_t k = 0; k < periodSets_.size(); ++k) {
@@ -185,7 +188,7 @@ bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
   for (size_t s = 0; s < later.posters_.size(); ++s) {
     const PosterDays& from = later.posters_[s];
     if (from.activeDays == 0) continue;
-    PosterDays& to = PosterAt(runSlotOf[s]);
+    PosterDays& to = PosterAt(slotOf(s));
     CountPoster(to, from.first, from.last);
     to.activeDays += OrBlock(to, from.latestBlock, from.latestBits);
     for (const DayBlock& b : from.others) to.activeDays += OrBlock(to, b.block, b.bits);
@@ -196,7 +199,7 @@ bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
     for (const Period& period : later.periodSets_[k].periods) {
       const int32_t at = PeriodFor(set, period.key);
       for (const PeriodRow& from : period.rows) {
-        PeriodRow& row = RowFor(set, at, runSlotOf[from.slot]);
+        PeriodRow& row = RowFor(set, at, slotOf(static_cast<size_t>(from.slot)));
         row.messages = AddCount(row.messages, from.messages);
         row.bytes = AddCount(row.bytes, from.bytes);
         row.lines = AddCount(row.lines, from.lines);

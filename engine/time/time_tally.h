@@ -76,8 +76,9 @@ class TimeTally {
 
   // Adds the tally of messages that all come after this one's in the log,
   // kept with table slots of its own: `runSlotOf[s]` is this tally's slot
-  // for its slot s. False, with nothing changed, when a poster of `later`
-  // has no slot here (a negative one) or the periods kept differ.
+  // for its slot s, or, where `runSlotOf` is null, s itself. False, with
+  // nothing changed, when a poster of `later` has no slot here (a
+  // negative one) or the periods kept differ.
   bool AppendLater(const TimeTally& later, const int32_t* runSlotOf);
 
   int64_t dated() const { return dated_; }
