@@ -81,7 +81,7 @@ expect_line "full table summary" "$T/err" "messages_found: 1031"
 
 # The format: by --format, else by the output's extension.
 "$CLI" "$LOG" "$T/r.csv" 2>/dev/null; check "csv by name" $? 0
-[ "$(head -n 1 "$T/r.csv")" = $'\xEF\xBB\xBFrank,id,handle,messages,bytes,bytes_per_message,share\r' ]
+[ "$(head -n 1 "$T/r.csv")" = $'\xEF\xBB\xBFrank,id,handle,messages,bytes,bytes_per_message,share,first,last,active_days\r' ]
 check "csv header row" $? 0
 "$CLI" "$LOG" "$T/r.HTM" 2>/dev/null; check "html by name" $? 0
 head -n 1 "$T/r.HTM" | grep -q '^<!DOCTYPE html>'; check "html page" $? 0

@@ -1,6 +1,7 @@
 // The table the exports are written from, its rows made cell by cell from
 // the same values as the report's lines, the conversions to UTF-8 the
 // exports share, and the writing of an export.
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <charconv>
@@ -202,7 +203,9 @@ void AppendDecimal(double v, std::string* out) {
 ExportTable::ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportSettings& given,
                          const std::vector<ExportLog>& givenLogs, const char* prevPath,
                          std::time_t when, const ExportOptions& givenOptions, bool cp932)
-    : ranking_(engine, withPrev != 0 && engine.m_prevCount > 0) {
+    : ranking_(engine, withPrev != 0 && engine.m_prevCount > 0),
+      posters_(engine.m_posters),
+      runTimes_(engine.Times()) {
   // The run.
   char name[32];
   std::snprintf(name, sizeof name, "Dovi %s", kDoviVersion);
@@ -230,18 +233,104 @@ ExportTable::ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportS
   }
 
   Fill(ranking_.Totals(), utf8, &totals);
+
+  if (runTimes_ != nullptr) {
+    times = &runTimes_->tally;
+    RankPeriods(SortKeyFrom(engine.m_settings.Sorttype));
+  }
 }
 
 void ExportTable::Row(int i, Utf8FromCp932& utf8, ExportRow* row) const {
   Fill(ranking_.Row(i), utf8, row);
+  if (runTimes_ != nullptr)
+    row->times =
+        runTimes_->tally.Poster(static_cast<int>(runTimes_->slotOfRank[static_cast<size_t>(i)]));
 }
 
-void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row) const {
+void ExportTable::RankPeriods(SortKey key) {
+  for (PeriodKind kind : {kPeriodDay, kPeriodWeek, kPeriodMonth}) {
+    if ((runTimes_->request.periods & kind) == 0) continue;
+    periodKind = kind;
+    break;
+  }
+  if (periodKind == 0) return;
+  const PeriodKind kind = static_cast<PeriodKind>(periodKind);
+  // Each period as SortPosters ranks the table: by the keys, and among
+  // equal keys the poster that came later in the period first.
+  struct Entry {
+    uint64_t key;
+    uint32_t row;
+  };
+  std::vector<Entry> order;
+  for (const Period* p : runTimes_->tally.Periods(kind)) {
+    ExportPeriod period;
+    char name[kIsoDateSize];
+    WritePeriodName(kind, p->key, name);
+    period.name = name;
+    period.key = p->key;
+    period.totals = PosterRecord();
+    std::strcpy(period.totals.handle, "total");
+    order.clear();
+    for (size_t r = 0; r < p->rows.size(); ++r) {
+      PosterRecord counts = PosterRecord();
+      counts.times = p->rows[r].messages;
+      counts.bytes = p->rows[r].bytes;
+      counts.lines = p->rows[r].lines;
+      order.push_back({RankKeyOf(counts, key), static_cast<uint32_t>(r)});
+    }
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+      return a.key != b.key ? a.key > b.key : a.row > b.row;
+    });
+    period.posters.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      const PeriodRow& r = p->rows[order[i].row];
+      const uint32_t runRow = runTimes_->rankOfSlot[static_cast<size_t>(r.slot)];
+      period.posters.push_back({static_cast<int32_t>(i + 1), static_cast<int32_t>(runRow),
+                                r.messages, r.bytes, r.lines});
+      period.totals.times = AddCount(period.totals.times, r.messages);
+      period.totals.bytes = AddCount(period.totals.bytes, r.bytes);
+      period.totals.lines = AddCount(period.totals.lines, r.lines);
+    }
+    periods.push_back(std::move(period));
+  }
+}
+
+void ExportTable::PeriodCells(const ExportPeriod& period, int index, Utf8FromCp932& utf8,
+                              ExportRow* row) const {
+  if (index < 0) {
+    const RankingLine line{&period.totals, nullptr, static_cast<int64_t>(period.posters.size()), 0,
+                           true};
+    Fill(line, utf8, row, &period);
+    return;
+  }
+  const ExportPeriodPoster& p = period.posters[static_cast<size_t>(index)];
+  PosterRecord counts = posters_[p.runRow];
+  counts.times = p.messages;
+  counts.bytes = p.bytes;
+  counts.lines = p.lines;
+  Fill(RankingLine{&counts, nullptr, p.rank, 0, false}, utf8, row, &period);
+}
+
+void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row,
+                       const ExportPeriod* period) const {
   row->cells.resize(columns.size());
-  row->isNew = comparing && line.prev == nullptr;
+  row->times = PosterTimes{{0}, {0}, 0};
+  row->isNew = period == nullptr && comparing && line.prev == nullptr;
   row->keyShare = ranking_.KeyShare(line);
+  if (period != nullptr && !line.totals) {
+    const PosterRecord& p = *line.counts;
+    const PosterRecord& all = period->totals;
+    switch (SortKeyFrom(settings.Sorttype)) {
+      case SortKey::kMessages: row->keyShare = CellRatio(p.times, all.times); break;
+      case SortKey::kBytes: row->keyShare = CellRatio(p.bytes, all.bytes); break;
+      default: row->keyShare = CellRatio(p.lines, all.lines); break;
+    }
+    row->keyShare *= 100.0;
+  }
   for (size_t j = 0; j < columns.size(); ++j) {
-    const CellValue value = ranking_.Value(columns[j].kind, line);
+    CellValue value = ranking_.Value(columns[j].kind, line);
+    if (period != nullptr && columns[j].kind == ColPer && value.type == CellValue::kRatio)
+      value.ratio = row->keyShare;
     ExportValue& cell = row->cells[j];
     cell.number = 0;
     cell.text.clear();
@@ -259,17 +348,27 @@ void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* 
         cell.kind = ExportValue::kDecimal;
         AppendDecimal(value.ratio, &cell.text);
         break;
-      case CellValue::kText:
-        cell.kind = ExportValue::kText;
-        cell.raw = value.text;
-        if (textsInCp932)
-          AppendCp932Characters(cell.raw.data(), cell.raw.size(), &cell.text);
-        else
-          utf8.Append(cell.raw.data(), cell.raw.size(), &cell.text);
-        if (columns[j].kind == ColHandle) TrimBlanks(&cell.text);
-        break;
+      case CellValue::kText: FillText(value.text, columns[j].kind == ColHandle, utf8, &cell); break;
     }
   }
+}
+
+void ExportTable::FillText(const char* bytes, bool handle, Utf8FromCp932& utf8,
+                           ExportValue* cell) const {
+  cell->kind = ExportValue::kText;
+  cell->number = 0;
+  cell->raw = bytes;
+  cell->text.clear();
+  if (textsInCp932)
+    AppendCp932Characters(cell->raw.data(), cell->raw.size(), &cell->text);
+  else
+    utf8.Append(cell->raw.data(), cell->raw.size(), &cell->text);
+  if (handle) TrimBlanks(&cell->text);
+}
+
+void ExportTable::Texts(int i, Utf8FromCp932& utf8, ExportValue* id, ExportValue* handle) const {
+  FillText(posters_[i].id, false, utf8, id);
+  FillText(posters_[i].handle, true, utf8, handle);
 }
 
 double ExportTable::TopShare() const {
