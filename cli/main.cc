@@ -57,6 +57,7 @@ int Run(const CliOptions& options) {
   if (!aliases.empty()) engine->SetAliases(&aliases);
   engine->SetExportFormat(options.format);
   engine->SetExportOptions(options.exportOptions);
+  engine->SetTimeRequest(options.time);
   engine->SetLogEncoding(options.logEncoding);
   engine->SetReportEncoding(options.reportEncoding);
   std::vector<const char*> inputs;
