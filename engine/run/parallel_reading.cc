@@ -75,15 +75,20 @@ struct PartEdges {
   TimeTally time;
   PassedOver passed;
   LocalTime openWhen = kNoDate;
+  HeaderDates memo;
 
   void ReadDatesBy(const TimeRequest* request) {
     dates = request;
-    time = TimeTally(request != nullptr ? request->periods : 0);
+    if (request == nullptr) return;
+    if (time.periodKinds() != request->periods) time = TimeTally(request->periods);
+    // The room for a part's posters and their days made here, where no
+    // other thread runs (see TimeTally::Clear).
+    time.Clear(4096, 16384);
   }
   // The date of a header whose ID counts; false when the period passes
   // its message over.
   bool TakeDate(HeaderLayout layout, const char* chunk, size_t length, LocalTime* when) {
-    *when = HeaderDate(layout == kNumberedLayout, chunk, length);
+    *when = memo.Read(layout == kNumberedLayout, chunk, length);
     return !dates->Bounded() || passed.Takes(*dates, *when);
   }
 
@@ -128,7 +133,10 @@ struct PartTally : PartEdges {
   // Empties the tally for a part read with these aliases; it may hold up
   // to `limit` IDs. False when there is no memory for it.
   bool Reset(const IdAliases* idAliases, int limitIds, const TimeRequest* request) {
+    // The time tally keeps its memory from batch to batch.
+    TimeTally kept = std::move(time);
     static_cast<PartEdges&>(*this) = PartEdges();
+    time = std::move(kept);
     ReadDatesBy(request);
     aliases = idAliases;
     limit = limitIds;
