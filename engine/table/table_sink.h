@@ -42,8 +42,9 @@ class CLogAnalyzer::TableSink {
     bytes_ += bytes;
     tally.Body(chunks, bytes);
   }
-  bool Header(const char* id, const char* handle, HeaderLayout layout, const char* chunk,
-              size_t length) {
+  inline __attribute__((always_inline)) bool Header(const char* id, const char* handle,
+                                                    HeaderLayout layout, const char* chunk,
+                                                    size_t length) {
     if (!sawHeader_) {
       sawHeader_ = true;
       LeaveCounts();
@@ -71,7 +72,7 @@ class CLogAnalyzer::TableSink {
     }
     // The period passes a message over as the exclusion does.
     if constexpr (kDates) {
-      pendingWhen_ = HeaderDate(layout == kNumberedLayout, chunk, length);
+      pendingWhen_ = dates_.Read(layout == kNumberedLayout, chunk, length);
       if (times_->request.Bounded() && !times_->passed.Takes(times_->request, pendingWhen_)) {
         current_ = -1;
         return true;
@@ -138,6 +139,7 @@ class CLogAnalyzer::TableSink {
   RunTimes* const times_;
   LocalTime when_;
   LocalTime pendingWhen_ = kNoDate;
+  HeaderDates dates_;
 };
 
 #endif  // DOVI_ENGINE_TABLE_TABLE_SINK_H

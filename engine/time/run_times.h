@@ -20,14 +20,19 @@
 // The date of a message whose header has none.
 constexpr LocalTime kNoDate{INT64_MIN};
 
-// The header's date, or kNoDate; `numbered` for a numbered header, else
-// an HP one. Reads no byte of `chunk` from `length` on.
-inline LocalTime HeaderDate(bool numbered, const char* chunk, size_t length) {
-  LocalTime when;
-  const bool dated = numbered ? ReadNumberedHeaderDate(chunk, length, &when)
-                              : ReadHpHeaderDate(chunk, length, &when);
-  return dated ? when : kNoDate;
-}
+// A reader's dates of headers: each header's date, or kNoDate, read with
+// the memo of the reader's last header of the same layout. Reads no byte
+// of a chunk from its length on.
+struct HeaderDates {
+  DateMemo numbered, hp;
+
+  LocalTime Read(bool isNumbered, const char* chunk, size_t length) {
+    LocalTime when;
+    const bool dated = isNumbered ? ReadNumberedHeaderDate(chunk, length, &when, &numbered)
+                                  : ReadHpHeaderDate(chunk, length, &when, &hp);
+    return dated ? when : kNoDate;
+  }
+};
 
 // One message of the poster at `slot`, of the date `when`, with its
 // booked counts.
