@@ -101,29 +101,24 @@ class DelimitedForm : public ExportForm {
       Times(dated, t.first(), dated, t.last(), t.DaysWithMessages(), out);
     }
     *out += '\n';
-    if (byPeriod_) Periods(out);
+  }
+
+  bool WritesPeriods() const override { return true; }
+
+  // A period's row: its name, then the cells as the whole run's.
+  void PeriodLine(size_t k, int index, Utf8FromCp932& utf8, ExportRow* row,
+                  std::string* out) const override {
+    const ExportPeriod& p = table_.periods[k];
+    table_.PeriodCells(p, index, utf8, row);
+    AppendText(p.name, out);
+    *out += separator_;
+    Cells(*row, out);
+    if (table_.comparing && !row->cells.empty()) *out += separator_;
+    Times(false, {0}, false, {0}, -1, out);
+    *out += '\n';
   }
 
  private:
-  // The rows of each period: its name, then the cells as the whole run's.
-  void Periods(std::string* out) const {
-    Utf8FromCp932 utf8;
-    ExportRow row;
-    for (const ExportPeriod& p : table_.periods) {
-      const int n = static_cast<int>(p.posters.size());
-      // Its posters, then its totals line.
-      for (int i = 0; i <= n; ++i) {
-        table_.PeriodCells(p, i < n ? i : -1, utf8, &row);
-        AppendText(p.name, out);
-        *out += separator_;
-        Cells(row, out);
-        if (table_.comparing && !row.cells.empty()) *out += separator_;
-        Times(false, {0}, false, {0}, -1, out);
-        *out += '\n';
-      }
-    }
-  }
-
   // The fields first, last and active_days; a time or a count left out is
   // an empty field.
   void Times(bool firstGiven, LocalTime first, bool lastGiven, LocalTime last, int64_t days,

@@ -11,24 +11,27 @@ namespace {
 
 void AppendJsonString(const std::string& s, std::string* q) {
   *q += '"';
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  // Most texts need no escape: they go in runs.
+  size_t run = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    q->append(s, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': *q += "\\\""; break;
       case '\\': *q += "\\\\"; break;
       case '\n': *q += "\\n"; break;
       case '\r': *q += "\\r"; break;
       case '\t': *q += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char u[8];
-          std::snprintf(u, sizeof u, "\\u%04X", c);
-          *q += u;
-        } else {
-          *q += ch;
-        }
+      default: {
+        char u[8];
+        std::snprintf(u, sizeof u, "\\u%04X", c);
+        *q += u;
+      }
     }
   }
+  q->append(s, run, std::string::npos);
   *q += '"';
 }
 
@@ -100,7 +103,7 @@ void AppendTimeViews(const TimeTally& t, std::string* out) {
   o += ",\n    \"by_hour\": ";
   AppendCounts(t.byHour(), 24, out);
   o += ",\n    \"by_weekday\": ";
-  AppendCounts(t.byWeekday(), 7, out);
+  AppendCounts(t.ByWeekday().data(), 7, out);
   o += ",\n    \"by_day\": {";
   char name[kIsoDateSize];
   bool first = true;
@@ -238,40 +241,16 @@ class JsonForm : public ExportForm {
       o += ",\n  \"time\": ";
       AppendTimeViews(*t_.times, out);
     }
-    if (t_.periodKind != 0) Periods(out);
-    o += "\n}\n";
+    if (t_.periodKind != 0) o += ",\n  \"periods\": [";
   }
 
- private:
   // Each period's ranking: the same posters' IDs and handles as the
   // whole run's, their rank and counts in the period, and its totals.
-  void Periods(std::string* out) const {
+  void PeriodLine(size_t k, int index, Utf8FromCp932&, ExportRow*,
+                  std::string* out) const override {
     std::string& o = *out;
-    o += ",\n  \"periods\": [";
-    Utf8FromCp932 utf8;
-    ExportValue id, handle;
-    for (size_t k = 0; k < t_.periods.size(); ++k) {
-      const ExportPeriod& p = t_.periods[k];
-      o += k > 0 ? ",\n    {\"period\": " : "\n    {\"period\": ";
-      AppendJsonString(p.name, out);
-      o += ", \"posters\": [";
-      for (size_t i = 0; i < p.posters.size(); ++i) {
-        const ExportPeriodPoster& r = p.posters[i];
-        t_.Texts(r.runRow, utf8, &id, &handle);
-        o += i > 0 ? ",\n      {\"rank\": " : "\n      {\"rank\": ";
-        AppendInteger(r.rank, out);
-        o += ", \"id\": ";
-        AppendJsonString(id.text, out);
-        o += ", \"handle\": ";
-        AppendJsonString(handle.text, out);
-        o += ", \"messages\": ";
-        AppendInteger(r.messages, out);
-        o += ", \"bytes\": ";
-        AppendInteger(r.bytes, out);
-        o += ", \"lines\": ";
-        AppendInteger(r.lines, out);
-        o += '}';
-      }
+    const ExportPeriod& p = t_.periods[k];
+    if (index < 0) {
       o += "],\n     \"totals\": {\"posters\": ";
       AppendInteger(static_cast<int64_t>(p.posters.size()), out);
       o += ", \"messages\": ";
@@ -281,10 +260,37 @@ class JsonForm : public ExportForm {
       o += ", \"lines\": ";
       AppendInteger(p.totals.lines, out);
       o += "}}";
+      return;
     }
-    o += t_.periods.empty() ? "]" : "\n  ]";
+    if (index == 0) {
+      o += k > 0 ? ",\n    {\"period\": " : "\n    {\"period\": ";
+      AppendJsonString(p.name, out);
+      o += ", \"posters\": [";
+    }
+    const ExportPeriodPoster& r = p.posters[static_cast<size_t>(index)];
+    o += index > 0 ? ",\n      {\"rank\": " : "\n      {\"rank\": ";
+    AppendInteger(r.rank, out);
+    o += ", \"id\": ";
+    AppendJsonString(t_.PeriodIdText(r.runRow), out);
+    o += ", \"handle\": ";
+    AppendJsonString(t_.PeriodHandleText(r.runRow), out);
+    o += ", \"messages\": ";
+    AppendInteger(r.messages, out);
+    o += ", \"bytes\": ";
+    AppendInteger(r.bytes, out);
+    o += ", \"lines\": ";
+    AppendInteger(r.lines, out);
+    o += '}';
   }
 
+  bool WritesPeriods() const override { return true; }
+
+  void End(std::string* out) const override {
+    if (t_.periodKind != 0) *out += t_.periods.empty() ? "]" : "\n  ]";
+    *out += "\n}\n";
+  }
+
+ private:
   const ExportTable& t_;
   std::vector<std::string> names_;
 };

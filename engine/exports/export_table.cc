@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/base/printable.h"
+#include "engine/base/thread_pool.h"
 #include "engine/exports/export_writer.h"
 #include "engine/report/cell_format.h"
 #include "engine/report/report_layout.h"
@@ -90,6 +91,32 @@ class ExportRows : public RowFormatter {
  private:
   const ExportTable& table_;
   const ExportForm& form_;
+  Utf8FromCp932 utf8_;
+  ExportRow row_;
+};
+
+// The lines of the periods' rankings, one after another: each period's
+// posters, then its totals line.
+class PeriodLines : public RowFormatter {
+ public:
+  PeriodLines(const ExportTable& table, const ExportForm& form, const std::vector<size_t>& starts)
+      : table_(table), form_(form), starts_(starts) {}
+  void Format(int begin, int end, std::string* text) override {
+    for (int j = begin; j < end; ++j) {
+      const size_t line = static_cast<size_t>(j);
+      const size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), line) -
+                                           starts_.begin()) -
+                       1;
+      const size_t i = line - starts_[k];
+      const size_t posters = table_.periods[k].posters.size();
+      form_.PeriodLine(k, i < posters ? static_cast<int>(i) : -1, utf8_, &row_, text);
+    }
+  }
+
+ private:
+  const ExportTable& table_;
+  const ExportForm& form_;
+  const std::vector<size_t>& starts_;
   Utf8FromCp932 utf8_;
   ExportRow row_;
 };
@@ -255,44 +282,91 @@ void ExportTable::RankPeriods(SortKey key) {
   }
   if (periodKind == 0) return;
   const PeriodKind kind = static_cast<PeriodKind>(periodKind);
+  const std::vector<const Period*> tallied = runTimes_->tally.Periods(kind);
+  periods.resize(tallied.size());
   // Each period as SortPosters ranks the table: by the keys, and among
-  // equal keys the poster that came later in the period first.
-  struct Entry {
-    uint64_t key;
-    uint32_t row;
-  };
-  std::vector<Entry> order;
-  for (const Period* p : runTimes_->tally.Periods(kind)) {
-    ExportPeriod period;
+  // equal keys the poster that came later in the period first. The
+  // periods side by side where they have many rows, a thread for each
+  // 4,096 or so: a thread costs about as much to start as ranking them.
+  size_t rows = 0;
+  for (const Period* p : tallied) rows += p->rows.size();
+  size_t threads = 1 + rows / 4096;
+  const size_t available = static_cast<size_t>(ProcessorsAvailable());
+  if (threads > available) threads = available;
+  RunSideBySide(tallied.size(), threads, [this, &tallied, kind, key](size_t k) {
+    const Period& p = *tallied[k];
+    ExportPeriod& period = periods[k];
     char name[kIsoDateSize];
-    WritePeriodName(kind, p->key, name);
+    WritePeriodName(kind, p.key, name);
     period.name = name;
-    period.key = p->key;
+    period.key = p.key;
     period.totals = PosterRecord();
     std::strcpy(period.totals.handle, "total");
-    order.clear();
-    for (size_t r = 0; r < p->rows.size(); ++r) {
+    struct Entry {
+      uint64_t key;
+      uint32_t row;
+    };
+    std::vector<Entry> order(p.rows.size());
+    for (size_t r = 0; r < p.rows.size(); ++r) {
       PosterRecord counts = PosterRecord();
-      counts.times = p->rows[r].messages;
-      counts.bytes = p->rows[r].bytes;
-      counts.lines = p->rows[r].lines;
-      order.push_back({RankKeyOf(counts, key), static_cast<uint32_t>(r)});
+      counts.times = p.rows[r].messages;
+      counts.bytes = p.rows[r].bytes;
+      counts.lines = p.rows[r].lines;
+      order[r] = {RankKeyOf(counts, key), static_cast<uint32_t>(r)};
     }
     std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
       return a.key != b.key ? a.key > b.key : a.row > b.row;
     });
-    period.posters.reserve(order.size());
+    period.posters.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
-      const PeriodRow& r = p->rows[order[i].row];
+      const PeriodRow& r = p.rows[order[i].row];
       const uint32_t runRow = runTimes_->rankOfSlot[static_cast<size_t>(r.slot)];
-      period.posters.push_back({static_cast<int32_t>(i + 1), static_cast<int32_t>(runRow),
-                                r.messages, r.bytes, r.lines});
+      period.posters[i] = {static_cast<int32_t>(i + 1), static_cast<int32_t>(runRow), r.messages,
+                           r.bytes, r.lines};
       period.totals.times = AddCount(period.totals.times, r.messages);
       period.totals.bytes = AddCount(period.totals.bytes, r.bytes);
       period.totals.lines = AddCount(period.totals.lines, r.lines);
     }
-    periods.push_back(std::move(period));
+  });
+  ConvertPeriodTexts(threads);
+}
+
+void ExportTable::ConvertPeriodTexts(size_t threads) {
+  // The posters that a period shows, each once.
+  textOfRow_.assign(static_cast<size_t>(rows()), -1);
+  std::vector<int32_t> shown;
+  for (const ExportPeriod& p : periods) {
+    for (const ExportPeriodPoster& r : p.posters) {
+      int32_t& text = textOfRow_[static_cast<size_t>(r.runRow)];
+      if (text >= 0) continue;
+      text = static_cast<int32_t>(shown.size());
+      shown.push_back(r.runRow);
+    }
   }
+  idTexts_.resize(shown.size());
+  handleTexts_.resize(shown.size());
+  const size_t kPerShare = 4096;
+  const size_t shares = (shown.size() + kPerShare - 1) / kPerShare;
+  RunSideBySide(shares, threads, [this, &shown, kPerShare](size_t share) {
+    Utf8FromCp932 utf8;
+    ExportValue cell;
+    const size_t end = std::min(shown.size(), (share + 1) * kPerShare);
+    for (size_t t = share * kPerShare; t < end; ++t) {
+      const PosterRecord& p = posters_[shown[t]];
+      FillText(p.id, false, utf8, &cell);
+      idTexts_[t] = cell.text;
+      FillText(p.handle, true, utf8, &cell);
+      handleTexts_[t] = cell.text;
+    }
+  });
+}
+
+const std::string& ExportTable::PeriodIdText(int runRow) const {
+  return idTexts_[static_cast<size_t>(textOfRow_[static_cast<size_t>(runRow)])];
+}
+
+const std::string& ExportTable::PeriodHandleText(int runRow) const {
+  return handleTexts_[static_cast<size_t>(textOfRow_[static_cast<size_t>(runRow)])];
 }
 
 void ExportTable::PeriodCells(const ExportPeriod& period, int index, Utf8FromCp932& utf8,
@@ -308,11 +382,11 @@ void ExportTable::PeriodCells(const ExportPeriod& period, int index, Utf8FromCp9
   counts.times = p.messages;
   counts.bytes = p.bytes;
   counts.lines = p.lines;
-  Fill(RankingLine{&counts, nullptr, p.rank, 0, false}, utf8, row, &period);
+  Fill(RankingLine{&counts, nullptr, p.rank, 0, false}, utf8, row, &period, p.runRow);
 }
 
 void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row,
-                       const ExportPeriod* period) const {
+                       const ExportPeriod* period, int runRow) const {
   row->cells.resize(columns.size());
   row->times = PosterTimes{{0}, {0}, 0};
   row->isNew = period == nullptr && comparing && line.prev == nullptr;
@@ -348,7 +422,17 @@ void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* 
         cell.kind = ExportValue::kDecimal;
         AppendDecimal(value.ratio, &cell.text);
         break;
-      case CellValue::kText: FillText(value.text, columns[j].kind == ColHandle, utf8, &cell); break;
+      case CellValue::kText:
+        if (runRow >= 0) {
+          // A period's line: the texts converted once for all periods.
+          cell.kind = ExportValue::kText;
+          cell.raw = value.text;
+          cell.text =
+              columns[j].kind == ColHandle ? PeriodHandleText(runRow) : PeriodIdText(runRow);
+        } else {
+          FillText(value.text, columns[j].kind == ColHandle, utf8, &cell);
+        }
+        break;
     }
   }
 }
@@ -364,11 +448,6 @@ void ExportTable::FillText(const char* bytes, bool handle, Utf8FromCp932& utf8,
   else
     utf8.Append(cell->raw.data(), cell->raw.size(), &cell->text);
   if (handle) TrimBlanks(&cell->text);
-}
-
-void ExportTable::Texts(int i, Utf8FromCp932& utf8, ExportValue* id, ExportValue* handle) const {
-  FillText(posters_[i].id, false, utf8, id);
-  FillText(posters_[i].handle, true, utf8, handle);
 }
 
 double ExportTable::TopShare() const {
@@ -418,5 +497,25 @@ void CLogAnalyzer::WriteExport(ExportFormat format, const char* inputPath, const
                     });
   text.clear();
   form->Foot(&text);
+  m_outFile.Write(text.data(), text.size());
+  if (!table.periods.empty() && form->WritesPeriods()) {
+    // Where each period's lines start, and the bytes of one, about.
+    std::vector<size_t> starts;
+    size_t lines = 0;
+    for (const ExportPeriod& p : table.periods) {
+      starts.push_back(lines);
+      lines += p.posters.size() + 1;
+    }
+    PeriodLines first(table, *form, starts);
+    text.clear();
+    first.Format(0, 1, &text);
+    const size_t lineBytes = text.size() + text.size() / 4 + 16;
+    WriteRowsInShares(m_outFile, static_cast<int>(lines), lineBytes,
+                      [&table, &form, &starts]() -> std::unique_ptr<RowFormatter> {
+                        return std::make_unique<PeriodLines>(table, *form, starts);
+                      });
+  }
+  text.clear();
+  form->End(&text);
   m_outFile.Write(text.data(), text.size());
 }

@@ -147,9 +147,10 @@ class ExportTable {
   // totals line: no ID, the handle "total", the posters as its rank.
   void PeriodCells(const ExportPeriod& period, int index, Utf8FromCp932& utf8,
                    ExportRow* row) const;
-  // The ID and the handle of the poster of rank i + 1 as the text cells
-  // show them, whichever columns the table has.
-  void Texts(int i, Utf8FromCp932& utf8, ExportValue* id, ExportValue* handle) const;
+  // The ID and the handle of the poster of rank runRow + 1, shown in a
+  // period, as the text cells show them, whichever columns the table has.
+  const std::string& PeriodIdText(int runRow) const;
+  const std::string& PeriodHandleText(int runRow) const;
 
   // The largest share of the ranking key among the rows; 0 with none.
   double TopShare() const;
@@ -159,14 +160,21 @@ class ExportTable {
  private:
   // The cells of `line`; with `period`, a line of that period's ranking,
   // its shares taken of the period's totals.
+  // `runRow` the whole run's row of a period's poster, whose texts are
+  // converted already.
   void Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row,
-            const ExportPeriod* period = nullptr) const;
+            const ExportPeriod* period = nullptr, int runRow = -1) const;
   void FillText(const char* bytes, bool handle, Utf8FromCp932& utf8, ExportValue* cell) const;
   void RankPeriods(SortKey key);
+  void ConvertPeriodTexts(size_t threads);
 
   const Ranking ranking_;
   const PosterRecord* posters_;  // the ranked table
   const RunTimes* runTimes_;
+  // The texts of the posters the periods show: their index by the whole
+  // run's row (-1 for none), and the converted IDs and handles.
+  std::vector<int32_t> textOfRow_;
+  std::vector<std::string> idTexts_, handleTexts_;
   std::string labels_[kColumnKinds];
 };
 
@@ -181,6 +189,20 @@ class ExportForm {
   virtual void Head(std::string* out) const = 0;
   virtual void Row(int index, const ExportRow& row, std::string* out) const = 0;
   virtual void Foot(std::string* out) const = 0;
+  // Where periods are ranked on their own, after the foot: the line of
+  // the poster at `index` in period `k` of the table's periods, or with
+  // `index` -1 the period's totals line, each period's posters and then
+  // its totals; `row` is room for its cells. Called on several threads at
+  // once, in no order, each with a converter and a row of its own.
+  virtual void PeriodLine(size_t k, int index, Utf8FromCp932& utf8, ExportRow* row,
+                          std::string* out) const {
+    (void)k, (void)index, (void)utf8, (void)row, (void)out;
+  }
+  // Whether the form has PeriodLine's lines.
+  virtual bool WritesPeriods() const { return false; }
+  // What follows the periods, the end of the file; nothing unless a form
+  // has it.
+  virtual void End(std::string* out) const { (void)out; }
 };
 
 std::unique_ptr<ExportForm> MakeCsvForm(const ExportTable& table);
