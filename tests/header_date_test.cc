@@ -299,7 +299,8 @@ TEST(HeaderDate, AMemoReadsWhatNoMemoReads) {
           const Chunk b = HeaderChunk(second, end, "");
           DateMemo memo;
           read(a, &memo);
-          EXPECT_EQ(read(b, nullptr), read(b, &memo)) << "'" << second << "' after '" << first << "'";
+          EXPECT_EQ(read(b, nullptr), read(b, &memo))
+              << "'" << second << "' after '" << first << "'";
         }
       }
     }

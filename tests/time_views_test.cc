@@ -667,6 +667,16 @@ std::vector<Dated> LateNewcomers(std::mt19937& rng, int count, int early, int po
   return a;
 }
 
+// Ten posters who write every other message, the messages between them
+// each of an ID of its own: a part's tally stops right after a message of
+// one of the ten, who are in the table.
+std::vector<Dated> EveryOtherNew(std::mt19937& rng, int count) {
+  std::vector<Dated> messages = DatedMessages(rng, count, Ids(10));
+  for (size_t i = 1; i < messages.size(); i += 2)
+    messages[i].id = Format("N%07d", static_cast<int>(i), 0, 0);
+  return messages;
+}
+
 TEST(TimeViews, PartsGiveWhatOneStreamGives) {
   std::mt19937 rng(5);
   TempDir dir;
@@ -692,6 +702,8 @@ TEST(TimeViews, PartsGiveWhatOneStreamGives) {
        false, kPeriodWeek, LogEncoding::kCp932, 1},
       {"a table far too small: the tallies stop", DatedMessages(rng, 4000, Ids(900)), 12, false,
        false, kPeriodDay, LogEncoding::kCp932, 1},
+      {"the tallies stop after a message of a poster in the table", EveryOtherNew(rng, 4000), 30,
+       false, false, kPeriodMonth, LogEncoding::kCp932, 1},
       {"aliases and a period", DatedMessages(rng, 4000, Ids(50)), 0, true, true, kPeriodMonth,
        LogEncoding::kCp932, 1},
       {"a full table, a period and aliases", LateNewcomers(rng, 4000, 10, 400), 25, true, true,

@@ -431,13 +431,15 @@ struct Part {
   // The rest of the part after its tally stopped, once it has been read.
   std::unique_ptr<SlotTally> rest;
   TextInputStream restStream;
-  // The whole part read once more against the full table, for its dates
-  // alone, where the booking of its tally dropped a poster.
+  // The part read once more against the full table, for its dates alone,
+  // where the booking of its tally dropped a poster: up to where its tally
+  // stopped, where the rest's dates then follow (`toStop`), else whole.
   struct DatesAgain {
     explicit DatesAgain(SlotTally* t) : tally(t) {}
     std::unique_ptr<SlotTally> tally;
     TextInputStream stream;
     LogDecoder decoder;
+    bool toStop = false;
   };
   std::unique_ptr<DatesAgain> again;
   // The file's size and time when opened, where they are checked, and the
@@ -459,7 +461,15 @@ struct Part {
   // On its own chunk buffer, as a rest may be read at the same time.
   void ReadAgain(int hpTitleFirst) {
     char buffer[kChunkBufferSize] = {};
-    ScanChunks(again->stream, buffer, hpTitleFirst, *again->tally);
+    SlotTally& t = *again->tally;
+    ScanChunks(again->stream, buffer, hpTitleFirst, t);
+    // The message open where the tally stopped ends at the rest's first
+    // header.
+    if (again->toStop && t.open >= 0) {
+      TallyMessage(t.time, t.open, t.openWhen, BookedCount64(t.openBytes),
+                   BookedCount64(t.openLines));
+      t.open = -1;
+    }
   }
 };
 
@@ -881,8 +891,8 @@ int CLogAnalyzer::BookPartTimes(PartBatch& batch, size_t k, ThreadPool& tallies)
 
 void CLogAnalyzer::BookRestTimes(const Part& part) {
   m_time->passed.Add(part.rest->passed);
-  // Read again, the whole part's dates are booked with its tally.
-  if (!part.again) m_time->tally.AppendLater(part.rest->time, nullptr);
+  // Read again whole, the part's dates are booked with its tally.
+  if (!part.again || part.again->toStop) m_time->tally.AppendLater(part.rest->time, nullptr);
 }
 
 bool CLogAnalyzer::NeedsDatesAgain(const Part& part) const {
@@ -909,8 +919,13 @@ bool CLogAnalyzer::OpenDatesAgain(Part& part) {
   if (!tally->sums || !tally->seen) return false;
   Part::DatesAgain& again = *part.again;
   const LogEncoding readAs = LogReadAs(part.log);
-  if (readAs == LogEncoding::kCp932)
-    return again.stream.OpenPart(part.stream, part.begin, part.end);
+  // A CP932 part's stop is a file offset, where its stream may end; a
+  // converted part's is one in its text, so it is read whole.
+  if (readAs == LogEncoding::kCp932) {
+    again.toStop = part.tally.stopped;
+    return again.stream.OpenPart(part.stream, part.begin,
+                                 again.toStop ? part.tally.stoppedAt : part.end);
+  }
   if (!again.decoder.OpenPart(part.file, part.begin, part.end, readAs)) return false;
   again.stream.OpenSource(&again.decoder);
   return true;
