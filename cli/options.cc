@@ -133,20 +133,15 @@ CliAction SetTitle(const char* name, const char* value, CliOptions* options, std
   return CliAction::kRun;
 }
 
-// --since and --until: a day, a month or a minute (or second) of it.
-CliAction SetSince(const char* name, const char* value, CliOptions* options, std::string* error) {
-  if (!ParseBound(name, value, BoundEnd::kStart, &options->time.from, error))
-    return CliAction::kUsageError;
-  options->time.since = true;
-  options->since = value;
-  return CliAction::kRun;
-}
-
-CliAction SetUntil(const char* name, const char* value, CliOptions* options, std::string* error) {
-  if (!ParseBound(name, value, BoundEnd::kEnd, &options->time.to, error))
-    return CliAction::kUsageError;
-  options->time.until = true;
-  options->until = value;
+// --since and --until: a day, a month or a minute (or second) of it, the
+// start or the end of the period.
+template <BoundEnd kEnd>
+CliAction SetBound(const char* name, const char* value, CliOptions* options, std::string* error) {
+  const bool start = kEnd == BoundEnd::kStart;
+  TimeRequest& t = options->time;
+  if (!ParseBound(name, value, kEnd, start ? &t.from : &t.to, error)) return CliAction::kUsageError;
+  (start ? t.since : t.until) = true;
+  (start ? options->since : options->until) = value;
   return CliAction::kRun;
 }
 
@@ -222,8 +217,8 @@ const CliOptionRule kCliOptions[] = {
     {"--aliases", true, AddAliasFile},
     {"--exclude", true, AddExcludedId},
     {"--max-posters", true, SetMaxPosters},
-    {"--since", true, SetSince},
-    {"--until", true, SetUntil},
+    {"--since", true, SetBound<BoundEnd::kStart>},
+    {"--until", true, SetBound<BoundEnd::kEnd>},
     {"--by", true, SetPeriod},
 };
 const size_t kCliOptionCount = sizeof kCliOptions / sizeof kCliOptions[0];
