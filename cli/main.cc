@@ -74,6 +74,7 @@ int Run(const CliOptions& options) {
   for (const std::string& file : options.aliasFiles) engine->AddOtherInput(file.c_str());
   engine->SetExportFormat(options.format);
   engine->SetExportOptions(options.exportOptions);
+  engine->SetTimeRequest(options.time);
   engine->SetLogEncoding(options.logEncoding);
   engine->SetReportEncoding(options.reportEncoding);
   std::vector<const char*> inputs;

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -144,6 +146,36 @@ CliAction SetTitle(const char* name, const char* value, CliOptions* options, std
   return CliAction::kRun;
 }
 
+// --since and --until: a day, a month or a minute (or second) of it, the
+// start or the end of the period.
+template <BoundEnd kEnd>
+CliAction SetBound(const char* name, const char* value, CliOptions* options, std::string* error) {
+  const bool start = kEnd == BoundEnd::kStart;
+  TimeRequest& t = options->time;
+  if (!ParseBound(name, value, kEnd, start ? &t.from : &t.to, error)) return CliAction::kUsageError;
+  (start ? t.since : t.until) = true;
+  (start ? options->since : options->until) = value;
+  return CliAction::kRun;
+}
+
+// The periods ranked on their own, in any letter case; a later --by
+// replaces an earlier one.
+CliAction SetPeriod(const char* name, const char* value, CliOptions* options, std::string* error) {
+  struct Named {
+    const char* name;
+    PeriodKind kind;
+  };
+  static const Named kPeriods[] = {
+      {"day", kPeriodDay}, {"week", kPeriodWeek}, {"month", kPeriodMonth}};
+  for (const Named& p : kPeriods) {
+    if (strcasecmp(value, p.name) == 0) {
+      options->time.periods = p.kind;
+      return CliAction::kRun;
+    }
+  }
+  return NotTaken(name, ChoiceList(kPeriods), value, error);
+}
+
 CliAction SetPrevious(const char*, const char* value, CliOptions* options, std::string*) {
   options->compare = true;
   options->previousPath = value;
@@ -217,6 +249,9 @@ const CliOptionRule kCliOptions[] = {
     {"--aliases", true, AddAliasFile},
     {"--exclude", true, AddExcludedId},
     {"--max-posters", true, SetMaxPosters},
+    {"--since", true, SetBound<BoundEnd::kStart>},
+    {"--until", true, SetBound<BoundEnd::kEnd>},
+    {"--by", true, SetPeriod},
 };
 const size_t kCliOptionCount = sizeof kCliOptions / sizeof kCliOptions[0];
 
@@ -319,5 +354,11 @@ CliAction ParseCommandLine(int argc, const char* const* argv, CliOptions* option
   if (CheckExcludedIds(options, error) != CliAction::kRun) return CliAction::kUsageError;
   if (!TakePaths(std::move(paths), options, error)) return CliAction::kUsageError;
   if (!options->formatGiven) options->format = ExportFormatForPath(options->outputPath.c_str());
+  const TimeRequest& t = options->time;
+  if (t.since && t.until && t.to < t.from) {
+    *error = "--since " + options->since + " is after --until " + options->until;
+    return CliAction::kUsageError;
+  }
+  options->time.views = options->summary;
   return CheckExportChoices(options, error);
 }

@@ -9,6 +9,7 @@
 #include "engine/base/report_settings.h"
 #include "engine/exports/export_format.h"
 #include "engine/inputs/log_encoding.h"
+#include "engine/time/run_times.h"
 
 struct CliOptions {
   ReportSettings settings = DefaultReportSettings();
@@ -38,6 +39,11 @@ struct CliOptions {
   // The exports' choices: CP932 for CSV and TSV, the byte-order mark, the
   // HTML page's title.
   ExportOptions exportOptions;
+  // --since, --until and --by; the time views are asked for with
+  // --summary, and every export shows them.
+  TimeRequest time;
+  // The bounds as given, for the message when they are the wrong way round.
+  std::string since, until;
 };
 
 enum class CliAction { kRun, kHelp, kVersion, kUsageError };

@@ -47,6 +47,15 @@ int ReportRunOutcome(const CliOptions& options, const RunSummary& s,
          (s.messagesDropped == 1 ? " message" : " messages") + " not counted; --max-posters " +
          room + " makes room for them");
   }
+  // Messages dated outside the period are what the period is for; those
+  // without a date may belong to it, and nothing tells.
+  if (s.periodGiven && s.messagesUndatedPassedOver > 0) {
+    const int64_t n = s.messagesUndatedPassedOver;
+    warn(std::to_string(n) +
+         (n == 1 ? " message without a date in its header was"
+                 : " messages without a date in their header were") +
+         " not counted: --since and --until count only dated messages");
+  }
   if (const char* reason = ComparisonDropReason(s.comparison)) {
     warn("nothing to compare with in '" + ValidUtf8(options.previousPath) + "' (" + reason +
          "): the report has no comparison");

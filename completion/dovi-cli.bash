@@ -38,7 +38,11 @@ _dovi_cli()
             _filedir
             return
             ;;
-        --exclude | --max-posters | --title)
+        --exclude | --max-posters | --title | --since | --until)
+            return
+            ;;
+        --by)
+            COMPREPLY=($(compgen -W 'day week month' -- "$cur"))
             return
             ;;
         --format)
@@ -62,8 +66,8 @@ _dovi_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--set --sort --hp-order --compare --aliases
-            --exclude --max-posters --format --no-bom --title --summary --strict
-            --encoding --output-encoding --help --version' -- "$cur"))
+            --exclude --max-posters --format --no-bom --title --since --until --by
+            --summary --strict --encoding --output-encoding --help --version' -- "$cur"))
         return
     fi
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/options.h"
 #include "cli/run_outcome.h"
 #include "cli/usage.h"
+#include "engine/table/run_summary.h"
 
 namespace {
 
@@ -256,6 +258,189 @@ TEST(CliOptions, UsageErrors) {
     for (const char* a : args) joined += std::string(a) + " ";
     EXPECT_EQ(CliAction::kUsageError, Parse(args, &o, &error)) << joined;
     EXPECT_FALSE(error.empty()) << joined;
+  }
+}
+
+// --since, --until and --by: the period's bounds as the engine takes them,
+// the periods in any letter case, and what is refused, with the message.
+TEST(CliOptions, PeriodAndPeriods) {
+  auto at = [](int y, int mo, int d, int h, int mi, int s) {
+    return MakeLocalTime(y, mo, d, h, mi, s).seconds;
+  };
+  struct Case {
+    std::vector<const char*> args;
+    // For a run: the bounds given and their times, the periods, the views.
+    bool since, until;
+    int64_t from, to;
+    unsigned periods;
+    bool views;
+    std::string error;  // for a usage error, what it says
+  };
+  const Case cases[] = {
+      {{"--since", "2026-12-01"}, true, false, at(2026, 12, 1, 0, 0, 0), 0, 0, false, ""},
+      {{"--until", "2026-12-31"}, false, true, 0, at(2026, 12, 31, 23, 59, 59), 0, false, ""},
+      {{"--since=2026-12", "--until=2026-12"},
+       true,
+       true,
+       at(2026, 12, 1, 0, 0, 0),
+       at(2026, 12, 31, 23, 59, 59),
+       0,
+       false,
+       ""},
+      {{"--since", "2024-02", "--until", "2024-02"},
+       true,
+       true,
+       at(2024, 2, 1, 0, 0, 0),
+       at(2024, 2, 29, 23, 59, 59),
+       0,
+       false,
+       ""},
+      {{"--since", "2026-12-01T08:00", "--until", "2026-12-01T08:00"},
+       true,
+       true,
+       at(2026, 12, 1, 8, 0, 0),
+       at(2026, 12, 1, 8, 0, 59),
+       0,
+       false,
+       ""},
+      {{"--since", "2026-12-01T08:00:30", "--until", "2026-12-01T08:00:30"},
+       true,
+       true,
+       at(2026, 12, 1, 8, 0, 30),
+       at(2026, 12, 1, 8, 0, 30),
+       0,
+       false,
+       ""},
+      // The later of two wins, as for every option.
+      {{"--since", "2020-01", "--since", "2026-01"},
+       true,
+       false,
+       at(2026, 1, 1, 0, 0, 0),
+       0,
+       0,
+       false,
+       ""},
+      {{"--by", "month"}, false, false, 0, 0, kPeriodMonth, false, ""},
+      {{"--by", "WEEK"}, false, false, 0, 0, kPeriodWeek, false, ""},
+      {{"--by=Day", "--summary"}, false, false, 0, 0, kPeriodDay, true, ""},
+      {{"--by", "day", "--by", "month"}, false, false, 0, 0, kPeriodMonth, false, ""},
+      {{"--summary"}, false, false, 0, 0, 0, true, ""},
+      {{"--since", "2026-12-02", "--until", "2026-12-01"},
+       false,
+       false,
+       0,
+       0,
+       0,
+       false,
+       "--since 2026-12-02 is after --until 2026-12-01"},
+      {{"--since", "2026-12-01T08:01", "--until", "2026-12-01T08:00"},
+       false,
+       false,
+       0,
+       0,
+       0,
+       false,
+       "--since 2026-12-01T08:01 is after --until 2026-12-01T08:00"},
+      {{"--since", "2026/12/01"},
+       false,
+       false,
+       0,
+       0,
+       0,
+       false,
+       "--since takes a date like 2026-12-01, 2026-12, 2026-12-01T08:00 or 2026-12-01T08:00:00, "
+       "not '2026/12/01'"},
+      {{"--until", "2026-02-30"},
+       false,
+       false,
+       0,
+       0,
+       0,
+       false,
+       "--until takes a date and time that exist, not '2026-02-30'"},
+      {{"--since", "2026-12-01 08:00"},
+       false,
+       false,
+       0,
+       0,
+       0,
+       false,
+       "--since takes a date like 2026-12-01, 2026-12, 2026-12-01T08:00 or 2026-12-01T08:00:00, "
+       "not '2026-12-01 08:00'"},
+      {{"--by", "year"}, false, false, 0, 0, 0, false, "--by takes day, week or month, not 'year'"},
+      {{"--by", ""}, false, false, 0, 0, 0, false, "--by takes day, week or month, not ''"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> args = c.args;
+    std::string joined;
+    for (const char* a : args) joined += std::string(a) + " ";
+    SCOPED_TRACE(joined);
+    args.push_back("in.log");
+    args.push_back("out.txt");
+    CliOptions o;
+    std::string error;
+    const CliAction action = Parse(args, &o, &error);
+    if (!c.error.empty()) {
+      EXPECT_EQ(CliAction::kUsageError, action);
+      EXPECT_EQ(c.error, error);
+      continue;
+    }
+    ASSERT_EQ(CliAction::kRun, action) << error;
+    EXPECT_EQ(c.since, o.time.since);
+    EXPECT_EQ(c.until, o.time.until);
+    if (c.since) {
+      EXPECT_EQ(c.from, o.time.from.seconds);
+    }
+    if (c.until) {
+      EXPECT_EQ(c.to, o.time.to.seconds);
+    }
+    EXPECT_EQ(c.periods, o.time.periods);
+    EXPECT_EQ(c.views, o.time.views);
+  }
+}
+
+// The warning after a run whose period passed messages over for want of a
+// date, which --strict fails on; messages outside the period are what
+// the period is for, and no warning.
+TEST(CliOptions, UndatedMessagesAPeriodPassesOverWarn) {
+  struct Case {
+    bool period;
+    int64_t outside, undated;
+    bool strict;
+    std::string warning;  // "" for none
+    int status;
+  };
+  const Case cases[] = {
+      {true, 5, 0, true, "", 0},
+      {true, 0, 1, false,
+       "dovi-cli: warning: 1 message without a date in its header was not counted: --since and "
+       "--until count only dated messages\n",
+       0},
+      {true, 3, 7, true,
+       "dovi-cli: warning: 7 messages without a date in their header were not counted: --since "
+       "and --until count only dated messages\n",
+       3},
+      {false, 0, 0, true, "", 0},
+  };
+  for (const Case& c : cases) {
+    CliOptions options;
+    options.strict = c.strict;
+    options.inputPaths = {"in.log"};
+    RunSummary s;
+    s.headers[kNumberedLayout] = 20;
+    s.datesRead = true;
+    s.periodGiven = c.period;
+    s.messagesOutsidePeriod = c.outside;
+    s.messagesUndatedPassedOver = c.undated;
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* err = open_memstream(&text, &size);
+    ASSERT_NE(nullptr, err);
+    const int status = ReportRunOutcome(options, s, {}, err);
+    std::fclose(err);
+    EXPECT_EQ(c.warning, std::string(text, size));
+    EXPECT_EQ(c.status, status);
+    std::free(text);
   }
 }
 

@@ -79,9 +79,45 @@ expect_line "full table summary" "$T/err" "posters_dropped: 5"
 expect_line "full table summary" "$T/err" "messages_dropped: 5"
 expect_line "full table summary" "$T/err" "messages_found: 1031"
 
+# The headers' dates in the summary: the sample's 92 messages, all dated,
+# from 1 March 1996 to the 28th.
+"$CLI" --summary "$LOG" "$T/s2.txt" 2> "$T/err"; check "summary run, dates" $? 0
+expect_line "summary dates" "$T/err" "messages_dated: 92"
+expect_line "summary dates" "$T/err" "messages_undated: 0"
+expect_line "summary dates" "$T/err" "first_message: 1996-03-01T08:00:00"
+expect_line "summary dates" "$T/err" "days_covered: 28"
+grep -q '^messages_outside_period: ' "$T/err"; check "no period, no period figures" $? 1
+# Without --summary or an export, the text report reads no date and is
+# the same; --by leaves it as it is.
+"$CLI" --by month "$LOG" "$T/by.txt" 2> /dev/null; check "--by with the text report" $? 0
+cmp -s "$T/by.txt" "$T/plain.txt"; check "--by leaves the text report as it was" $? 0
+
+# A period: the messages outside it are passed over without a warning,
+# those without a date with one, which --strict fails on.
+{
+  printf '001  [96/03/01 10:00]  AAA00001      a:title\nbody\n'
+  printf '002  [96/03/02 10:00]  BBB00002      b:title\nbody\n'
+  printf '003  [96/04/01 10:00]  AAA00001      a:title\nbody\n'
+} > "$T/dated.log"
+cp "$T/dated.log" "$T/undated.log"
+printf '004  [              ]  CCC00003      c:title\nbody\n' >> "$T/undated.log"
+"$CLI" --strict --summary --since 1996-03 --until 1996-03 "$T/dated.log" "$T/m.txt" 2> "$T/err"
+check "a period, strict" $? 0
+[ "$(warnings "$T/err")" = 0 ]; check "no warning for messages outside the period" $? 0
+expect_line "period summary" "$T/err" "messages_outside_period: 1"
+expect_line "period summary" "$T/err" "messages_undated_passed_over: 0"
+expect_line "period summary" "$T/err" "last_message: 1996-03-02T10:00:00"
+grep -c '^  [12] [A-Z]' "$T/m.txt" | grep -qx 2; check "the period's two posters ranked" $? 0
+run_case "undated messages passed over" \
+  "1 message without a date in its header was not counted: --since and --until count only dated messages" \
+  --since 1996-03-01 "$T/undated.log"
+"$CLI" --since 1996-04 --until 1996-03 "$T/dated.log" "$T/m.txt" 2> "$T/err"
+check "--since after --until" $? 2
+expect_text "--since after --until" "$T/err" "--since 1996-04 is after --until 1996-03"
+
 # The format: by --format, else by the output's extension.
 "$CLI" "$LOG" "$T/r.csv" 2>/dev/null; check "csv by name" $? 0
-[ "$(head -n 1 "$T/r.csv")" = $'\xEF\xBB\xBFrank,id,handle,messages,bytes,bytes_per_message,share\r' ]
+[ "$(head -n 1 "$T/r.csv")" = $'\xEF\xBB\xBFrank,id,handle,messages,bytes,bytes_per_message,share,first,last,active_days\r' ]
 check "csv header row" $? 0
 "$CLI" "$LOG" "$T/r.HTM" 2>/dev/null; check "html by name" $? 0
 head -n 1 "$T/r.HTM" | grep -q '^<!DOCTYPE html>'; check "html page" $? 0

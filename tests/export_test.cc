@@ -212,6 +212,13 @@ Grid GridOfDelimited(const Records& records, bool comparing) {
   EXPECT_GE(records.size(), 2u);
   if (records.size() < 2) return g;
   std::vector<std::string> header = records[0];
+  // A run that reads dates ends every row in its time fields, which
+  // time_views_test.cc checks.
+  const std::vector<std::string> timeFields = {"first", "last", "active_days"};
+  if (header.size() >= timeFields.size() &&
+      std::equal(timeFields.begin(), timeFields.end(),
+                 header.end() - static_cast<std::ptrdiff_t>(timeFields.size())))
+    header.resize(header.size() - timeFields.size());
   int newColumn = -1;
   if (comparing) {
     EXPECT_EQ("new", header.back());
@@ -520,7 +527,7 @@ TEST(Exports, HoldTheTextReportsNumbers) {
     std::vector<std::string> keys;
     for (const auto& m : root.members) keys.push_back(m.first);
     EXPECT_EQ((std::vector<std::string>{"generator", "input", "settings", "summary", "columns",
-                                        "posters", "totals"}),
+                                        "posters", "totals", "time"}),
               keys);
     ExpectSameGrid(expected, GridOfJson(root, c.comparing, expected), "json");
     const RunSummary& s = text.engine->m_summary;
@@ -585,8 +592,19 @@ TEST(Exports, HandlesInEveryForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HandleForms f = FormsOfHandle(c.handle);
-    EXPECT_EQ("\xEF\xBB\xBFrank,id,handle\r\n" + c.csvRow + "1,,total\r\n", f.csv);
-    EXPECT_EQ("\xEF\xBB\xBFrank\tid\thandle\r\n" + c.tsvRow + "1\t\ttotal\r\n", f.tsv);
+    // Every row ends in the first and last message and the days with one,
+    // of the poster or of the run: the one message of the log.
+    auto withTimes = [](std::string row, const std::string& sep) {
+      const std::string when = "1996-12-24T21:05:00";
+      row.insert(row.size() - 2, sep + when + sep + when + sep + "1");
+      return row;
+    };
+    EXPECT_EQ("\xEF\xBB\xBFrank,id,handle,first,last,active_days\r\n" + withTimes(c.csvRow, ",") +
+                  withTimes("1,,total\r\n", ","),
+              f.csv);
+    EXPECT_EQ("\xEF\xBB\xBFrank\tid\thandle\tfirst\tlast\tactive_days\r\n" +
+                  withTimes(c.tsvRow, "\t") + withTimes("1\t\ttotal\r\n", "\t"),
+              f.tsv);
     // The hex holds the field's bytes, the blanks that pad it included.
     std::string hex;
     std::string field = c.handle + std::string(16 - c.handle.size(), ' ');

@@ -244,3 +244,65 @@ TEST(HeaderDate, RangeBoundsTheDate) {
 }
 
 }  // namespace
+
+// A reader's memo of its last date makes the next read faster, never
+// different: every header read right after every other, with the memo
+// the first left, gives the date it gives alone.
+TEST(HeaderDate, AMemoReadsWhatNoMemoReads) {
+  const std::string numbered[] = {
+      " 96/03/01 08:00",
+      " 96/03/01 08:05",
+      " 96/03/01 08:05:30",
+      " 96/03/01T23:59",
+      " 96/03/01 24:00",
+      " 96/03/01 24:00 96/03/02 10:00",
+      " 96/03/01 08:001",
+      " 96/03/01 08:0",
+      " 96/03/02 00:00",
+      "  96/03/01 08:00",
+      "x96/03/01 08:00",
+      "196/03/01 08:00",
+      "96/03/01 08:00",
+      " 1996/03/01 08:00",
+      " 1996/03/01 08:00:07",
+      " 2096/03/01 08:00",
+      " 96-03-01 08:00",
+      std::string(27, ' ') + "96/03/01 08:00 x",
+      std::string(28, ' ') + "96/03/01 08:00",
+      " no date",
+  };
+  const std::string hp[] = {
+      "96/03/09 06:10", "96/03/09 06:11", "96/03/09T06:11", "96/03/09 25:00", "96/03/10 06:10",
+      " 96/03/09 06:1", "1996/03/09 06:", "              ", "97/02/29 00:00",
+  };
+  struct Layout {
+    HeaderLayout layout;
+    std::vector<std::string> lines;
+  };
+  std::vector<Layout> layouts(2);
+  layouts[0].layout = kNumberedLayout;
+  for (const std::string& tail : numbered) layouts[0].lines.push_back(NumberedLine("tanu_k", tail));
+  layouts[1].layout = kHpLayout;
+  for (const std::string& room : hp) layouts[1].lines.push_back(HpLine(room, "tanu_k"));
+  for (const Layout& l : layouts) {
+    const bool isNumbered = l.layout == kNumberedLayout;
+    auto read = [isNumbered](const Chunk& c, DateMemo* memo) {
+      LocalTime t{-1};
+      const bool dated = isNumbered ? ReadNumberedHeaderDate(c.bytes.data(), c.length, &t, memo)
+                                    : ReadHpHeaderDate(c.bytes.data(), c.length, &t, memo);
+      return Written(dated, t);
+    };
+    for (LineEnd end : {LineEnd::kLf, LineEnd::kNone}) {
+      for (const std::string& first : l.lines) {
+        for (const std::string& second : l.lines) {
+          const Chunk a = HeaderChunk(first, end, "");
+          const Chunk b = HeaderChunk(second, end, "");
+          DateMemo memo;
+          read(a, &memo);
+          EXPECT_EQ(read(b, nullptr), read(b, &memo))
+              << "'" << second << "' after '" << first << "'";
+        }
+      }
+    }
+  }
+}

@@ -106,7 +106,8 @@ void ExpectCounts(const TimeTally& tally, const std::vector<Message>& messages,
     EXPECT_EQ(0, tally.DaysCovered());
   }
   for (int h = 0; h < 24; ++h) EXPECT_EQ(model.byHour[h], tally.byHour()[h]) << "hour " << h;
-  for (int d = 0; d < 7; ++d) EXPECT_EQ(model.byWeekday[d], tally.byWeekday()[d]) << "day " << d;
+  for (int d = 0; d < 7; ++d)
+    EXPECT_EQ(model.byWeekday[d], tally.ByWeekday()[static_cast<size_t>(d)]) << "day " << d;
   EXPECT_EQ(model.byDay, tally.byDay());
   EXPECT_EQ(static_cast<int64_t>(model.byDay.size()), tally.DaysWithMessages());
   EXPECT_EQ(model.byMonth, tally.ByMonth());

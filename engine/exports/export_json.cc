@@ -1,6 +1,7 @@
 // JSON: one object with the generator, the logs, the settings, the run's
-// summary, the columns, one object per poster in rank order and the
-// totals. The README gives the shape.
+// summary, the columns, one object per poster in rank order, the totals,
+// the time views and, where asked for, the ranking of each period. The
+// README gives the shape.
 #include <cstdio>
 
 #include "engine/base/ranking_names.h"
@@ -10,24 +11,27 @@ namespace {
 
 void AppendJsonString(const std::string& s, std::string* q) {
   *q += '"';
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  // Most texts need no escape: they go in runs.
+  size_t run = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    q->append(s, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': *q += "\\\""; break;
       case '\\': *q += "\\\\"; break;
       case '\n': *q += "\\n"; break;
       case '\r': *q += "\\r"; break;
       case '\t': *q += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char u[8];
-          std::snprintf(u, sizeof u, "\\u%04X", c);
-          *q += u;
-        } else {
-          *q += ch;
-        }
+      default: {
+        char u[8];
+        std::snprintf(u, sizeof u, "\\u%04X", c);
+        *q += u;
+      }
     }
   }
+  q->append(s, run, std::string::npos);
   *q += '"';
 }
 
@@ -57,6 +61,73 @@ void AppendHexString(const std::string& bytes, std::string* out) {
     *out += kDigits[c & 15];
   }
   *out += '"';
+}
+
+// A time as "1996-03-01T08:00:00", or null for a poster with none.
+void AppendJsonTime(bool dated, LocalTime t, std::string* out) {
+  if (!dated) {
+    *out += "null";
+    return;
+  }
+  char text[kIsoTimeSize];
+  WriteIsoTime(t, text);
+  *out += '"';
+  *out += text;
+  *out += '"';
+}
+
+void AppendCounts(const int64_t* counts, int n, std::string* out) {
+  *out += '[';
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) *out += ", ";
+    AppendInteger(counts[i], out);
+  }
+  *out += ']';
+}
+
+// The time views: null where no message is dated.
+void AppendTimeViews(const TimeTally& t, std::string* out) {
+  std::string& o = *out;
+  if (t.dated() == 0) {
+    o += "null";
+    return;
+  }
+  o += "{\"first\": ";
+  AppendJsonTime(true, t.first(), out);
+  o += ", \"last\": ";
+  AppendJsonTime(true, t.last(), out);
+  o += ", \"dated\": ";
+  AppendInteger(t.dated(), out);
+  o += ", \"undated\": ";
+  AppendInteger(t.undated(), out);
+  o += ",\n    \"by_hour\": ";
+  AppendCounts(t.byHour(), 24, out);
+  o += ",\n    \"by_weekday\": ";
+  AppendCounts(t.ByWeekday().data(), 7, out);
+  o += ",\n    \"by_day\": {";
+  char name[kIsoDateSize];
+  bool first = true;
+  for (const auto& day : t.byDay()) {
+    if (!first) o += ", ";
+    first = false;
+    WriteIsoDate(day.first, name);
+    o += '"';
+    o += name;
+    o += "\": ";
+    AppendInteger(day.second, out);
+  }
+  o += "},\n    \"by_month\": {";
+  first = true;
+  for (const auto& month : t.ByMonth()) {
+    if (!first) o += ", ";
+    first = false;
+    WriteIsoMonth(MonthKeyYear(month.first), MonthKeyMonth(month.first), name);
+    o += '"';
+    o += name;
+    o += "\": ";
+    AppendInteger(month.second, out);
+  }
+  o += "}}";
 }
 
 std::string SummaryValue(const SummaryFigure& f) {
@@ -141,6 +212,15 @@ class JsonForm : public ExportForm {
     }
     o += ", \"new\": ";
     o += t_.comparing ? (row.isNew ? "true" : "false") : "null";
+    if (t_.times != nullptr) {
+      const bool dated = row.times.activeDays > 0;
+      o += ", \"first\": ";
+      AppendJsonTime(dated, row.times.first, out);
+      o += ", \"last\": ";
+      AppendJsonTime(dated, row.times.last, out);
+      o += ", \"active_days\": ";
+      AppendInteger(row.times.activeDays, out);
+    }
     o += "}";
   }
 
@@ -156,8 +236,58 @@ class JsonForm : public ExportForm {
       o += names_[j];
       AppendJsonValue(t_.totals.cells[j], out);
     }
-    o += "}\n";
-    o += "}\n";
+    o += "}";
+    if (t_.times != nullptr) {
+      o += ",\n  \"time\": ";
+      AppendTimeViews(*t_.times, out);
+    }
+    if (t_.periodKind != 0) o += ",\n  \"periods\": [";
+  }
+
+  // Each period's ranking: the same posters' IDs and handles as the
+  // whole run's, their rank and counts in the period, and its totals.
+  void PeriodLine(size_t k, int index, Utf8FromCp932&, ExportRow*,
+                  std::string* out) const override {
+    std::string& o = *out;
+    const ExportPeriod& p = t_.periods[k];
+    if (index < 0) {
+      o += "],\n     \"totals\": {\"posters\": ";
+      AppendInteger(static_cast<int64_t>(p.posters.size()), out);
+      o += ", \"messages\": ";
+      AppendInteger(p.totals.times, out);
+      o += ", \"bytes\": ";
+      AppendInteger(p.totals.bytes, out);
+      o += ", \"lines\": ";
+      AppendInteger(p.totals.lines, out);
+      o += "}}";
+      return;
+    }
+    if (index == 0) {
+      o += k > 0 ? ",\n    {\"period\": " : "\n    {\"period\": ";
+      AppendJsonString(p.name, out);
+      o += ", \"posters\": [";
+    }
+    const ExportPeriodPoster& r = p.posters[static_cast<size_t>(index)];
+    o += index > 0 ? ",\n      {\"rank\": " : "\n      {\"rank\": ";
+    AppendInteger(r.rank, out);
+    o += ", \"id\": ";
+    AppendJsonString(t_.PeriodIdText(r.runRow), out);
+    o += ", \"handle\": ";
+    AppendJsonString(t_.PeriodHandleText(r.runRow), out);
+    o += ", \"messages\": ";
+    AppendInteger(r.messages, out);
+    o += ", \"bytes\": ";
+    AppendInteger(r.bytes, out);
+    o += ", \"lines\": ";
+    AppendInteger(r.lines, out);
+    o += '}';
+  }
+
+  bool WritesPeriods() const override { return true; }
+
+  void End(std::string* out) const override {
+    if (t_.periodKind != 0) *out += t_.periods.empty() ? "]" : "\n  ]";
+    *out += "\n}\n";
   }
 
  private:

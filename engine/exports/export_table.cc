@@ -1,6 +1,7 @@
 // The table the exports are written from, its rows made cell by cell from
 // the same values as the report's lines, the conversions to UTF-8 the
 // exports share, and the writing of an export.
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <charconv>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "engine/base/printable.h"
+#include "engine/base/thread_pool.h"
 #include "engine/base/version.h"
 #include "engine/exports/export_writer.h"
 #include "engine/report/cell_format.h"
@@ -90,6 +92,32 @@ class ExportRows : public RowFormatter {
  private:
   const ExportTable& table_;
   const ExportForm& form_;
+  Utf8FromCp932 utf8_;
+  ExportRow row_;
+};
+
+// The lines of the periods' rankings, one after another: each period's
+// posters, then its totals line.
+class PeriodLines : public RowFormatter {
+ public:
+  PeriodLines(const ExportTable& table, const ExportForm& form, const std::vector<size_t>& starts)
+      : table_(table), form_(form), starts_(starts) {}
+  void Format(int begin, int end, std::string* text) override {
+    for (int j = begin; j < end; ++j) {
+      const size_t line = static_cast<size_t>(j);
+      const size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), line) -
+                                           starts_.begin()) -
+                       1;
+      const size_t i = line - starts_[k];
+      const size_t posters = table_.periods[k].posters.size();
+      form_.PeriodLine(k, i < posters ? static_cast<int>(i) : -1, utf8_, &row_, text);
+    }
+  }
+
+ private:
+  const ExportTable& table_;
+  const ExportForm& form_;
+  const std::vector<size_t>& starts_;
   Utf8FromCp932 utf8_;
   ExportRow row_;
 };
@@ -203,7 +231,9 @@ void AppendDecimal(double v, std::string* out) {
 ExportTable::ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportSettings& given,
                          const std::vector<ExportLog>& givenLogs, const char* prevPath,
                          std::time_t when, const ExportOptions& givenOptions, bool cp932)
-    : ranking_(engine, withPrev != 0 && engine.m_prevCount > 0) {
+    : ranking_(engine, withPrev != 0 && engine.m_prevCount > 0),
+      posters_(engine.m_posters),
+      runTimes_(engine.Times()) {
   // The run.
   char name[32];
   std::snprintf(name, sizeof name, "Dovi %s", kDoviVersion);
@@ -231,18 +261,151 @@ ExportTable::ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportS
   }
 
   Fill(ranking_.Totals(), utf8, &totals);
+
+  if (runTimes_ != nullptr) {
+    times = &runTimes_->tally;
+    RankPeriods(SortKeyFrom(engine.m_settings.Sorttype));
+  }
 }
 
 void ExportTable::Row(int i, Utf8FromCp932& utf8, ExportRow* row) const {
   Fill(ranking_.Row(i), utf8, row);
+  if (runTimes_ != nullptr)
+    row->times =
+        runTimes_->tally.Poster(static_cast<int>(runTimes_->slotOfRank[static_cast<size_t>(i)]));
 }
 
-void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row) const {
+void ExportTable::RankPeriods(SortKey key) {
+  for (PeriodKind kind : {kPeriodDay, kPeriodWeek, kPeriodMonth}) {
+    if ((runTimes_->request.periods & kind) == 0) continue;
+    periodKind = kind;
+    break;
+  }
+  if (periodKind == 0) return;
+  const PeriodKind kind = static_cast<PeriodKind>(periodKind);
+  const std::vector<const Period*> tallied = runTimes_->tally.Periods(kind);
+  periods.resize(tallied.size());
+  // Each period as SortPosters ranks the table: by the keys, and among
+  // equal keys the poster that came later in the period first. The
+  // periods side by side where they have many rows, a thread for each
+  // 4,096 or so: a thread costs about as much to start as ranking them.
+  size_t rows = 0;
+  for (const Period* p : tallied) rows += p->rows.size();
+  size_t threads = 1 + rows / 4096;
+  const size_t available = static_cast<size_t>(ProcessorsAvailable());
+  if (threads > available) threads = available;
+  RunSideBySide(tallied.size(), threads, [this, &tallied, kind, key](size_t k) {
+    const Period& p = *tallied[k];
+    ExportPeriod& period = periods[k];
+    char name[kIsoDateSize];
+    WritePeriodName(kind, p.key, name);
+    period.name = name;
+    period.key = p.key;
+    period.totals = PosterRecord();
+    std::strcpy(period.totals.handle, "total");
+    struct Entry {
+      uint64_t key;
+      uint32_t row;
+    };
+    std::vector<Entry> order(p.rows.size());
+    for (size_t r = 0; r < p.rows.size(); ++r) {
+      PosterRecord counts = PosterRecord();
+      counts.times = p.rows[r].messages;
+      counts.bytes = p.rows[r].bytes;
+      counts.lines = p.rows[r].lines;
+      order[r] = {RankKeyOf(counts, key), static_cast<uint32_t>(r)};
+    }
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+      return a.key != b.key ? a.key > b.key : a.row > b.row;
+    });
+    period.posters.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+      const PeriodRow& r = p.rows[order[i].row];
+      const uint32_t runRow = runTimes_->rankOfSlot[static_cast<size_t>(r.slot)];
+      period.posters[i] = {static_cast<int32_t>(i + 1), static_cast<int32_t>(runRow), r.messages,
+                           r.bytes, r.lines};
+      period.totals.times = AddCount(period.totals.times, r.messages);
+      period.totals.bytes = AddCount(period.totals.bytes, r.bytes);
+      period.totals.lines = AddCount(period.totals.lines, r.lines);
+    }
+  });
+  ConvertPeriodTexts(threads);
+}
+
+void ExportTable::ConvertPeriodTexts(size_t threads) {
+  // The posters that a period shows, each once.
+  textOfRow_.assign(static_cast<size_t>(rows()), -1);
+  std::vector<int32_t> shown;
+  for (const ExportPeriod& p : periods) {
+    for (const ExportPeriodPoster& r : p.posters) {
+      int32_t& text = textOfRow_[static_cast<size_t>(r.runRow)];
+      if (text >= 0) continue;
+      text = static_cast<int32_t>(shown.size());
+      shown.push_back(r.runRow);
+    }
+  }
+  idTexts_.resize(shown.size());
+  handleTexts_.resize(shown.size());
+  const size_t kPerShare = 4096;
+  const size_t shares = (shown.size() + kPerShare - 1) / kPerShare;
+  RunSideBySide(shares, threads, [this, &shown, kPerShare](size_t share) {
+    Utf8FromCp932 utf8;
+    ExportValue cell;
+    const size_t end = std::min(shown.size(), (share + 1) * kPerShare);
+    for (size_t t = share * kPerShare; t < end; ++t) {
+      const PosterRecord& p = posters_[shown[t]];
+      FillText(p.id, false, utf8, &cell);
+      idTexts_[t] = cell.text;
+      FillText(p.handle, true, utf8, &cell);
+      handleTexts_[t] = cell.text;
+    }
+  });
+}
+
+const std::string& ExportTable::PeriodIdText(int runRow) const {
+  return idTexts_[static_cast<size_t>(textOfRow_[static_cast<size_t>(runRow)])];
+}
+
+const std::string& ExportTable::PeriodHandleText(int runRow) const {
+  return handleTexts_[static_cast<size_t>(textOfRow_[static_cast<size_t>(runRow)])];
+}
+
+void ExportTable::PeriodCells(const ExportPeriod& period, int index, Utf8FromCp932& utf8,
+                              ExportRow* row) const {
+  if (index < 0) {
+    const RankingLine line{&period.totals, nullptr, static_cast<int64_t>(period.posters.size()), 0,
+                           true};
+    Fill(line, utf8, row, &period);
+    return;
+  }
+  const ExportPeriodPoster& p = period.posters[static_cast<size_t>(index)];
+  PosterRecord counts = posters_[p.runRow];
+  counts.times = p.messages;
+  counts.bytes = p.bytes;
+  counts.lines = p.lines;
+  Fill(RankingLine{&counts, nullptr, p.rank, 0, false}, utf8, row, &period, p.runRow);
+}
+
+void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row,
+                       const ExportPeriod* period, int runRow) const {
   row->cells.resize(columns.size());
-  row->isNew = comparing && line.prev == nullptr;
+  row->times = PosterTimes{{0}, {0}, 0};
+  row->isNew = period == nullptr && comparing && line.prev == nullptr;
   row->keyShare = ranking_.KeyShare(line);
+  if (period != nullptr && !line.totals) {
+    const PosterRecord& p = *line.counts;
+    const PosterRecord& all = period->totals;
+    switch (SortKeyFrom(settings.Sorttype)) {
+      case SortKey::kMessages: row->keyShare = CellRatio(p.times, all.times); break;
+      case SortKey::kBytes: row->keyShare = CellRatio(p.bytes, all.bytes); break;
+      default: row->keyShare = CellRatio(p.lines, all.lines); break;
+    }
+    row->keyShare *= 100.0;
+  }
   for (size_t j = 0; j < columns.size(); ++j) {
-    const CellValue value = ranking_.Value(columns[j].kind, line);
+    CellValue value = ranking_.Value(columns[j].kind, line);
+    if (period != nullptr && columns[j].kind == ColPer && value.type == CellValue::kRatio)
+      value.ratio = row->keyShare;
     ExportValue& cell = row->cells[j];
     cell.number = 0;
     cell.text.clear();
@@ -261,16 +424,31 @@ void ExportTable::Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* 
         AppendDecimal(value.ratio, &cell.text);
         break;
       case CellValue::kText:
-        cell.kind = ExportValue::kText;
-        cell.raw = value.text;
-        if (textsInCp932)
-          AppendCp932Characters(cell.raw.data(), cell.raw.size(), &cell.text);
-        else
-          utf8.Append(cell.raw.data(), cell.raw.size(), &cell.text);
-        if (columns[j].kind == ColHandle) TrimBlanks(&cell.text);
+        if (runRow >= 0) {
+          // A period's line: the texts converted once for all periods.
+          cell.kind = ExportValue::kText;
+          cell.raw = value.text;
+          cell.text =
+              columns[j].kind == ColHandle ? PeriodHandleText(runRow) : PeriodIdText(runRow);
+        } else {
+          FillText(value.text, columns[j].kind == ColHandle, utf8, &cell);
+        }
         break;
     }
   }
+}
+
+void ExportTable::FillText(const char* bytes, bool handle, Utf8FromCp932& utf8,
+                           ExportValue* cell) const {
+  cell->kind = ExportValue::kText;
+  cell->number = 0;
+  cell->raw = bytes;
+  cell->text.clear();
+  if (textsInCp932)
+    AppendCp932Characters(cell->raw.data(), cell->raw.size(), &cell->text);
+  else
+    utf8.Append(cell->raw.data(), cell->raw.size(), &cell->text);
+  if (handle) TrimBlanks(&cell->text);
 }
 
 double ExportTable::TopShare() const {
@@ -320,5 +498,25 @@ void CLogAnalyzer::WriteExport(ExportFormat format, const char* inputPath, const
                     });
   text.clear();
   form->Foot(&text);
+  m_outFile.Write(text.data(), text.size());
+  if (!table.periods.empty() && form->WritesPeriods()) {
+    // Where each period's lines start, and the bytes of one, about.
+    std::vector<size_t> starts;
+    size_t lines = 0;
+    for (const ExportPeriod& p : table.periods) {
+      starts.push_back(lines);
+      lines += p.posters.size() + 1;
+    }
+    PeriodLines first(table, *form, starts);
+    text.clear();
+    first.Format(0, 1, &text);
+    const size_t lineBytes = text.size() + text.size() / 4 + 16;
+    WriteRowsInShares(m_outFile, static_cast<int>(lines), lineBytes,
+                      [&table, &form, &starts]() -> std::unique_ptr<RowFormatter> {
+                        return std::make_unique<PeriodLines>(table, *form, starts);
+                      });
+  }
+  text.clear();
+  form->End(&text);
   m_outFile.Write(text.data(), text.size());
 }

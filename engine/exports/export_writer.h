@@ -23,6 +23,7 @@
 #include "engine/report/ranking_cells.h"
 #include "engine/run/log_analyzer.h"
 #include "engine/table/run_summary.h"
+#include "engine/time/time_tally.h"
 
 // Shift-JIS (CP932) bytes as UTF-8, through one conversion kept for the
 // converter's life and opened when the first byte beyond ASCII comes; a
@@ -65,6 +66,30 @@ struct ExportRow {
   std::vector<ExportValue> cells;  // one per column
   bool isNew = false;              // compared, and not in the previous report
   double keyShare = 0.0;           // share of the ranking key in percent
+  // The poster's dated messages in the whole run, where the run read
+  // dates: first and last, and the days with one (0 for none, and then no
+  // first or last). A period's row and the totals have none of their own.
+  PosterTimes times{{0}, {0}, 0};
+};
+
+// One poster in the ranking of one period: its rank there, its row in
+// the ranking of the whole run, and its ID, handle (those of the whole
+// run) and counts in the period.
+struct ExportPeriodPoster {
+  int32_t rank;    // from 1
+  int32_t runRow;  // the rank in the whole run - 1, for ExportTable::Row
+  int32_t messages, bytes, lines;
+};
+
+// A period ranked on its own, as the whole run is: descending keys, and
+// among posters equal in both keys the later first message in the period
+// first, the order the ranking of a log of the period's messages alone
+// would have.
+struct ExportPeriod {
+  std::string name;  // "1996-03", "1996-W09" or "1996-03-01"
+  int64_t key;       // orders the periods: PeriodKeyOf
+  std::vector<ExportPeriodPoster> posters;
+  PosterRecord totals;  // no ID, the handle "total", the sums of the posters
 };
 
 // A log of the run: its path as it was given, and whether it is standard
@@ -102,20 +127,54 @@ class ExportTable {
   std::vector<ExportColumn> columns;
   ExportRow totals;  // the totals line's cells
 
+  // The time views, where the run read dates, else null: the counts by
+  // hour, weekday, day and month, the first and last message.
+  const TimeTally* times = nullptr;
+  // The kind of the periods ranked on their own (0 for none: no --by),
+  // and those periods, in time order.
+  unsigned periodKind = 0;
+  std::vector<ExportPeriod> periods;
+
   // The posters ranked, and the row of the poster of rank i + 1, its texts
   // converted by `utf8`; `row` may be reused. Safe on several threads at
   // once, each with a converter and a row of its own.
   int rows() const { return ranking_.rows(); }
   void Row(int i, Utf8FromCp932& utf8, ExportRow* row) const;
+  // The cells of the poster at `index` in `period`, in the columns of the
+  // whole run: its rank in the period, its ID and handle, its counts and
+  // figures per message, its share of the period's ranking key; the
+  // comparison's columns have no value. With `index` -1, the period's
+  // totals line: no ID, the handle "total", the posters as its rank.
+  void PeriodCells(const ExportPeriod& period, int index, Utf8FromCp932& utf8,
+                   ExportRow* row) const;
+  // The ID and the handle of the poster of rank runRow + 1, shown in a
+  // period, as the text cells show them, whichever columns the table has.
+  const std::string& PeriodIdText(int runRow) const;
+  const std::string& PeriodHandleText(int runRow) const;
+
   // The largest share of the ranking key among the rows; 0 with none.
   double TopShare() const;
   // The full name of any column kind, UTF-8.
   const std::string& Label(ColumnKind kind) const { return labels_[kind]; }
 
  private:
-  void Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row) const;
+  // The cells of `line`; with `period`, a line of that period's ranking,
+  // its shares taken of the period's totals.
+  // `runRow` the whole run's row of a period's poster, whose texts are
+  // converted already.
+  void Fill(const RankingLine& line, Utf8FromCp932& utf8, ExportRow* row,
+            const ExportPeriod* period = nullptr, int runRow = -1) const;
+  void FillText(const char* bytes, bool handle, Utf8FromCp932& utf8, ExportValue* cell) const;
+  void RankPeriods(SortKey key);
+  void ConvertPeriodTexts(size_t threads);
 
   const Ranking ranking_;
+  const PosterRecord* posters_;  // the ranked table
+  const RunTimes* runTimes_;
+  // The texts of the posters the periods show: their index by the whole
+  // run's row (-1 for none), and the converted IDs and handles.
+  std::vector<int32_t> textOfRow_;
+  std::vector<std::string> idTexts_, handleTexts_;
   std::string labels_[kColumnKinds];
 };
 
@@ -130,6 +189,20 @@ class ExportForm {
   virtual void Head(std::string* out) const = 0;
   virtual void Row(int index, const ExportRow& row, std::string* out) const = 0;
   virtual void Foot(std::string* out) const = 0;
+  // Where periods are ranked on their own, after the foot: the line of
+  // the poster at `index` in period `k` of the table's periods, or with
+  // `index` -1 the period's totals line, each period's posters and then
+  // its totals; `row` is room for its cells. Called on several threads at
+  // once, in no order, each with a converter and a row of its own.
+  virtual void PeriodLine(size_t k, int index, Utf8FromCp932& utf8, ExportRow* row,
+                          std::string* out) const {
+    (void)k, (void)index, (void)utf8, (void)row, (void)out;
+  }
+  // Whether the form has PeriodLine's lines.
+  virtual bool WritesPeriods() const { return false; }
+  // What follows the periods, the end of the file; nothing unless a form
+  // has it.
+  virtual void End(std::string* out) const { (void)out; }
 };
 
 std::unique_ptr<ExportForm> MakeCsvForm(const ExportTable& table);

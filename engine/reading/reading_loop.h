@@ -58,7 +58,7 @@ struct HeadersInPlace {
     }
     sink.Body(lines, bytes);
     lines = bytes = 0;
-    if (!sink.Header(id, handle, kind, text)) {
+    if (!sink.Header(id, handle, kind, inWindow ? chunk : line, text)) {
       stopped = true;
       return body_scan::kStopHere;
     }
@@ -100,7 +100,7 @@ inline __attribute__((always_inline)) bool ScanChunksWith(TextInputStream& in, c
     if (kind == kNotHeader) {
       sink.Body(1, static_cast<int64_t>(length));
     } else {
-      if (!sink.Header(id, handle, kind, length)) {
+      if (!sink.Header(id, handle, kind, line, length)) {
         if (stoppedAt != nullptr) *stoppedAt = state.chunkStart;
         return false;
       }
@@ -134,8 +134,10 @@ bool ScanChunksBaseline(TextInputStream& in, char* line, int hpTitleFirst, Sink&
 }
 
 // Reads `in` to its end, chunk by chunk: each header goes to
-// sink.Header(id, handle, layout, length), with the layout it was
-// recognised as and its chunk's counted length, and the chunks between
+// sink.Header(id, handle, layout, chunk, length), with the layout it was
+// recognised as, its chunk's bytes (valid for `length` bytes, in the
+// stream's window or the chunk buffer, until the sink returns) and their
+// counted length, and the chunks between
 // headers to sink.Body(chunks, bytes), many at a time. `line` is a chunk
 // buffer of kChunkBufferSize bytes. A sink whose Header answers false
 // stops the reading there; returns false then, with the file offset of

@@ -195,6 +195,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
   m_inputPath = inputPath;
   m_failure = RunFailure{};
   m_cancelled = false;
+  StartTimes();
   IndexWholeTable();
   const int read = ReadLogs(inputPath);
   // A stop ends the reading as the end of the logs would, or as a failure

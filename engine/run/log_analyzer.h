@@ -33,6 +33,7 @@
 #include "engine/report/text_output.h"
 #include "engine/table/poster_record.h"
 #include "engine/table/run_summary.h"
+#include "engine/time/run_times.h"
 
 // The capacity of the poster table and of the previous report's table:
 // 1025 unless the run asks for more (SetMaxPosters), up to the largest.
@@ -122,6 +123,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
     m_msgBytes = BookedCount(m_msgBytes);
     m_msgLines = BookedCount(m_msgLines);
     BookCounts(index, 1, m_msgBytes, m_msgLines);
+    if (m_time) TallyMessage(m_time->tally, index, m_msgWhen, m_msgBytes, m_msgLines);
   }
   void SortPosters();
 
@@ -149,6 +151,13 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   void SetReadingThreads(int threads, uint64_t minPartBytes);
   // The most parts a log is read in, each on a thread of its own.
   static constexpr int kMaxParts = 64;
+
+  // What the run does with the headers' dates; nothing unless set. Every
+  // export but the text report reads them for its time views in any
+  // case. Call before Run.
+  void SetTimeRequest(const TimeRequest& request) { m_timeRequest = request; }
+  // After Run: what the dates gave, or null when none was read.
+  const RunTimes* Times() const { return m_time.get(); }
 
   // The form Run writes the ranking in; the text report unless set.
   void SetExportFormat(ExportFormat format) { m_exportFormat = format; }
@@ -263,6 +272,7 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // Books the messages of `in`, read to its end, into the poster table,
   // from the message open before (m_msgPoster) to the one open after.
   void ReadStream(TextInputStream& in);
+  template <bool kDates>
   class TableSink;
   // The message open at the end of the log `log` is booked there.
   void EndOfLog(int log);
@@ -270,6 +280,24 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // are m_msgBytes and m_msgLines; -1 while it is booked nowhere. It runs
   // on from one stream or part of a log into the next.
   int m_msgPoster = -1;
+  // Its header's date, where dates are read.
+  LocalTime m_msgWhen = kNoDate;
+
+  // The time views (time_views.cc): made as the run starts where a
+  // request or the export asks for dates, else null, and then no date is
+  // read.
+  TimeRequest m_timeRequest;
+  std::unique_ptr<RunTimes> m_time;
+  void StartTimes();
+  // The summary's time figures.
+  void CollectTimes();
+  // The part's dates (parallel_reading.cc): the tally of a part booked, or
+  // its dates read again against the full table where its booking
+  // dropped a poster; the rest's, where the part was not read again.
+  int BookPartTimes(struct PartBatch& batch, size_t k, class ThreadPool& tallies);
+  void BookRestTimes(const struct Part& part);
+  bool NeedsDatesAgain(const struct Part& part) const;
+  bool OpenDatesAgain(struct Part& part);
 
   // What ReadLog's choice rests on: the threads that may read the run's
   // logs in parts (set in m_partThreads as the reading starts), the least
@@ -455,6 +483,8 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   };
   HeapArray<RankEntry> m_rankScratch;  // twice MaxPosters(): keys and room to sort them
   static void RadixSortRanking(RankEntry* entries, RankEntry* scratch, size_t n);
+  // Keeps the slot each rank's poster comes from, for the time views.
+  void NoteRankOrder(const RankEntry* ranked, int n);
 
   // A thread that frees the memory of the parts of a log read in parts
   // while the ranking and the report are made; last, so that it is joined

@@ -253,10 +253,16 @@ int CLogAnalyzer::ReadLogInOneStream(int log, const struct stat* opened) {
 }
 
 void CLogAnalyzer::ReadStream(TextInputStream& in) {
-  TableSink sink(*this);
-  ScanChunks(in, m_line, m_settings.HP_T_H, sink);
-  sink.Finish();
-  sink.tally.AddTo(&m_summary);
+  auto read = [this, &in](auto&& sink) {
+    ScanChunks(in, m_line, m_settings.HP_T_H, sink);
+    sink.Finish();
+    sink.tally.AddTo(&m_summary);
+  };
+  if (m_time) {
+    read(TableSink<true>(*this));
+  } else {
+    read(TableSink<false>(*this));
+  }
 }
 
 void CLogAnalyzer::EndOfLog(int log) {

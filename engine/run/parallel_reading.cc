@@ -72,6 +72,30 @@ struct PartEdges {
   // What the run's summary takes from the part.
   ReadingTally reading;
 
+  // Where the run reads dates, its request, else null; then the tally of
+  // the part's messages by the part's slots, the messages the period
+  // passed over, and the date of the message open at the end.
+  const TimeRequest* dates = nullptr;
+  TimeTally time;
+  PassedOver passed;
+  LocalTime openWhen = kNoDate;
+  HeaderDates memo;
+
+  void ReadDatesBy(const TimeRequest* request) {
+    dates = request;
+    if (request == nullptr) return;
+    if (time.periodKinds() != request->periods) time = TimeTally(request->periods);
+    // The room for a part's posters and their days made here, where no
+    // other thread runs (see TimeTally::Clear).
+    time.Clear(4096, 16384);
+  }
+  // The date of a header whose ID counts; false when the period passes
+  // its message over.
+  bool TakeDate(HeaderLayout layout, const char* chunk, size_t length, LocalTime* when) {
+    *when = memo.Read(layout == kNumberedLayout, chunk, length);
+    return !dates->Bounded() || passed.Takes(*dates, *when);
+  }
+
   void Body(int64_t chunks, int64_t bytes) {
     reading.Body(chunks, bytes);
     if (sawHeader) {
@@ -112,8 +136,12 @@ struct PartTally : PartEdges {
 
   // Empties the tally for a part read with these aliases; it may hold up
   // to `limit` IDs. False when there is no memory for it.
-  bool Reset(const IdAliases* idAliases, int limitIds) {
+  bool Reset(const IdAliases* idAliases, int limitIds, const TimeRequest* request) {
+    // The time tally keeps its memory from batch to batch.
+    TimeTally kept = std::move(time);
     static_cast<PartEdges&>(*this) = PartEdges();
+    time = std::move(kept);
+    ReadDatesBy(request);
     aliases = idAliases;
     limit = limitIds;
     stopped = false;
@@ -145,7 +173,8 @@ struct PartTally : PartEdges {
     indexClear = false;
   }
 
-  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, const char* chunk,
+              size_t length) {
     // The message open before ends here.
     if (lastOpen) {
       Waiting& w = waiting[(tail - 1) % kWaiting];
@@ -162,6 +191,13 @@ struct PartTally : PartEdges {
       Advance();
       return true;
     }
+    LocalTime when = kNoDate;
+    if (dates != nullptr && !TakeDate(layout, chunk, length, &when)) {
+      reading.Header(layout, length);
+      sawHeader = true;
+      Advance();
+      return true;
+    }
     sawHeader = true;
     // With room held already for every ID whose lookup waits, this one's
     // can wait too. Near the end of the room it cannot: the messages
@@ -171,6 +207,7 @@ struct PartTally : PartEdges {
       Waiting& w = waiting[tail++ % kWaiting];
       w.key = IdKey(key);
       std::memcpy(w.handle, handle, sizeof w.handle);
+      w.when = when;
       index.Prefetch(w.key);
       lastOpen = true;
       Advance();
@@ -189,6 +226,7 @@ struct PartTally : PartEdges {
     Waiting& w = waiting[tail++ % kWaiting];
     w.slot = slot;
     std::memcpy(w.handle, handle, sizeof w.handle);
+    w.when = when;
     resolved = tail;
     lastOpen = true;
     return true;
@@ -205,6 +243,7 @@ struct PartTally : PartEdges {
       const Waiting& w = waiting[head++ % kWaiting];
       std::memcpy(posters[w.slot].handle, w.handle, sizeof posters[w.slot].handle);
       open = w.slot;
+      openWhen = w.when;
       lastOpen = false;
     }
   }
@@ -296,6 +335,7 @@ struct PartTally : PartEdges {
     char handle[17];
     int slot;
     int64_t bytes, lines;  // the body, once the next header has come
+    LocalTime when;
   };
   static constexpr unsigned kLookupLag = 4;
   static constexpr unsigned kBookLag = 3;
@@ -317,6 +357,8 @@ struct PartTally : PartEdges {
     Poster& p = posters[w.slot];
     std::memcpy(p.handle, w.handle, sizeof p.handle);
     p.Add(w.bytes, w.lines);
+    if (dates != nullptr)
+      TallyMessage(time, w.slot, w.when, BookedCount64(w.bytes), BookedCount64(w.lines));
   }
   // The lookups that have waited long enough, and the bookings of the
   // messages looked up kBookLag headers ago, which have ended.
@@ -333,25 +375,37 @@ struct PartTally : PartEdges {
 struct SlotTally : PartEdges {
   using LookUp = int (*)(const void* engine, const char* id);
   // With `shared`, the rest is read side by side with others that record
-  // in the same set.
+  // in the same set; without a set, the dropped IDs are not recorded (a
+  // part read again for its dates alone).
   SlotTally(const void* engine, LookUp lookUp, int slots, const IdAliases* idAliases,
-            DroppedIdSet* droppedIds, bool shared)
+            DroppedIdSet* droppedIds, bool shared, const TimeRequest* request)
       : engine_(engine),
         lookUp_(lookUp),
         aliases_(idAliases),
         dropped_(droppedIds),
         shared_(shared),
         sums(AllocateZeroed<PartSums>(static_cast<size_t>(slots))),
-        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {}
+        seen(AllocateCleared<bool>(static_cast<size_t>(slots))) {
+    ReadDatesBy(request);
+  }
 
-  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+  bool Header(const char* id, const char* handle, HeaderLayout layout, const char* chunk,
+              size_t length) {
     reading.Header(layout, length);
-    if (open >= 0) sums[open].Add(openBytes, openLines);
+    if (open >= 0) {
+      sums[open].Add(openBytes, openLines);
+      if (dates != nullptr)
+        TallyMessage(time, open, openWhen, BookedCount64(openBytes), BookedCount64(openLines));
+    }
     sawHeader = true;
     openLines = openBytes = 0;
     const char* key = BookedId(aliases_, id);
     if (key == nullptr) {
       ++excluded;
+      open = -1;
+      return true;
+    }
+    if (dates != nullptr && !TakeDate(layout, chunk, length, &openWhen)) {
       open = -1;
       return true;
     }
@@ -401,6 +455,7 @@ struct SlotTally : PartEdges {
     if (shared_ ? dropped_->AddShared(id) : dropped_->Add(id)) ++droppedNew;
   }
   void Drop(const char* id) {
+    if (dropped_ == nullptr) return;
     if (shared_) dropped_->PrefetchShared(id);
     if (waiting_ == kDropLag) {
       Record(waitingIds_[next_]);
@@ -427,6 +482,17 @@ struct Part {
   // The rest of the part after its tally stopped, once it has been read.
   std::unique_ptr<SlotTally> rest;
   TextInputStream restStream;
+  // The part read once more against the full table, for its dates alone,
+  // where the booking of its tally dropped a poster: up to where its tally
+  // stopped, where the rest's dates then follow (`toStop`), else whole.
+  struct DatesAgain {
+    explicit DatesAgain(SlotTally* t) : tally(t) {}
+    std::unique_ptr<SlotTally> tally;
+    TextInputStream stream;
+    LogDecoder decoder;
+    bool toStop = false;
+  };
+  std::unique_ptr<DatesAgain> again;
   // The file's size and time when opened, where they are checked, and the
   // file to check them on and to read a converted part's rest from (a
   // converted part's streams hold none).
@@ -445,6 +511,19 @@ struct Part {
   void ReadRest(int hpTitleFirst) {
     ScanChunks(restStream, line, hpTitleFirst, *rest);
     rest->Finish();
+  }
+  // On its own chunk buffer, as a rest may be read at the same time.
+  void ReadAgain(int hpTitleFirst) {
+    char buffer[kChunkBufferSize] = {};
+    SlotTally& t = *again->tally;
+    ScanChunks(again->stream, buffer, hpTitleFirst, t);
+    // The message open where the tally stopped ends at the rest's first
+    // header.
+    if (again->toStop && t.open >= 0) {
+      TallyMessage(t.time, t.open, t.openWhen, BookedCount64(t.openBytes),
+                   BookedCount64(t.openLines));
+      t.open = -1;
+    }
   }
 };
 
@@ -469,6 +548,7 @@ struct PartBatch {
     if (!p) return nullptr;
     p->rest.reset();
     p->restStream.Close();
+    p->again.reset();
     p->file.Close();
     p->checkChange = false;
     p->counted.bytesRead = 0;
@@ -481,6 +561,7 @@ struct PartBatch {
       parts[k]->restStream.Close();
       parts[k]->file.Close();
       parts[k]->rest.reset();
+      parts[k]->again.reset();
     }
     count = 0;
     bytes = 0;
@@ -627,7 +708,8 @@ int CLogAnalyzer::ReadBatchSideBySide(PartBatch& batch) {
   const int limit = m_maxPosters < INT32_MAX ? m_maxPosters + 1 : m_maxPosters;
   for (size_t k = 0; k < n; ++k) {
     Part& part = *batch.parts[k];
-    if (!part.tally.Reset(m_aliases, limit)) return ReadFailed(part.log, ENOMEM);
+    if (!part.tally.Reset(m_aliases, limit, m_time ? &m_time->request : nullptr))
+      return ReadFailed(part.log, ENOMEM);
     if (full) {
       part.tally.stopped = true;
       part.tally.stoppedAt = part.begin;
@@ -668,6 +750,10 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
   }
   BookTally(part.tally);
   if (part.stream.Failed()) return StreamFailed(part.log, part.stream);
+  if (m_time) {
+    const int r = BookPartTimes(batch, k, tallies);
+    if (r != kReadDone) return r;
+  }
   bool ended;
   if (part.tally.stopped) {
     if (!part.rest && m_posterCount >= m_maxPosters) {
@@ -679,6 +765,7 @@ int CLogAnalyzer::BookPartRead(PartBatch& batch, size_t k, bool full, ThreadPool
     if (part.rest) {
       BookRest(*part.rest);
       if (part.restStream.Failed()) return StreamFailed(part.log, part.restStream);
+      if (m_time) BookRestTimes(part);
     } else {
       // Not reached while a tally may hold more IDs than the table; a
       // tally that found no memory to grow ends here: read the rest
@@ -739,8 +826,16 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   if (!m_indexWholeTable) IndexWholeTable();
   size_t rests[PartBatch::kMaxBatch];
   size_t restCount = 0;
+  // The parts whose dates are read again, side by side with the rests.
+  size_t again[PartBatch::kMaxBatch];
+  size_t againCount = 0;
+  const TimeRequest* dates = m_time ? &m_time->request : nullptr;
   for (size_t j = k; j < batch.count; ++j) {
     Part& part = *batch.parts[j];
+    if (dates != nullptr && part.log != batch.endedLog && !part.again && NeedsDatesAgain(part)) {
+      if (!OpenDatesAgain(part)) return ReadFailed(part.log, errno != 0 ? errno : ENOMEM);
+      again[againCount++] = j;
+    }
     if (!part.tally.stopped || part.log == batch.endedLog) continue;
     // The memory the tallies' reading took is given back before the rests
     // take theirs, here, where no other thread runs: what a part takes
@@ -754,12 +849,21 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
   // The rests record their dropped IDs in the run's set, side by side.
   if (restCount > 0) m_droppedIds.Reserve();
   const int hpTitleFirst = m_settings.HP_T_H;
-  RunSideBySide(restCount, batch.threads, [&batch, &rests, hpTitleFirst](size_t i) {
-    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
-  });
+  RunSideBySide(restCount + againCount, batch.threads,
+                [&batch, &rests, restCount, &again, hpTitleFirst](size_t i) {
+                  if (i < restCount) {
+                    batch.parts[rests[i]]->ReadRest(hpTitleFirst);
+                  } else {
+                    batch.parts[again[i - restCount]]->ReadAgain(hpTitleFirst);
+                  }
+                });
   for (size_t i = 0; i < restCount; ++i) {
     const Part& part = *batch.parts[rests[i]];
     if (part.restStream.EndedShortOfPart()) return LogChanged(part.log);
+  }
+  for (size_t i = 0; i < againCount; ++i) {
+    const Part& part = *batch.parts[again[i]];
+    if (part.again->stream.EndedShortOfPart()) return LogChanged(part.log);
   }
   // A part that ended early (at a 1A) drops the later parts of its log,
   // whose rests were read all the same: the IDs that only they dropped
@@ -793,8 +897,9 @@ int CLogAnalyzer::ReadRests(PartBatch& batch, size_t k) {
 }
 
 bool CLogAnalyzer::OpenRest(Part& part, bool shared) {
-  part.rest.reset(new (std::nothrow) SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases,
-                                               &m_droppedIds, shared));
+  part.rest.reset(new (std::nothrow)
+                      SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases, &m_droppedIds,
+                                shared, m_time ? &m_time->request : nullptr));
   if (!part.rest || !part.rest->sums || !part.rest->seen) return false;
   return OpenPartText(part, true);
 }
@@ -804,6 +909,7 @@ int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
 }
 
 void CLogAnalyzer::BookTally(const PartTally& t) {
+  if (m_time) m_time->tableSlotOf.assign(static_cast<size_t>(t.count), -1);
   m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
   m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
   m_excludedMessages += t.excluded;
@@ -836,6 +942,7 @@ void CLogAnalyzer::BookTally(const PartTally& t) {
     id[8] = '\0';
     int slot = FindOrAddHeaderPoster(id, p.handle);
     if (j == t.open) openSlot = slot;
+    if (m_time) m_time->tableSlotOf[static_cast<size_t>(j)] = slot;
     if (slot >= 0) {
       BookCounts(slot, p.times, p.bytes, p.lines);
     } else {
@@ -844,6 +951,7 @@ void CLogAnalyzer::BookTally(const PartTally& t) {
     }
   }
   m_msgPoster = openSlot;
+  m_msgWhen = t.openWhen;
   m_msgLines = Saturate32(t.openLines);
   m_msgBytes = Saturate32(t.openBytes);
 }
@@ -865,6 +973,84 @@ void CLogAnalyzer::BookRest(const SlotTally& t) {
     BookCounts(slot, s.times, s.bytes, s.lines);
   }
   m_msgPoster = t.open;
+  m_msgWhen = t.openWhen;
   m_msgLines = Saturate32(t.openLines);
   m_msgBytes = Saturate32(t.openBytes);
+}
+
+// A part's dates are booked after its tally and before the message open
+// at its end, so that the tally's messages and periods come in log order.
+// Where the booking dropped a poster, the table is full and its members
+// final: the part, and every later one of the batch that the booking
+// would drop a poster of, is read once more for its dates alone against
+// the table, as the rests of stopped parts are, and side by side with
+// them; the messages of the posters dropped then count nowhere, as in
+// one stream. The counts of the part are the tally's and the rest's.
+int CLogAnalyzer::BookPartTimes(PartBatch& batch, size_t k, ThreadPool& tallies) {
+  Part& part = *batch.parts[k];
+  m_time->passed.Add(part.tally.passed);
+  const std::vector<int32_t>& slots = m_time->tableSlotOf;
+  bool dropped = false;
+  for (int j = 0; j < part.tally.count && !dropped; ++j)
+    dropped = slots[static_cast<size_t>(j)] < 0;
+  if (dropped && !part.again) {
+    tallies.WaitAll();
+    const int r = ReadRests(batch, k);
+    if (r != kReadDone) return r;
+  }
+  if (part.again) {
+    if (part.again->stream.Failed()) return StreamFailed(part.log, part.again->stream);
+    m_time->tally.AppendLater(part.again->tally->time, nullptr);
+  } else {
+    // Every poster of the tally has its table slot.
+    m_time->tally.AppendLater(part.tally.time, slots.data());
+  }
+  return kReadDone;
+}
+
+void CLogAnalyzer::BookRestTimes(const Part& part) {
+  m_time->passed.Add(part.rest->passed);
+  // Read again whole, the part's dates are booked with its tally.
+  if (!part.again || part.again->toStop) m_time->tally.AppendLater(part.rest->time, nullptr);
+}
+
+bool CLogAnalyzer::NeedsDatesAgain(const Part& part) const {
+  const PartTally& t = part.tally;
+  for (int j = 0; j < t.count; ++j) {
+    char id[9];
+    std::memcpy(id, &t.posters[j].id, 8);
+    id[8] = '\0';
+    if (FindHeaderPoster(id) < 0) return true;
+  }
+  return false;
+}
+
+// As the rest's stream is opened, from the part's start.
+bool CLogAnalyzer::OpenDatesAgain(Part& part) {
+  // Its dropped IDs were counted by the part's own reading.
+  SlotTally* tally = new (std::nothrow)
+      SlotTally(this, &LookUpFullTable, m_posterCount, m_aliases, nullptr, false, &m_time->request);
+  if (tally == nullptr) return false;
+  part.again.reset(new (std::nothrow) Part::DatesAgain(tally));
+  if (!part.again) {
+    delete tally;
+    return false;
+  }
+  if (!tally->sums || !tally->seen) return false;
+  Part::DatesAgain& again = *part.again;
+  const LogEncoding readAs = LogReadAs(part.log);
+  // A CP932 part's stop is a file offset, where its stream may end; a
+  // converted part's is one in its text, so it is read whole.
+  if (readAs == LogEncoding::kCp932) {
+    again.toStop = part.tally.stopped;
+    if (!again.stream.OpenPart(part.stream, part.begin,
+                               again.toStop ? part.tally.stoppedAt : part.end))
+      return false;
+    // Its bytes were counted as the part read them.
+    again.stream.SetProgress(m_progress, false);
+    return true;
+  }
+  if (!again.decoder.OpenPart(part.file, part.begin, part.end, readAs)) return false;
+  again.stream.OpenSource(&again.decoder);
+  return true;
 }

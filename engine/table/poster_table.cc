@@ -9,20 +9,6 @@
 
 namespace {
 
-struct SortKeys {
-  int32_t first;
-  int32_t second;
-};
-
-SortKeys KeysOf(const PosterRecord& r, SortKey key) {
-  switch (key) {
-    case SortKey::kMessages: return {r.times, r.bytes};
-    case SortKey::kBytes: return {r.bytes, r.lines};
-    case SortKey::kLines: break;
-  }
-  return {r.lines, r.bytes};
-}
-
 // Tables larger than this are ranked by radix sort, smaller ones by
 // comparisons.
 const int kRadixFrom = 8192;
@@ -199,11 +185,7 @@ void CLogAnalyzer::SortPosters() {
   // puts ties in the order of the exchange sort.
   for (int i = 0; i < n; ++i) {
     const int slot = n - 1 - i;
-    SortKeys k = KeysOf(m_posters[slot], sortKey);
-    // Both keys in one number, signed order as unsigned: the sign bits
-    // flipped.
-    entries[i].key = static_cast<uint64_t>(static_cast<uint32_t>(k.first) ^ 0x80000000u) << 32 |
-                     (static_cast<uint32_t>(k.second) ^ 0x80000000u);
+    entries[i].key = RankKeyOf(m_posters[slot], sortKey);
     entries[i].from = static_cast<uint32_t>(slot);
   }
   if (n <= kRadixFrom) {
@@ -213,6 +195,7 @@ void CLogAnalyzer::SortPosters() {
   } else {
     RadixSortRanking(entries, entries + m_maxPosters, static_cast<size_t>(n));
   }
+  if (m_time) NoteRankOrder(entries, n);
   // Slot i takes the record from slot entries[i].from. A large table's
   // cycles are followed through a copy of the sources alone, four bytes a
   // slot: each step waits for the one before, and that copy stays in the

@@ -134,6 +134,7 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
     s.logsLookLike.push_back(LogLooksLike(i));
   }
   s.postersDroppedExact = !m_droppedIds.Saturated();
+  CollectTimes();
 
   s.prevRowsRead = 0;
   s.prevRowsMatched = 0;
@@ -239,6 +240,29 @@ int SummaryFigures(const RunSummary& s, const char* prevPath, SummaryFigure* out
     for (LogEncoding e : s.logsReadAs)
       names += (names.empty() ? "" : " ") + std::string(LogEncodingName(e));
     put("encoding", SummaryKind::kList, names);
+  }
+  // Only a run that read the headers' dates has these, so that every
+  // other run's summary stays as it was.
+  if (s.datesRead) {
+    number("messages_dated", s.messagesDated);
+    number("messages_undated", s.messagesUndated);
+    auto time = [&](const char* name, bool dated, int64_t seconds) {
+      if (!dated) {
+        put(name, SummaryKind::kNull, "");
+        return;
+      }
+      char text[kIsoTimeSize];
+      WriteIsoTime(LocalTime{seconds}, text);
+      put(name, SummaryKind::kText, text);
+    };
+    time("first_message", s.messagesDated > 0, s.firstMessage);
+    time("last_message", s.messagesDated > 0, s.lastMessage);
+    number("days_covered", s.daysCovered);
+    number("days_with_messages", s.daysWithMessages);
+    if (s.periodGiven) {
+      number("messages_outside_period", s.messagesOutsidePeriod);
+      number("messages_undated_passed_over", s.messagesUndatedPassedOver);
+    }
   }
   return n;
 }

@@ -17,6 +17,7 @@
 #include "engine/base/report_settings.h"
 #include "engine/inputs/log_encoding.h"
 #include "engine/reading/header_layout.h"
+#include "engine/time/calendar.h"
 
 // What became of the comparison with a previous report.
 enum class Comparison {
@@ -158,6 +159,21 @@ struct RunSummary {
   bool timesChangeOff = false;
   bool bytesChangeOff = false;
   bool linesChangeOff = false;
+  // What the headers' dates gave, where the run read them: the messages
+  // that the ranking counts with a date and without one, the first and
+  // the last date (seconds of LocalTime), the calendar days from the first
+  // to the last, both counted, and those with a message. With a period,
+  // the messages it passed over: dated outside it, and without a date.
+  bool datesRead = false;
+  int64_t messagesDated = 0;
+  int64_t messagesUndated = 0;
+  int64_t firstMessage = 0;
+  int64_t lastMessage = 0;
+  int64_t daysCovered = 0;
+  int64_t daysWithMessages = 0;
+  bool periodGiven = false;
+  int64_t messagesOutsidePeriod = 0;
+  int64_t messagesUndatedPassedOver = 0;
 
   int64_t Messages() const { return headers[kNumberedLayout] + headers[kHpLayout]; }
 };
@@ -204,7 +220,7 @@ struct SummaryFigure {
 // The summary as name and value pairs, in the order they are printed.
 // Paths are shown as received; `prevPath` is null when none was named.
 int SummaryFigures(const RunSummary& s, const char* prevPath, SummaryFigure* out, int max);
-constexpr int kMaxSummaryFigures = 24;
+constexpr int kMaxSummaryFigures = 32;
 
 // Why the comparison was dropped, in English, or null when it was not.
 const char* ComparisonDropReason(Comparison c);

@@ -16,13 +16,17 @@
 #include "engine/table/id_aliases.h"
 #include "engine/table/run_summary.h"
 
-// Books each message into the poster table as its header comes. The open
+// Books each message into the poster table as its header comes; with
+// kDates it reads each header's date too, for the run's time views and its
+// period. The sink without dates is a type of its own, so that a reading
+// that needs none is compiled as if there were no dates at all. The open
 // message's counts are kept here while the stream is read, in 64 bits,
 // and so are the totals: none is negative, so one saturation at the end
 // of the message, or of the stream, gives what one at every addition
 // would. A header's ID is looked up when its message ends, at the next
 // header or the end of the stream: the lookups still come in log order,
 // and the index entry, fetched meanwhile, is then in the caches.
+template <bool kDates>
 class CLogAnalyzer::TableSink {
  public:
   explicit TableSink(CLogAnalyzer& engine)
@@ -30,13 +34,17 @@ class CLogAnalyzer::TableSink {
         current_(engine.m_msgPoster),
         sawHeader_(engine.m_summary.sawHeader),
         lines_(engine.m_msgLines),
-        bytes_(engine.m_msgBytes) {}
+        bytes_(engine.m_msgBytes),
+        times_(engine.m_time.get()),
+        when_(engine.m_msgWhen) {}
   void Body(int64_t chunks, int64_t bytes) {
     lines_ += chunks;
     bytes_ += bytes;
     tally.Body(chunks, bytes);
   }
-  bool Header(const char* id, const char* handle, HeaderLayout layout, size_t length) {
+  inline __attribute__((always_inline)) bool Header(const char* id, const char* handle,
+                                                    HeaderLayout layout, const char* chunk,
+                                                    size_t length) {
     if (!sawHeader_) {
       sawHeader_ = true;
       LeaveCounts();
@@ -47,6 +55,7 @@ class CLogAnalyzer::TableSink {
     if (current_ != -1) {
       const int32_t bytes = BookedCount64(bytes_), lines = BookedCount64(lines_);
       e_.BookPoster(current_, 1, bytes, lines);
+      if constexpr (kDates) TallyMessage(times_->tally, current_, when_, bytes, lines);
       ++totalTimes_;
       totalBytes_ += bytes;
       totalLines_ += lines;
@@ -60,6 +69,16 @@ class CLogAnalyzer::TableSink {
       ++e_.m_excludedMessages;
       current_ = -1;
       return true;
+    }
+    // The period passes a message over as the exclusion does.
+    if constexpr (kDates) {
+      pendingWhen_ = dates_.Read(layout == kNumberedLayout, chunk, length);
+      if (times_->request.Bounded() && !times_->passed.Takes(times_->request, pendingWhen_)) {
+        current_ = -1;
+        return true;
+      }
+    } else {
+      (void)chunk;
     }
     e_.m_posterIndex.Prefetch(IdKey(key));
     // A full table drops a new ID, which the set of dropped IDs then takes.
@@ -77,6 +96,7 @@ class CLogAnalyzer::TableSink {
     dropPending_ = false;
     LeaveCounts();
     e_.m_msgPoster = current_;
+    if constexpr (kDates) e_.m_msgWhen = when_;
   }
   ReadingTally tally;
 
@@ -85,6 +105,7 @@ class CLogAnalyzer::TableSink {
     if (!pending_) return;
     pending_ = false;
     current_ = e_.FindOrAddHeaderPoster(pendingId_, pendingHandle_);
+    if constexpr (kDates) when_ = pendingWhen_;
     if (current_ >= 0) return;
     // The set of dropped IDs takes each one a message later still, in the
     // same order: its slot, fetched when the header came, has had that
@@ -113,6 +134,12 @@ class CLogAnalyzer::TableSink {
   char pendingHandle_[17];
   bool dropPending_ = false;
   char droppedId_[9];
+  // Where dates are read: the run's, and the dates of the open message
+  // and of the one whose lookup is pending.
+  RunTimes* const times_;
+  LocalTime when_;
+  LocalTime pendingWhen_ = kNoDate;
+  HeaderDates dates_;
 };
 
 #endif  // DOVI_ENGINE_TABLE_TABLE_SINK_H

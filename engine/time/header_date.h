@@ -44,11 +44,25 @@ constexpr size_t kHpDateEnd = 20;  // the first byte past the date's room
 // longer line.
 constexpr size_t kLongestChunk = 80;
 
+// What a reader of headers keeps of the last date it read in one layout:
+// where it began, its date's bytes and its days. The headers of a log
+// come mostly in time order, many a day, with their dates at one place,
+// so the next header's date is most often read from its time alone. A
+// memo makes the reading faster, never different.
+struct DateMemo {
+  size_t at = 0;
+  size_t dateBytes = 0;  // 8 for "YY/MM/DD", 10 for "YYYY/MM/DD"; 0 for none
+  char date[10] = {};
+  int64_t days = 0;
+};
+
 // The first date and time that lies wholly within bytes `from` to `end`
 // (not included) of `text`. Reads no byte outside them. Where `goesOn`,
 // the text goes on at `end` in bytes not given, so a date that reaches
-// `end` is not taken. False when there is none.
-bool FindDate(const char* text, size_t from, size_t end, bool goesOn, LocalTime* when);
+// `end` is not taken. False when there is none. `memo`, when given, is
+// the reader's, kept for its next header of the same layout.
+bool FindDate(const char* text, size_t from, size_t end, bool goesOn, LocalTime* when,
+              DateMemo* memo = nullptr);
 
 // The date of a numbered header, in the header chunk of counted length
 // `length` from byte 38 on. Only the chunk is searched: the rest of a
@@ -57,10 +71,11 @@ bool FindDate(const char* text, size_t from, size_t end, bool goesOn, LocalTime*
 // one that reaches the end of a chunk of 80 bytes, which may go on. The
 // chunk may end in its LF, in the CR of a CR LF, or in neither; no byte
 // from `length` on is read, so the chunk may lie in the stream's window.
-bool ReadNumberedHeaderDate(const char* chunk, size_t length, LocalTime* when);
+bool ReadNumberedHeaderDate(const char* chunk, size_t length, LocalTime* when,
+                            DateMemo* memo = nullptr);
 
 // The date of an HP header, in bytes 6 to 19 of its chunk of counted
 // length `length` (at least the layout's 38).
-bool ReadHpHeaderDate(const char* chunk, size_t length, LocalTime* when);
+bool ReadHpHeaderDate(const char* chunk, size_t length, LocalTime* when, DateMemo* memo = nullptr);
 
 #endif  // DOVI_ENGINE_TIME_HEADER_DATE_H

@@ -9,7 +9,14 @@ namespace {
 constexpr int32_t kDaysPerBlock = 32;
 constexpr size_t kFirstIndexSize = 8;
 
-int CountBits(uint32_t bits) { return __builtin_popcount(bits); }
+// The bits set, by halves, quarters and bytes: the processor's own count
+// is not in every x86-64 the program runs on.
+int CountBits(uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<int>((x * 0x01010101u) >> 24);
+}
 
 // Where the search for `slot` begins in an index of `size` places, a
 // power of two.
@@ -40,7 +47,7 @@ void WritePeriodName(PeriodKind kind, int64_t key, char* out) {
   }
 }
 
-TimeTally::TimeTally(unsigned periodKinds) {
+TimeTally::TimeTally(unsigned periodKinds) : periodKinds_(periodKinds) {
   for (PeriodKind kind : {kPeriodDay, kPeriodWeek, kPeriodMonth}) {
     if ((periodKinds & kind) == 0) continue;
     periodSets_.emplace_back();
@@ -53,34 +60,39 @@ void TimeTally::AddDated(int slot, LocalTime when, int32_t bytes, int32_t lines)
   if (dated_ == 0 || last_ < when) last_ = when;
   ++dated_;
   const int64_t day = when.Day();
-  ++byHour_[when.Hour()];
-  ++byWeekday_[WeekdayOf(day)];
+  ++byHour_[(when.seconds - day * kSecondsPerDay) / 3600];
   CountDay(day, 1);
 
   PosterDays& p = PosterAt(slot);
   CountPoster(p, when, when);
   const int64_t block = FloorDiv(day, kDaysPerBlock);
-  p.activeDays +=
-      OrBlock(p, static_cast<int32_t>(block), uint32_t{1} << (day - block * kDaysPerBlock));
+  const uint32_t bit = uint32_t{1} << (day - block * kDaysPerBlock);
+  DayBlock* latest = p.size != 0 ? &blocks_[p.begin + p.latest] : nullptr;
+  if (latest != nullptr && latest->block == block) {
+    // A day of the block the poster wrote in last, most often the same day.
+    p.activeDays += (latest->bits & bit) == 0 ? 1 : 0;
+    latest->bits |= bit;
+  } else {
+    p.activeDays += OrBlock(p, static_cast<int32_t>(block), bit);
+  }
 
   for (PeriodSet& set : periodSets_) {
-    int64_t key;
-    if (set.latest >= 0 && set.latestDay == day) {
-      key = set.periods[static_cast<size_t>(set.latest)].key;
-    } else {
-      key = PeriodKeyOf(set.kind, when);
+    // The period of the message before, most often, and the poster's row
+    // in it, when it wrote the message before it in that period too.
+    int32_t period = set.latest;
+    if (period < 0 || set.latestDay != day) {
+      period = PeriodFor(set, PeriodKeyOf(set.kind, when));
       set.latestDay = day;
     }
-    PeriodRow& row = RowFor(set, PeriodFor(set, key), slot);
+    const size_t s = static_cast<size_t>(slot);
+    PeriodRow& row = s < set.lastRowOf.size() && set.lastRowOf[s].period == period
+                         ? set.periods[static_cast<size_t>(period)]
+                               .rows[static_cast<size_t>(set.lastRowOf[s].row)]
+                         : RowFor(set, period, slot);
     row.messages = AddCount(row.messages, 1);
     row.bytes = AddCount(row.bytes, bytes);
     row.lines = AddCount(row.lines, lines);
   }
-}
-
-void TimeTally::CountDay(int64_t day, int64_t messages) {
-  if (byDay_.empty() || latestDay_->first != day) latestDay_ = byDay_.try_emplace(day, 0).first;
-  latestDay_->second += messages;
 }
 
 void TimeTally::CountPoster(PosterDays& p, LocalTime first, LocalTime last) {
@@ -88,39 +100,120 @@ void TimeTally::CountPoster(PosterDays& p, LocalTime first, LocalTime last) {
   if (p.activeDays == 0 || p.last < last) p.last = last;
 }
 
-TimeTally::PosterDays& TimeTally::PosterAt(int slot) {
-  const size_t s = static_cast<size_t>(slot);
-  if (s >= posters_.size()) posters_.resize(s + 1);
-  return posters_[s];
+void TimeTally::GrowPosters(size_t n) { posters_.resize(n); }
+
+void TimeTally::Room(PosterDays& p, uint32_t need) {
+  if (need <= p.room) return;
+  uint32_t room = p.room < 2 ? 2 : 2 * p.room;
+  if (room < need) room = need;
+  if (p.room > 0 && p.begin + p.room == blocks_.size()) {
+    blocks_.resize(p.begin + room);
+  } else {
+    const size_t begin = blocks_.size();
+    blocks_.resize(begin + room);
+    std::copy(blocks_.begin() + p.begin, blocks_.begin() + p.begin + p.size,
+              blocks_.begin() + static_cast<std::ptrdiff_t>(begin));
+    p.begin = static_cast<uint32_t>(begin);
+  }
+  p.room = room;
 }
 
 int TimeTally::OrBlock(PosterDays& p, int32_t block, uint32_t bits) {
-  if (p.latestBits == 0) {
-    p.latestBlock = block;
-    p.latestBits = bits;
+  DayBlock* b = blocks_.data() + p.begin;
+  // At the end while the log is in time order.
+  if (p.size == 0 || b[p.size - 1].block < block) {
+    Room(p, p.size + 1);
+    blocks_[p.begin + p.size] = DayBlock{block, bits};
+    p.latest = p.size++;
     return CountBits(bits);
   }
-  if (block == p.latestBlock) {
-    const int added = CountBits(bits & ~p.latestBits);
-    p.latestBits |= bits;
+  const uint32_t at = static_cast<uint32_t>(
+      std::lower_bound(b, b + p.size, block,
+                       [](const DayBlock& d, int32_t k) { return d.block < k; }) -
+      b);
+  p.latest = at;
+  if (b[at].block == block) {
+    const int added = CountBits(bits & ~b[at].bits);
+    b[at].bits |= bits;
     return added;
   }
-  auto byBlock = [](const DayBlock& b, int32_t k) { return b.block < k; };
-  auto at = std::lower_bound(p.others.begin(), p.others.end(), block, byBlock);
-  if (at != p.others.end() && at->block == block) {
-    const int added = CountBits(bits & ~at->bits);
-    at->bits |= bits;
-    return added;
-  }
-  // A block new to the poster becomes the latest, and the latest goes
-  // among the others: at their end while the log is in time order.
-  auto place = p.others.empty() || p.others.back().block < p.latestBlock
-                   ? p.others.end()
-                   : std::lower_bound(p.others.begin(), p.others.end(), p.latestBlock, byBlock);
-  p.others.insert(place, DayBlock{p.latestBlock, p.latestBits});
-  p.latestBlock = block;
-  p.latestBits = bits;
+  Room(p, p.size + 1);
+  b = blocks_.data() + p.begin;
+  std::copy_backward(b + at, b + p.size, b + p.size + 1);
+  b[at] = DayBlock{block, bits};
+  ++p.size;
   return CountBits(bits);
+}
+
+// The later poster's blocks most often all come after this one's, or
+// share its last: they are then added at the end; else the two are merged.
+void TimeTally::MergeDays(PosterDays& to, const TimeTally& later, const PosterDays& from) {
+  const DayBlock* y = later.blocks_.data() + from.begin;
+  const int32_t latestBlock = y[from.latest].block;
+  auto latestIn = [this, latestBlock](const PosterDays& p) {
+    const DayBlock* b = blocks_.data() + p.begin;
+    return static_cast<uint32_t>(
+        std::lower_bound(b, b + p.size, latestBlock,
+                         [](const DayBlock& d, int32_t k) { return d.block < k; }) -
+        b);
+  };
+  uint32_t next = 0;
+  int added = from.activeDays;
+  if (to.size == 0 || y[0].block >= blocks_[to.begin + to.size - 1].block) {
+    if (to.size != 0 && y[0].block == blocks_[to.begin + to.size - 1].block) {
+      DayBlock& shared = blocks_[to.begin + to.size - 1];
+      added -= CountBits(y[0].bits & shared.bits);
+      shared.bits |= y[0].bits;
+      next = 1;
+    }
+    Room(to, to.size + from.size - next);
+    std::copy(y + next, y + from.size, blocks_.begin() + to.begin + to.size);
+    to.size += from.size - next;
+    to.activeDays += added;
+    to.latest = latestIn(to);
+    return;
+  }
+  merged_.clear();
+  added = 0;
+  const DayBlock* x = blocks_.data() + to.begin;
+  uint32_t a = 0, b = 0;
+  while (a < to.size || b < from.size) {
+    if (b == from.size || (a < to.size && x[a].block < y[b].block)) {
+      merged_.push_back(x[a++]);
+    } else if (a == to.size || y[b].block < x[a].block) {
+      added += CountBits(y[b].bits);
+      merged_.push_back(y[b++]);
+    } else {
+      added += CountBits(y[b].bits & ~x[a].bits);
+      merged_.push_back(DayBlock{x[a].block, x[a].bits | y[b].bits});
+      ++a;
+      ++b;
+    }
+  }
+  Room(to, static_cast<uint32_t>(merged_.size()));
+  std::copy(merged_.begin(), merged_.end(), blocks_.begin() + to.begin);
+  to.size = static_cast<uint32_t>(merged_.size());
+  to.activeDays += added;
+  to.latest = latestIn(to);
+}
+
+void TimeTally::Clear(size_t posters, size_t blocks) {
+  dated_ = undated_ = 0;
+  first_ = last_ = LocalTime{0};
+  for (int64_t& h : byHour_) h = 0;
+  byDay_.clear();
+  posters_.clear();
+  posters_.reserve(posters);
+  blocks_.clear();
+  blocks_.reserve(blocks);
+  for (PeriodSet& set : periodSets_) {
+    set.periods.clear();
+    set.indexes.clear();
+    set.lastRowOf.clear();
+    set.byKey.clear();
+    set.latest = -1;
+    set.latestDay = 0;
+  }
 }
 
 int32_t TimeTally::PeriodFor(PeriodSet& set, int64_t key) {
@@ -135,38 +228,59 @@ int32_t TimeTally::PeriodFor(PeriodSet& set, int64_t key) {
 }
 
 PeriodRow& TimeTally::RowFor(PeriodSet& set, int32_t period, int32_t slot) {
+  // The poster's row in the period of its message before, most often this
+  // one, needs no search.
+  const size_t s = static_cast<size_t>(slot);
+  if (s >= set.lastRowOf.size()) set.lastRowOf.resize(s + 1, LastRow{-1, 0});
+  LastRow& last = set.lastRowOf[s];
   std::vector<PeriodRow>& rows = set.periods[static_cast<size_t>(period)].rows;
+  if (last.period == period) return rows[static_cast<size_t>(last.row)];
   RowIndex& index = set.indexes[static_cast<size_t>(period)];
-  if (index.rowOf.empty()) index.rowOf.assign(kFirstIndexSize, -1);
+  // Rows taken in whole from a later tally have no index yet.
+  if (index.rowOf.empty() || index.used < rows.size()) Reindex(rows, rows.size() + 1, &index);
   size_t mask = index.rowOf.size() - 1;
   for (size_t i = HomeOf(slot, index.rowOf.size());; i = (i + 1) & mask) {
     const int32_t r = index.rowOf[i];
     if (r < 0) break;
-    if (rows[static_cast<size_t>(r)].slot == slot) return rows[static_cast<size_t>(r)];
-  }
-  rows.push_back(PeriodRow{slot, 0, 0, 0});
-  if (2 * (index.used + 1) > index.rowOf.size()) {
-    // Twice the places, and every row placed again.
-    index.rowOf.assign(2 * index.rowOf.size(), -1);
-    mask = index.rowOf.size() - 1;
-    index.used = 0;
-    for (size_t r = 0; r + 1 < rows.size(); ++r) {
-      size_t i = HomeOf(rows[r].slot, index.rowOf.size());
-      while (index.rowOf[i] >= 0) i = (i + 1) & mask;
-      index.rowOf[i] = static_cast<int32_t>(r);
-      ++index.used;
+    if (rows[static_cast<size_t>(r)].slot == slot) {
+      last = {period, r};
+      return rows[static_cast<size_t>(r)];
     }
   }
-  size_t i = HomeOf(slot, index.rowOf.size());
-  while (index.rowOf[i] >= 0) i = (i + 1) & mask;
-  index.rowOf[i] = static_cast<int32_t>(rows.size() - 1);
-  ++index.used;
+  rows.push_back(PeriodRow{slot, 0, 0, 0});
+  const int32_t added = static_cast<int32_t>(rows.size() - 1);
+  if (2 * rows.size() > index.rowOf.size()) {
+    Reindex(rows, rows.size(), &index);
+  } else {
+    size_t i = HomeOf(slot, index.rowOf.size());
+    while (index.rowOf[i] >= 0) i = (i + 1) & mask;
+    index.rowOf[i] = added;
+    ++index.used;
+  }
+  last = {period, added};
   return rows.back();
 }
 
+void TimeTally::Reindex(const std::vector<PeriodRow>& rows, size_t room, RowIndex* index) {
+  // At most half full, for `room` rows.
+  size_t size = kFirstIndexSize;
+  while (size < 2 * room) size *= 2;
+  index->rowOf.assign(size, -1);
+  const size_t mask = size - 1;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    size_t i = HomeOf(rows[r].slot, size);
+    while (index->rowOf[i] >= 0) i = (i + 1) & mask;
+    index->rowOf[i] = static_cast<int32_t>(r);
+  }
+  index->used = rows.size();
+}
+
 bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
+  auto slotOf = [runSlotOf](size_t s) {
+    return runSlotOf != nullptr ? runSlotOf[s] : static_cast<int32_t>(s);
+  };
   for (size_t s = 0; s < later.posters_.size(); ++s) {
-    if (later.posters_[s].activeDays > 0 && runSlotOf[s] < 0) return false;
+    if (later.posters_[s].activeDays > 0 && slotOf(s) < 0) return false;
   }
   if (later.periodSets_.size() != periodSets_.size()) return false;
   for (size_t k = 0; k < periodSets_.size(); ++k) {
@@ -179,24 +293,33 @@ bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
   dated_ += later.dated_;
   undated_ += later.undated_;
   for (int h = 0; h < 24; ++h) byHour_[h] += later.byHour_[h];
-  for (int d = 0; d < 7; ++d) byWeekday_[d] += later.byWeekday_[d];
   for (const auto& day : later.byDay_) CountDay(day.first, day.second);
 
   for (size_t s = 0; s < later.posters_.size(); ++s) {
     const PosterDays& from = later.posters_[s];
     if (from.activeDays == 0) continue;
-    PosterDays& to = PosterAt(runSlotOf[s]);
+    PosterDays& to = PosterAt(slotOf(s));
     CountPoster(to, from.first, from.last);
-    to.activeDays += OrBlock(to, from.latestBlock, from.latestBits);
-    for (const DayBlock& b : from.others) to.activeDays += OrBlock(to, b.block, b.bits);
+    MergeDays(to, later, from);
   }
 
   for (size_t k = 0; k < periodSets_.size(); ++k) {
     PeriodSet& set = periodSets_[k];
     for (const Period& period : later.periodSets_[k].periods) {
       const int32_t at = PeriodFor(set, period.key);
+      std::vector<PeriodRow>& rows = set.periods[static_cast<size_t>(at)].rows;
+      if (rows.empty()) {
+        // A period new here: its rows as they are, each poster's once, in
+        // their order; the index is made when a row is looked for.
+        rows.reserve(period.rows.size());
+        for (const PeriodRow& from : period.rows) {
+          rows.push_back(from);
+          rows.back().slot = slotOf(static_cast<size_t>(from.slot));
+        }
+        continue;
+      }
       for (const PeriodRow& from : period.rows) {
-        PeriodRow& row = RowFor(set, at, runSlotOf[from.slot]);
+        PeriodRow& row = RowFor(set, at, slotOf(static_cast<size_t>(from.slot)));
         row.messages = AddCount(row.messages, from.messages);
         row.bytes = AddCount(row.bytes, from.bytes);
         row.lines = AddCount(row.lines, from.lines);
@@ -206,6 +329,12 @@ bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
     set.latestDay = INT64_MIN;
   }
   return true;
+}
+
+std::array<int64_t, 7> TimeTally::ByWeekday() const {
+  std::array<int64_t, 7> counts{};
+  for (const auto& day : byDay_) counts[static_cast<size_t>(WeekdayOf(day.first))] += day.second;
+  return counts;
 }
 
 std::map<int64_t, int64_t> TimeTally::ByMonth() const {

@@ -12,15 +12,16 @@
 //
 // Memory, none of it taken before the first message:
 // - by day: one map entry per day with a message;
-// - per poster (by table slot): 56 bytes, and 8 for each further block of
-//   32 days with one of its messages (16 at worst, as a vector grows). A
-//   year spans at most 12 further blocks, so 100,000 posters over a year
-//   take at most about 20 MB, and far less as most write on few days;
+// - per poster (by table slot): 48 bytes, and 8 for each block of 32
+//   days with one of its messages (16 at worst, as a vector grows). A
+//   year spans at most 13 blocks, so 100,000 posters over a year take at
+//   most about 26 MB, and far less as most write on few days;
 // - per period kind kept: 16 bytes for each poster in each period it
 //   wrote in, and 8 to 16 for the period's index of them.
 #ifndef DOVI_ENGINE_TIME_TIME_TALLY_H
 #define DOVI_ENGINE_TIME_TIME_TALLY_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -62,6 +63,7 @@ class TimeTally {
   // Keeps the periods of the kinds in `periodKinds`, a set of PeriodKind
   // flags (0 for none).
   explicit TimeTally(unsigned periodKinds = 0);
+  unsigned periodKinds() const { return periodKinds_; }
   // Moved, never copied: it points into its own map of days.
   TimeTally(TimeTally&&) = default;
   TimeTally& operator=(TimeTally&&) = default;
@@ -76,18 +78,26 @@ class TimeTally {
 
   // Adds the tally of messages that all come after this one's in the log,
   // kept with table slots of its own: `runSlotOf[s]` is this tally's slot
-  // for its slot s. False, with nothing changed, when a poster of `later`
-  // has no slot here (a negative one) or the periods kept differ.
+  // for its slot s, or, where `runSlotOf` is null, s itself. False, with
+  // nothing changed, when a poster of `later` has no slot here (a
+  // negative one) or the periods kept differ.
   bool AppendLater(const TimeTally& later, const int32_t* runSlotOf);
+
+  // Empties the tally, keeping the memory it took, and makes room for
+  // `posters` posters and `blocks` blocks of their days: a tally filled on
+  // a thread of its own then needs no allocation for that many, and no
+  // thread stalls the others by growing its heap.
+  void Clear(size_t posters, size_t blocks);
 
   int64_t dated() const { return dated_; }
   int64_t undated() const { return undated_; }
   // The first and the last time; both 0 while nothing is dated.
   LocalTime first() const { return first_; }
   LocalTime last() const { return last_; }
-  // Counts by hour 0 to 23 and by weekday, Monday first.
+  // Counts by hour 0 to 23, and by weekday, Monday first, the latter
+  // taken from the days.
   const int64_t* byHour() const { return byHour_; }
-  const int64_t* byWeekday() const { return byWeekday_; }
+  std::array<int64_t, 7> ByWeekday() const;
   // Messages by day number, in order of the days.
   const std::map<int64_t, int64_t>& byDay() const { return byDay_; }
   // Messages by MonthKey, in order of the months.
@@ -110,15 +120,13 @@ class TimeTally {
     int32_t block;
     uint32_t bits;
   };
+  // A poster's blocks with a day lie in blocks_, in their order, from
+  // `begin` on, with room for `room`; `latest` is the one that took in a
+  // day last, so that a log in time order adds a day with no search.
   struct PosterDays {
     LocalTime first{0}, last{0};
     int32_t activeDays = 0;
-    // The block that took in a day last, kept here, and the others in
-    // order of their blocks, so that a log in time order adds a day with
-    // no search.
-    int32_t latestBlock = 0;
-    uint32_t latestBits = 0;
-    std::vector<DayBlock> others;
+    uint32_t begin = 0, size = 0, room = 0, latest = 0;
   };
   // One period's index from a slot to its row: open addressing on the
   // slot, -1 for a free place, at most half full.
@@ -126,10 +134,15 @@ class TimeTally {
     std::vector<int32_t> rowOf;
     size_t used = 0;
   };
+  // A poster's row in the period of its latest message: -1 for none.
+  struct LastRow {
+    int32_t period, row;
+  };
   struct PeriodSet {
     PeriodKind kind;
     std::vector<Period> periods;  // in order of their first message
     std::vector<RowIndex> indexes;
+    std::vector<LastRow> lastRowOf;  // by slot
     std::map<int64_t, int32_t> byKey;
     // The period of the latest message and its day, which most messages
     // share.
@@ -137,23 +150,44 @@ class TimeTally {
     int64_t latestDay = 0;
   };
 
-  PosterDays& PosterAt(int slot);
+  PosterDays& PosterAt(int slot) {
+    const size_t s = static_cast<size_t>(slot);
+    if (s >= posters_.size()) GrowPosters(s + 1);
+    return posters_[s];
+  }
+  void GrowPosters(size_t n);
   // Adds the days `bits` of `block` to the poster's; returns how many of
   // them it did not have.
-  static int OrBlock(PosterDays& p, int32_t block, uint32_t bits);
+  int OrBlock(PosterDays& p, int32_t block, uint32_t bits);
+  // Room for `need` blocks of the poster: a run that is full moves to the
+  // end of blocks_ with twice the room, or grows there.
+  void Room(PosterDays& p, uint32_t need);
+  // Adds the days of `from`, a poster of `later`, to `to`.
+  void MergeDays(PosterDays& to, const TimeTally& later, const PosterDays& from);
   static int32_t PeriodFor(PeriodSet& set, int64_t key);
   static PeriodRow& RowFor(PeriodSet& set, int32_t period, int32_t slot);
-  void CountDay(int64_t day, int64_t messages);
+  // Indexes the rows anew, with room for `room`.
+  static void Reindex(const std::vector<PeriodRow>& rows, size_t room, RowIndex* index);
+  void CountDay(int64_t day, int64_t messages) {
+    // Most messages fall on the day of the one before.
+    if (byDay_.empty() || latestDay_->first != day) latestDay_ = byDay_.try_emplace(day, 0).first;
+    latestDay_->second += messages;
+  }
   void CountPoster(PosterDays& p, LocalTime first, LocalTime last);
 
+  unsigned periodKinds_;
   int64_t dated_ = 0, undated_ = 0;
   LocalTime first_{0}, last_{0};
   int64_t byHour_[24] = {};
-  int64_t byWeekday_[7] = {};
   std::map<int64_t, int64_t> byDay_;
   std::map<int64_t, int64_t>::iterator latestDay_;
   std::vector<PosterDays> posters_;  // by slot
   std::vector<PeriodSet> periodSets_;
+  // Every poster's blocks, each poster's in a run of its own, so that a
+  // tally allocates as one vector grows rather than once for each poster.
+  std::vector<DayBlock> blocks_;
+  // Room for MergeDays where the blocks overlap.
+  std::vector<DayBlock> merged_;
 };
 
 #endif  // DOVI_ENGINE_TIME_TIME_TALLY_H
