@@ -71,8 +71,6 @@ CLogAnalyzerBase::~CLogAnalyzerBase() = default;
 CLogAnalyzer::CLogAnalyzer(MessageDisplay* display)
     : m_posterCount(0),
       m_prevCount(0),
-      m_msgBytes(0),
-      m_msgLines(0),
       m_prevTotalTimes(0),
       m_prevTotalBytes(0),
       m_prevTotalLines(0),
@@ -191,7 +189,7 @@ int CLogAnalyzer::StopCancelled() {
 
 int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char* prevPath) {
   m_givenSettings = m_settings;
-  m_msgPoster = -1;
+  m_msg.poster = -1;
   m_inputPath = inputPath;
   m_failure = RunFailure{};
   m_cancelled = false;
@@ -214,7 +212,7 @@ int CLogAnalyzer::Run(const char* inputPath, const char* outputPath, const char*
     ShowMessage(kInputReadFailed, kMessageStop);
     return 0;
   }
-  if (m_msgPoster != -1) EndMessage(m_msgPoster);
+  if (m_msg.poster != -1) EndMessage(m_msg.poster);
 
   SortPosters();
 

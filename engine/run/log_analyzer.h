@@ -117,13 +117,12 @@ class CLogAnalyzer : public CLogAnalyzerBase {
 
   // Poster table and ranking.
   int FindOrAddPoster(const char* id, const char* handle);
-  // Books the message open in m_msgBytes and m_msgLines to the poster
-  // at `index`.
+  // Books the body of the message open (m_msg) to the poster at `index`.
   void EndMessage(int index) {
-    m_msgBytes = BookedCount(m_msgBytes);
-    m_msgLines = BookedCount(m_msgLines);
-    BookCounts(index, 1, m_msgBytes, m_msgLines);
-    if (m_time) TallyMessage(m_time->tally, index, m_msgWhen, m_msgBytes, m_msgLines);
+    m_msg.bytes = BookedCount(m_msg.bytes);
+    m_msg.lines = BookedCount(m_msg.lines);
+    BookCounts(index, 1, m_msg.bytes, m_msg.lines);
+    if (m_time) TallyMessage(m_time->tally, index, m_msg.when, m_msg.bytes, m_msg.lines);
   }
   void SortPosters();
 
@@ -205,8 +204,16 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   PosterRecord* m_prevPosters;  // MaxPosters() slots
   int32_t m_posterCount;
   int32_t m_prevCount;
-  int32_t m_msgBytes;
-  int32_t m_msgLines;
+  // The message being read, which runs on from one stream or part of a
+  // log into the next: its poster's slot, -1 while it is booked nowhere;
+  // its body's counts so far; its header's date, where dates are read.
+  struct OpenMessage {
+    int poster = -1;
+    int32_t bytes = 0;
+    int32_t lines = 0;
+    LocalTime when = kNoDate;
+  };
+  OpenMessage m_msg;
   int32_t m_prevTotalTimes;
   int32_t m_prevTotalBytes;
   int32_t m_prevTotalLines;
@@ -270,18 +277,12 @@ class CLogAnalyzer : public CLogAnalyzerBase {
   // was opened, to find that it changed while it was read.
   int ReadLogInOneStream(int log, const struct stat* opened);
   // Books the messages of `in`, read to its end, into the poster table,
-  // from the message open before (m_msgPoster) to the one open after.
+  // from the message open before (m_msg.poster) to the one open after.
   void ReadStream(TextInputStream& in);
   template <bool kDates>
   class TableSink;
   // The message open at the end of the log `log` is booked there.
   void EndOfLog(int log);
-  // The slot of the poster of the message being read, whose body's counts
-  // are m_msgBytes and m_msgLines; -1 while it is booked nowhere. It runs
-  // on from one stream or part of a log into the next.
-  int m_msgPoster = -1;
-  // Its header's date, where dates are read.
-  LocalTime m_msgWhen = kNoDate;
 
   // The time views (time_views.cc): made as the run starts where a
   // request or the export asks for dates, else null, and then no date is

@@ -266,8 +266,8 @@ void CLogAnalyzer::ReadStream(TextInputStream& in) {
 }
 
 void CLogAnalyzer::EndOfLog(int log) {
-  if (m_msgPoster != -1) EndMessage(m_msgPoster);
-  m_msgPoster = -1;
+  if (m_msg.poster != -1) EndMessage(m_msg.poster);
+  m_msg.poster = -1;
   // The logs' marks are added in the order of the logs, each before its
   // log ends: the first mark of the run is in the first log that ends
   // with marks counted.

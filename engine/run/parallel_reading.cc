@@ -910,13 +910,13 @@ int CLogAnalyzer::LookUpFullTable(const void* engine, const char* id) {
 
 void CLogAnalyzer::BookTally(const PartTally& t) {
   if (m_time) m_time->tableSlotOf.assign(static_cast<size_t>(t.count), -1);
-  m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
-  m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  m_msg.lines = SaturatingAdd(m_msg.lines, t.leadLines);
+  m_msg.bytes = SaturatingAdd(m_msg.bytes, t.leadBytes);
   m_excludedMessages += t.excluded;
   t.reading.AddTo(&m_summary);
   if (!t.sawHeader) return;
   if (!m_summary.sawHeader) NoteFirstHeader();
-  if (m_msgPoster != -1) EndMessage(m_msgPoster);
+  if (m_msg.poster != -1) EndMessage(m_msg.poster);
   int openSlot = -1;
   // A large table's index and records are far larger than the caches:
   // look ahead, so that the misses of the lookups overlap. Further ahead
@@ -950,32 +950,32 @@ void CLogAnalyzer::BookTally(const PartTally& t) {
       NoteDroppedPoster(id, static_cast<int64_t>(p.times) + (j == t.open ? 1 : 0));
     }
   }
-  m_msgPoster = openSlot;
-  m_msgWhen = t.openWhen;
-  m_msgLines = Saturate32(t.openLines);
-  m_msgBytes = Saturate32(t.openBytes);
+  m_msg.poster = openSlot;
+  m_msg.when = t.openWhen;
+  m_msg.lines = Saturate32(t.openLines);
+  m_msg.bytes = Saturate32(t.openBytes);
 }
 
 void CLogAnalyzer::BookRest(const SlotTally& t) {
-  m_msgLines = SaturatingAdd(m_msgLines, t.leadLines);
-  m_msgBytes = SaturatingAdd(m_msgBytes, t.leadBytes);
+  m_msg.lines = SaturatingAdd(m_msg.lines, t.leadLines);
+  m_msg.bytes = SaturatingAdd(m_msg.bytes, t.leadBytes);
   m_excludedMessages += t.excluded;
   t.reading.AddTo(&m_summary);
   m_summary.messagesDropped += t.droppedMessages;
   m_summary.postersDropped += t.droppedNew;
   if (!t.sawHeader) return;
   if (!m_summary.sawHeader) NoteFirstHeader();
-  if (m_msgPoster != -1) EndMessage(m_msgPoster);
+  if (m_msg.poster != -1) EndMessage(m_msg.poster);
   for (int slot = 0; slot < m_posterCount; ++slot) {
     if (!t.seen[slot]) continue;
     const PartSums& s = t.sums[slot];
     std::memcpy(m_posters[slot].handle, s.handle, sizeof m_posters[slot].handle);
     BookCounts(slot, s.times, s.bytes, s.lines);
   }
-  m_msgPoster = t.open;
-  m_msgWhen = t.openWhen;
-  m_msgLines = Saturate32(t.openLines);
-  m_msgBytes = Saturate32(t.openBytes);
+  m_msg.poster = t.open;
+  m_msg.when = t.openWhen;
+  m_msg.lines = Saturate32(t.openLines);
+  m_msg.bytes = Saturate32(t.openBytes);
 }
 
 // A part's dates are booked after its tally and before the message open

@@ -4,7 +4,7 @@
 #include "engine/run/log_analyzer.h"
 
 void CLogAnalyzer::StartTimes() {
-  m_msgWhen = kNoDate;
+  m_msg.when = kNoDate;
   // Every export shows the time views; the text report only when asked.
   TimeRequest request = m_timeRequest;
   if (m_exportFormat != ExportFormat::kText) request.views = true;

@@ -104,8 +104,8 @@ bool DroppedIdSet::AddShared(const char* id) {
 
 void CLogAnalyzer::NoteFirstHeader() {
   m_summary.sawHeader = true;
-  m_summary.leadLines = m_msgLines;
-  m_summary.leadBytes = m_msgBytes;
+  m_summary.leadLines = m_msg.lines;
+  m_summary.leadBytes = m_msg.bytes;
 }
 
 void CLogAnalyzer::NoteDroppedPoster(const char* id, int64_t messages) {
@@ -118,8 +118,8 @@ void CLogAnalyzer::CollectSummary(bool prevNamed, int prevResult) {
   RunSummary& s = m_summary;
   // A log without a header: all its text came before the first one.
   if (!s.sawHeader) {
-    s.leadLines = m_msgLines;
-    s.leadBytes = m_msgBytes;
+    s.leadLines = m_msg.lines;
+    s.leadBytes = m_msg.bytes;
   }
   s.posters = m_posterCount;
   s.aliasesGiven = m_aliases != nullptr;

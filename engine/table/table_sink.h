@@ -31,12 +31,12 @@ class CLogAnalyzer::TableSink {
  public:
   explicit TableSink(CLogAnalyzer& engine)
       : e_(engine),
-        current_(engine.m_msgPoster),
+        current_(engine.m_msg.poster),
         sawHeader_(engine.m_summary.sawHeader),
-        lines_(engine.m_msgLines),
-        bytes_(engine.m_msgBytes),
+        lines_(engine.m_msg.lines),
+        bytes_(engine.m_msg.bytes),
         times_(engine.m_time.get()),
-        when_(engine.m_msgWhen) {}
+        when_(engine.m_msg.when) {}
   void Body(int64_t chunks, int64_t bytes) {
     lines_ += chunks;
     bytes_ += bytes;
@@ -95,8 +95,8 @@ class CLogAnalyzer::TableSink {
     if (dropPending_) e_.NoteDroppedPoster(droppedId_, 1);
     dropPending_ = false;
     LeaveCounts();
-    e_.m_msgPoster = current_;
-    if constexpr (kDates) e_.m_msgWhen = when_;
+    e_.m_msg.poster = current_;
+    if constexpr (kDates) e_.m_msg.when = when_;
   }
   ReadingTally tally;
 
@@ -115,8 +115,8 @@ class CLogAnalyzer::TableSink {
     dropPending_ = true;
   }
   void LeaveCounts() {
-    e_.m_msgLines = Saturate32(lines_);
-    e_.m_msgBytes = Saturate32(bytes_);
+    e_.m_msg.lines = Saturate32(lines_);
+    e_.m_msg.bytes = Saturate32(bytes_);
     e_.m_totalTimes = Saturate32(e_.m_totalTimes + totalTimes_);
     e_.m_totalBytes = Saturate32(e_.m_totalBytes + totalBytes_);
     e_.m_totalLines = Saturate32(e_.m_totalLines + totalLines_);

@@ -560,8 +560,8 @@ void BookMessages(CLogAnalyzer& e, ByteSource& src) {
     EXPECT(std::strcmp(e.m_posters[index].id, id) == 0 &&
                std::strcmp(e.m_posters[index].handle, handle) == 0,
            "slot %d after FindOrAddPoster(%s)", index, id);
-    e.m_msgBytes = src.Count();
-    e.m_msgLines = src.Count();
+    e.m_msg.bytes = src.Count();
+    e.m_msg.lines = src.Count();
     e.EndMessage(index);
   }
   int64_t times = 0, bytes = 0, lines = 0;

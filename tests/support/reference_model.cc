@@ -81,12 +81,12 @@ bool PlainReadingLoop(CLogAnalyzer& e, const std::string& path) {
     const int32_t length = static_cast<int32_t>(std::strlen(line));
     if (e.IsHeaderLine(line, id, handle)) {
       if (current != -1) e.EndMessage(current);
-      e.m_msgBytes = 0;
-      e.m_msgLines = 0;
+      e.m_msg.bytes = 0;
+      e.m_msg.lines = 0;
       current = e.FindOrAddPoster(id, handle);
     } else {
-      e.m_msgLines = SaturatedSum(static_cast<int64_t>(e.m_msgLines) + 1);
-      e.m_msgBytes = SaturatedSum(static_cast<int64_t>(e.m_msgBytes) + length);
+      e.m_msg.lines = SaturatedSum(static_cast<int64_t>(e.m_msg.lines) + 1);
+      e.m_msg.bytes = SaturatedSum(static_cast<int64_t>(e.m_msg.bytes) + length);
     }
   }
   if (current != -1) e.EndMessage(current);
