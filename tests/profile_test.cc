@@ -94,6 +94,73 @@ TEST(SettingsProfile, TheSaveKeepsEveryOtherLineAndTheFormat) {
       ReadFileBytes(p.path()));
 }
 
+// The fourteen keys with their defaults, as every save writes them.
+const char kDefaultKeys[] =
+    "[Dovi]\nOutLast1=1\nOutLast2=1\nOutTimes1=1\nOutTimes2=1\nOutBytes1=1\nOutBytes2=0\n"
+    "OutBytes3=1\nOutLines1=0\nOutLines2=0\nOutLines3=0\nOutPer=1\nSorttype=0\nHP_colon=1\n"
+    "HP_T_H=1\n";
+
+// The period's ends follow the fourteen keys and the paths, each only
+// while it is set: an end cleared takes its key out again, and a period
+// cleared altogether leaves the bytes a save that never had one writes.
+TEST(SettingsProfile, ThePeriodIsWrittenOnlyWhileSet) {
+  TestProfile never;
+  SaveReportSettings(never.app(), DefaultReportSettings(), nullptr, nullptr);
+  ASSERT_EQ(kDefaultKeys, ReadFileBytes(never.path()));
+
+  struct Step {
+    RunPeriod period;
+    std::string added;  // after the fourteen keys
+  };
+  const Step steps[] = {
+      {{"2026-12-01", ""}, "LastInputPath=/logs/a.log\nSince=2026-12-01\n"},
+      {{"2026-12-01", "2026-12-31T08:00"},
+       "LastInputPath=/logs/a.log\nSince=2026-12-01\nUntil=2026-12-31T08:00\n"},
+      {{"", "2026-12"}, "LastInputPath=/logs/a.log\nUntil=2026-12\n"},
+      {{"", ""}, "LastInputPath=/logs/a.log\n"},
+  };
+  TestProfile p;
+  RecentPaths paths;
+  paths.input = "/logs/a.log";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.added);
+    SaveReportSettings(p.app(), DefaultReportSettings(), &paths, &step.period);
+    EXPECT_EQ(kDefaultKeys + step.added, ReadFileBytes(p.path()));
+    RecentPaths pathsRead;
+    RunPeriod read{"stale", "stale"};
+    EXPECT_TRUE(Same(DefaultReportSettings(), LoadReportSettings(p.app(), &pathsRead, &read)));
+    EXPECT_TRUE(read == step.period) << read.since.str() << "|" << read.until.str();
+    EXPECT_EQ("/logs/a.log", pathsRead.input.str());
+  }
+  // Without the paths, a period set and then cleared leaves the file that
+  // never had one.
+  const RunPeriod none;
+  TestProfile q;
+  SaveReportSettings(q.app(), DefaultReportSettings(), nullptr, &steps[1].period);
+  SaveReportSettings(q.app(), DefaultReportSettings(), nullptr, &none);
+  EXPECT_EQ(ReadFileBytes(never.path()), ReadFileBytes(q.path()));
+}
+
+// A profile that has no period, in any layout, comes out of a save with
+// no period exactly as a save wrote it before there were periods; a key
+// of the same name in another section is not the period's.
+TEST(SettingsProfile, AProfileWithoutAPeriodIsSavedAsBefore) {
+  TestProfile p;
+  p.dir().Write("Dovi.ini",
+                "; kept\n[Dovi]\nOutPer=0\nHP_colon = 7\nOther=x\n\n[Next]\nSince=2020-01-01\n");
+  ReportSettings s = DefaultReportSettings();
+  s.HP_colon = -3;
+  RunPeriod read{"stale", "stale"};
+  LoadReportSettings(p.app(), nullptr, &read);
+  EXPECT_TRUE(read == RunPeriod());
+  SaveReportSettings(p.app(), s, nullptr, &read);
+  EXPECT_EQ(
+      "; kept\n[Dovi]\nOutPer=1\nHP_colon=-3\nOther=x\nOutLast1=1\nOutLast2=1\nOutTimes1=1\n"
+      "OutTimes2=1\nOutBytes1=1\nOutBytes2=0\nOutBytes3=1\nOutLines1=0\nOutLines2=0\n"
+      "OutLines3=0\nSorttype=0\nHP_T_H=1\n\n[Next]\nSince=2020-01-01\n",
+      ReadFileBytes(p.path()));
+}
+
 TEST(SettingsProfile, TwoWindowsClosingAtOnceLeaveOneWholeSet) {
   const int kRounds = 20;
   int mixed = 0;
