@@ -80,18 +80,28 @@ TEST(SettingsProfile, TheLoadReadsTheProfileOnce) {
   EXPECT_LE(reads->load(), 2);
 }
 
+// The same with no period given and with a period read from a profile
+// that has none: a key of the period's name in another section is not
+// the period's, and neither save touches it.
 TEST(SettingsProfile, TheSaveKeepsEveryOtherLineAndTheFormat) {
-  TestProfile p;
-  p.dir().Write("Dovi.ini",
-                "; kept\n[Dovi]\nOutPer=0\nHP_colon = 7\nOther=x\n\n[Next]\nOutLast1=9\n");
-  ReportSettings s = DefaultReportSettings();
-  s.HP_colon = -3;
-  SaveReportSettings(p.app(), s);
-  EXPECT_EQ(
-      "; kept\n[Dovi]\nOutPer=1\nHP_colon=-3\nOther=x\nOutLast1=1\nOutLast2=1\nOutTimes1=1\n"
-      "OutTimes2=1\nOutBytes1=1\nOutBytes2=0\nOutBytes3=1\nOutLines1=0\nOutLines2=0\n"
-      "OutLines3=0\nSorttype=0\nHP_T_H=1\n\n[Next]\nOutLast1=9\n",
-      ReadFileBytes(p.path()));
+  for (bool withPeriod : {false, true}) {
+    SCOPED_TRACE(withPeriod ? "with an empty period" : "without a period");
+    TestProfile p;
+    p.dir().Write("Dovi.ini",
+                  "; kept\n[Dovi]\nOutPer=0\nHP_colon = 7\nOther=x\n\n[Next]\nOutLast1=9\n"
+                  "Since=2020-01-01\n");
+    RunPeriod period{"stale", "stale"};
+    LoadReportSettings(p.app(), nullptr, &period);
+    EXPECT_TRUE(period == RunPeriod());
+    ReportSettings s = DefaultReportSettings();
+    s.HP_colon = -3;
+    SaveReportSettings(p.app(), s, nullptr, withPeriod ? &period : nullptr);
+    EXPECT_EQ(
+        "; kept\n[Dovi]\nOutPer=1\nHP_colon=-3\nOther=x\nOutLast1=1\nOutLast2=1\nOutTimes1=1\n"
+        "OutTimes2=1\nOutBytes1=1\nOutBytes2=0\nOutBytes3=1\nOutLines1=0\nOutLines2=0\n"
+        "OutLines3=0\nSorttype=0\nHP_T_H=1\n\n[Next]\nOutLast1=9\nSince=2020-01-01\n",
+        ReadFileBytes(p.path()));
+  }
 }
 
 // The fourteen keys with their defaults, as every save writes them.
@@ -139,26 +149,6 @@ TEST(SettingsProfile, ThePeriodIsWrittenOnlyWhileSet) {
   SaveReportSettings(q.app(), DefaultReportSettings(), nullptr, &steps[1].period);
   SaveReportSettings(q.app(), DefaultReportSettings(), nullptr, &none);
   EXPECT_EQ(ReadFileBytes(never.path()), ReadFileBytes(q.path()));
-}
-
-// A profile that has no period, in any layout, comes out of a save with
-// no period exactly as a save wrote it before there were periods; a key
-// of the same name in another section is not the period's.
-TEST(SettingsProfile, AProfileWithoutAPeriodIsSavedAsBefore) {
-  TestProfile p;
-  p.dir().Write("Dovi.ini",
-                "; kept\n[Dovi]\nOutPer=0\nHP_colon = 7\nOther=x\n\n[Next]\nSince=2020-01-01\n");
-  ReportSettings s = DefaultReportSettings();
-  s.HP_colon = -3;
-  RunPeriod read{"stale", "stale"};
-  LoadReportSettings(p.app(), nullptr, &read);
-  EXPECT_TRUE(read == RunPeriod());
-  SaveReportSettings(p.app(), s, nullptr, &read);
-  EXPECT_EQ(
-      "; kept\n[Dovi]\nOutPer=1\nHP_colon=-3\nOther=x\nOutLast1=1\nOutLast2=1\nOutTimes1=1\n"
-      "OutTimes2=1\nOutBytes1=1\nOutBytes2=0\nOutBytes3=1\nOutLines1=0\nOutLines2=0\n"
-      "OutLines3=0\nSorttype=0\nHP_T_H=1\n\n[Next]\nSince=2020-01-01\n",
-      ReadFileBytes(p.path()));
 }
 
 TEST(SettingsProfile, TwoWindowsClosingAtOnceLeaveOneWholeSet) {

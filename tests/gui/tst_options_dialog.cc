@@ -303,30 +303,47 @@ class OptionsDialogTest : public QObject {
   }
 
   // An access key acts when it is pressed, before the keys typed after it:
-  // the choice made with it holds when Enter follows at once.
+  // the choice made with it holds when Enter follows at once, and the
+  // characters typed after a date box's key land in that box.
   void accessKeysTypedAhead_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("sorttype");
     QTest::addColumn<int>("hpTitleHandle");
-    QTest::newRow("lines") << "Alt+L, Return" << 2 << 1;
-    QTest::newRow("bytes") << "Alt+B, Return" << 1 << 1;
-    QTest::newRow("lines, then bytes") << "Alt+L, Alt+B, Return" << 1 << 1;
-    QTest::newRow("handle/title, bytes") << "Alt+H, Alt+B, Return" << 1 << 0;
+    QTest::addColumn<QString>("period");  // since|until after OK
+    QTest::newRow("lines") << "Alt+L, Return" << 2 << 1 << "|";
+    QTest::newRow("bytes") << "Alt+B, Return" << 1 << 1 << "|";
+    QTest::newRow("lines, then bytes") << "Alt+L, Alt+B, Return" << 1 << 1 << "|";
+    QTest::newRow("handle/title, bytes") << "Alt+H, Alt+B, Return" << 1 << 0 << "|";
+    QTest::newRow("end date") << "Alt+U, 2, 0, 2, 6, -, 1, 2, Return" << 0 << 1 << "|2026-12";
+    QTest::newRow("both dates, then bytes")
+        << "Alt+F, 2, 0, 2, 6, -, 1, 1, Alt+U, 2, 0, 2, 6, -, 1, 2, Alt+B, Return" << 1 << 1
+        << "2026-11|2026-12";
   }
   void accessKeysTypedAhead() {
     QFETCH(QString, keys);
     QFETCH(int, sorttype);
     QFETCH(int, hpTitleHandle);
-    const std::vector<KeyStroke> strokes = Strokes(QKeySequence(keys));
+    QFETCH(QString, period);
+    ModalRecorder modal;  // a refused date must not wait for a real box
+    // One key at a time: a key sequence holds four at most.
+    std::vector<KeyStroke> strokes;
+    for (const QString& key : keys.split(QStringLiteral(", "))) {
+      const std::vector<KeyStroke> one = Strokes(QKeySequence(key));
+      strokes.insert(strokes.end(), one.begin(), one.end());
+    }
     bool allRead = false;
     Outcome out = RunOptions(DefaultReportSettings(), [&](QWidget*) {
       std::shared_ptr<int> finished = QueueKeys(strokes);
       allRead = QTest::qWaitFor([&] { return *finished == int(strokes.size()); }, 3000);
     });
     QVERIFY(allRead);
+    QVERIFY(modal.messages.empty());
     QCOMPARE(out.result, INT_PTR(IDOK));
     QCOMPARE(out.settings.Sorttype, sorttype);
     QCOMPARE(out.settings.HP_T_H, hpTitleHandle);
+    QCOMPARE(QString::fromStdString(out.period.since.str()) + QLatin1Char('|') +
+                 QString::fromStdString(out.period.until.str()),
+             period);
   }
 
   // The focus cue shows on the first check box as the dialog opens: it
@@ -469,6 +486,7 @@ class OptionsDialogTest : public QObject {
   // A period from the caller shows in the boxes and comes back unchanged
   // after Cancel, and after OK when untouched.
   void periodPassesThrough() {
+    ModalRecorder modal;
     const RunPeriod in{"2026-12-01T08:00", "2026-12"};
     QString shown;
     Outcome ok = RunOptions(
@@ -495,6 +513,7 @@ class OptionsDialogTest : public QObject {
   // Tab goes through the controls as before, then the two date boxes;
   // their labels' access keys reach them, and Enter in a box is OK.
   void dateBoxesComeLast() {
+    ModalRecorder modal;
     QStringList order;
     QString afterAltU, afterAltF;
     Outcome out = RunOptions(DefaultReportSettings(), [&](QWidget* dlg) {
@@ -516,24 +535,6 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(afterAltF, QString::number(IDC_SINCE));
     QCOMPARE(out.result, INT_PTR(IDOK));
     QCOMPARE(out.period.since, CString("2026-12"));
-  }
-
-  // An access key typed ahead takes the focus to its box before the keys
-  // after it are read, so they land in the box.
-  void dateTypedAhead() {
-    std::vector<KeyStroke> strokes = {{Qt::Key_U, Qt::AltModifier}};
-    for (Qt::Key k : {Qt::Key_2, Qt::Key_0, Qt::Key_2, Qt::Key_6, Qt::Key_Minus, Qt::Key_1,
-                      Qt::Key_2, Qt::Key_Return})
-      strokes.push_back({k});
-    bool allRead = false;
-    Outcome out = RunOptions(DefaultReportSettings(), [&](QWidget*) {
-      std::shared_ptr<int> finished = QueueKeys(strokes);
-      allRead = QTest::qWaitFor([&] { return *finished == int(strokes.size()); }, 3000);
-    });
-    QVERIFY(allRead);
-    QCOMPARE(out.result, INT_PTR(IDOK));
-    QCOMPARE(out.period.until, CString("2026-12"));
-    QVERIFY(out.period.since.IsEmpty());
   }
 
   // Enter presses the default button, OK.
