@@ -94,6 +94,13 @@ void CDialog::EndDialog(int nResult) {
   if (m_window) m_window->done(nResult);
 }
 
+void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
+  QWidget* w = pWndCtrl ? pWndCtrl->GetSafeWidget() : nullptr;
+  if (!w || !m_window || w->window() != m_window) return;
+  w->setFocus(Qt::TabFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+}
+
 CMenu* CDialog::GetSystemMenu(BOOL /*bRevert*/) { return &m_systemMenu; }
 
 void CDialog::EnableDynamicLayout(const DynamicLayoutItem* items, int count) {

@@ -71,6 +71,9 @@ class CDialog : public CWnd {
   // TRUE: controls into members; FALSE: members into controls.
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
   void EndDialog(int nResult);
+  // Moves the focus to `pWndCtrl`, a control of this dialog; an edit box's
+  // whole text is selected, so that what is typed next replaces it.
+  void GotoDlgCtrl(CWnd* pWndCtrl);
 
   // The window's own system menu; items appended here follow the
   // standard ones and arrive as WM_SYSCOMMAND with their ids.

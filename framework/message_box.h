@@ -13,7 +13,8 @@ struct MessageBoxButton {
   const char* text;  // UTF-8
 };
 
-// `lpszText` is UTF-8; `nType` carries MB_ICONSTOP or MB_ICONINFORMATION.
+// `lpszText` is UTF-8; `nType` carries MB_ICONSTOP, MB_ICONEXCLAMATION or
+// MB_ICONINFORMATION.
 int AfxMessageBox(const char* lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
 // The same box with `lpszDetails` (UTF-8, null for none) shown open below

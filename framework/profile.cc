@@ -192,6 +192,21 @@ void SetValue(QList<QByteArray>& lines, const QByteArray& section, const QByteAr
   }
 }
 
+// Takes the lines of `key` out of `section` of `lines`.
+void RemoveValue(QList<QByteArray>& lines, const QByteArray& section, const QByteArray& key) {
+  bool inSection = false;
+  for (int i = 0; i < lines.size();) {
+    QByteArray name = SectionOf(lines[i]);
+    if (!name.isNull()) inSection = name == section;
+    QByteArray k, v;
+    if (name.isNull() && inSection && SplitKey(lines[i], &k, &v) && k == key) {
+      lines.removeAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
 // Holds an exclusive flock on the lock file beside the profile, so that
 // saves of several processes follow one another whole. Where no lock file
 // can be made the save goes on unlocked: each replacement is whole anyway.
@@ -254,6 +269,10 @@ bool AfxWriteProfile(const QString& path, const QString& section, const ProfileE
   for (int i = 0; i < intCount; ++i)
     SetValue(ini.lines, wantSection, QByteArray(ints[i].key), QByteArray::number(ints[i].value));
   for (int i = 0; i < textCount; ++i) {
+    if (texts[i].value.isNull()) {
+      RemoveValue(ini.lines, wantSection, QByteArray(texts[i].key));
+      continue;
+    }
     // A line end cannot be stored in a line: such a text is not written.
     if (texts[i].value.contains('\n') || texts[i].value.contains('\r')) continue;
     SetValue(ini.lines, wantSection, QByteArray(texts[i].key), QuotedText(texts[i].value));

@@ -36,7 +36,9 @@ void AfxReadProfile(const QString& path, const QString& section, ProfileEntry* i
 // Stores every entry under its key in `section`, the integers first, in
 // the order given, with one replacement of the file that keeps every
 // other line. A text that holds a line end cannot be stored and is left
-// out. False when the file could not be written, or may not be replaced.
+// out; a null text (QByteArray()) removes its key from the section, for a
+// value that is no longer set. False when the file could not be written,
+// or may not be replaced.
 bool AfxWriteProfile(const QString& path, const QString& section, const ProfileEntry* ints,
                      int intCount, const ProfileText* texts, int textCount);
 

@@ -61,6 +61,7 @@ constexpr int SM_CXICON = 11;
 // Message box types.
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_ICONSTOP = 0x0010;
+constexpr UINT MB_ICONEXCLAMATION = 0x0030;
 constexpr UINT MB_ICONINFORMATION = 0x0040;
 
 // Window styles.

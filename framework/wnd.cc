@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QWidget>
 
 void CWnd::Attach(QWidget* widget, int id) {
@@ -28,6 +29,16 @@ void CWnd::DragAcceptFiles(BOOL bAccept) {
 }
 
 BOOL CWnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled() ? TRUE : FALSE; }
+
+void CWnd::GetWindowText(CString& rString) const {
+  QString text;
+  if (auto* edit = qobject_cast<QLineEdit*>(m_widget)) {
+    text = edit->text();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(m_widget)) {
+    text = button->text();
+  }
+  rString = text.toUtf8().toStdString();
+}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!m_widget) return 0;

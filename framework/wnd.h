@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+#include "framework/cstring.h"
 #include "framework/message_map.h"
 #include "framework/types.h"
 
@@ -42,6 +43,10 @@ class CWnd : public CCmdTarget {
   // Returns TRUE when the window was disabled before the call.
   BOOL EnableWindow(BOOL bEnable = TRUE);
   BOOL IsWindowEnabled() const;
+
+  // The text of an edit box or the label of a button (UTF-8); empty for
+  // other windows.
+  void GetWindowText(CString& rString) const;
 
   // Lets files from a file manager be dropped on the window: each drop of
   // one local file reaches the dialog's WM_DROPFILES handler, and any

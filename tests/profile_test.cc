@@ -80,18 +80,75 @@ TEST(SettingsProfile, TheLoadReadsTheProfileOnce) {
   EXPECT_LE(reads->load(), 2);
 }
 
+// The same with no period given and with a period read from a profile
+// that has none: a key of the period's name in another section is not
+// the period's, and neither save touches it.
 TEST(SettingsProfile, TheSaveKeepsEveryOtherLineAndTheFormat) {
+  for (bool withPeriod : {false, true}) {
+    SCOPED_TRACE(withPeriod ? "with an empty period" : "without a period");
+    TestProfile p;
+    p.dir().Write("Dovi.ini",
+                  "; kept\n[Dovi]\nOutPer=0\nHP_colon = 7\nOther=x\n\n[Next]\nOutLast1=9\n"
+                  "Since=2020-01-01\n");
+    RunPeriod period{"stale", "stale"};
+    LoadReportSettings(p.app(), nullptr, &period);
+    EXPECT_TRUE(period == RunPeriod());
+    ReportSettings s = DefaultReportSettings();
+    s.HP_colon = -3;
+    SaveReportSettings(p.app(), s, nullptr, withPeriod ? &period : nullptr);
+    EXPECT_EQ(
+        "; kept\n[Dovi]\nOutPer=1\nHP_colon=-3\nOther=x\nOutLast1=1\nOutLast2=1\nOutTimes1=1\n"
+        "OutTimes2=1\nOutBytes1=1\nOutBytes2=0\nOutBytes3=1\nOutLines1=0\nOutLines2=0\n"
+        "OutLines3=0\nSorttype=0\nHP_T_H=1\n\n[Next]\nOutLast1=9\nSince=2020-01-01\n",
+        ReadFileBytes(p.path()));
+  }
+}
+
+// The fourteen keys with their defaults, as every save writes them.
+const char kDefaultKeys[] =
+    "[Dovi]\nOutLast1=1\nOutLast2=1\nOutTimes1=1\nOutTimes2=1\nOutBytes1=1\nOutBytes2=0\n"
+    "OutBytes3=1\nOutLines1=0\nOutLines2=0\nOutLines3=0\nOutPer=1\nSorttype=0\nHP_colon=1\n"
+    "HP_T_H=1\n";
+
+// The period's ends follow the fourteen keys and the paths, each only
+// while it is set: an end cleared takes its key out again, and a period
+// cleared altogether leaves the bytes a save that never had one writes.
+TEST(SettingsProfile, ThePeriodIsWrittenOnlyWhileSet) {
+  TestProfile never;
+  SaveReportSettings(never.app(), DefaultReportSettings(), nullptr, nullptr);
+  ASSERT_EQ(kDefaultKeys, ReadFileBytes(never.path()));
+
+  struct Step {
+    RunPeriod period;
+    std::string added;  // after the fourteen keys
+  };
+  const Step steps[] = {
+      {{"2026-12-01", ""}, "LastInputPath=/logs/a.log\nSince=2026-12-01\n"},
+      {{"2026-12-01", "2026-12-31T08:00"},
+       "LastInputPath=/logs/a.log\nSince=2026-12-01\nUntil=2026-12-31T08:00\n"},
+      {{"", "2026-12"}, "LastInputPath=/logs/a.log\nUntil=2026-12\n"},
+      {{"", ""}, "LastInputPath=/logs/a.log\n"},
+  };
   TestProfile p;
-  p.dir().Write("Dovi.ini",
-                "; kept\n[Dovi]\nOutPer=0\nHP_colon = 7\nOther=x\n\n[Next]\nOutLast1=9\n");
-  ReportSettings s = DefaultReportSettings();
-  s.HP_colon = -3;
-  SaveReportSettings(p.app(), s);
-  EXPECT_EQ(
-      "; kept\n[Dovi]\nOutPer=1\nHP_colon=-3\nOther=x\nOutLast1=1\nOutLast2=1\nOutTimes1=1\n"
-      "OutTimes2=1\nOutBytes1=1\nOutBytes2=0\nOutBytes3=1\nOutLines1=0\nOutLines2=0\n"
-      "OutLines3=0\nSorttype=0\nHP_T_H=1\n\n[Next]\nOutLast1=9\n",
-      ReadFileBytes(p.path()));
+  RecentPaths paths;
+  paths.input = "/logs/a.log";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.added);
+    SaveReportSettings(p.app(), DefaultReportSettings(), &paths, &step.period);
+    EXPECT_EQ(kDefaultKeys + step.added, ReadFileBytes(p.path()));
+    RecentPaths pathsRead;
+    RunPeriod read{"stale", "stale"};
+    EXPECT_TRUE(Same(DefaultReportSettings(), LoadReportSettings(p.app(), &pathsRead, &read)));
+    EXPECT_TRUE(read == step.period) << read.since.str() << "|" << read.until.str();
+    EXPECT_EQ("/logs/a.log", pathsRead.input.str());
+  }
+  // Without the paths, a period set and then cleared leaves the file that
+  // never had one.
+  const RunPeriod none;
+  TestProfile q;
+  SaveReportSettings(q.app(), DefaultReportSettings(), nullptr, &steps[1].period);
+  SaveReportSettings(q.app(), DefaultReportSettings(), nullptr, &none);
+  EXPECT_EQ(ReadFileBytes(never.path()), ReadFileBytes(q.path()));
 }
 
 TEST(SettingsProfile, TwoWindowsClosingAtOnceLeaveOneWholeSet) {

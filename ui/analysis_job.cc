@@ -41,6 +41,8 @@ CAnalysisJob::CAnalysisJob(const ReportSettings& settings, const CString& inputP
 
 CAnalysisJob::~CAnalysisJob() = default;
 
+void CAnalysisJob::SetTimeRequest(const TimeRequest& request) { m_engine->SetTimeRequest(request); }
+
 void CAnalysisJob::Run() {
   const char* prev = m_compare ? static_cast<const char*>(m_prevPath) : nullptr;
   // The command line's call for one log, which decompresses a .gz or .xz

@@ -12,6 +12,7 @@
 
 #include "engine/base/report_settings.h"
 #include "engine/base/run_progress.h"
+#include "engine/time/run_times.h"
 #include "framework/cstring.h"
 
 class CLogAnalyzer;
@@ -24,6 +25,10 @@ class CAnalysisJob {
   ~CAnalysisJob();
   CAnalysisJob(const CAnalysisJob&) = delete;
   CAnalysisJob& operator=(const CAnalysisJob&) = delete;
+
+  // The period the run counts, as dovi-cli's --since and --until set it;
+  // the whole log unless set. Before Run.
+  void SetTimeRequest(const TimeRequest& request);
 
   // The whole run; touches no window, so any thread may call it, once.
   void Run();

@@ -78,6 +78,7 @@ const DialogTemplate kMainDialog = {
 // Options dialog.
 constexpr DWORD kRadio = kChild | BS_AUTORADIOBUTTON;
 constexpr DWORD kCheck = kChild | BS_AUTOCHECKBOX | WS_TABSTOP;
+constexpr DWORD kDateEdit = kChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
 const ControlTemplate kOptionControls[] = {
     {IDC_STATIC, kClassButton, kChild | BS_GROUPBOX | WS_GROUP, "順位の決定方法", 5, 5, 85, 55, 0},
     {IDC_SORT_TIMES, kClassButton, kRadio, "発言回数順(&S)", 10, 18, 55, 10, 0},
@@ -102,6 +103,14 @@ const ControlTemplate kOptionControls[] = {
     {IDOK, kClassButton, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, "OK", 185, 10, 45, 14,
      0},
     {IDCANCEL, kClassButton, kChild | WS_TABSTOP | WS_GROUP, "ｷｬﾝｾﾙ", 185, 28, 45, 14, 0},
+    // The period counted, below the rest and after it in tab order; each
+    // label stands just before its box, whose buddy it is.
+    {IDC_STATIC, kClassButton, kChild | BS_GROUPBOX | WS_GROUP, "集計期間（空欄なら全期間）", 5,
+     148, 225, 33, 0},
+    {IDC_STATIC, kClassStatic, kChild | SS_LEFT | WS_GROUP, "開始日(&F):", 10, 164, 36, 8, 0},
+    {IDC_SINCE, kClassEdit, kDateEdit, nullptr, 47, 161, 68, 14, 0},
+    {IDC_STATIC, kClassStatic, kChild | SS_LEFT | WS_GROUP, "終了日(&U):", 121, 164, 36, 8, 0},
+    {IDC_UNTIL, kClassEdit, kDateEdit, nullptr, 157, 161, 68, 14, 0},
 };
 
 const DialogTemplate kOptionDialog = {
@@ -110,7 +119,7 @@ const DialogTemplate kOptionDialog = {
     0,
     0,
     235,
-    149,
+    186,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
     0,
     kDialogFont,

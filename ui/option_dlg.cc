@@ -1,5 +1,6 @@
 #include "ui/option_dlg.h"
 
+#include "framework/message_box.h"
 #include "ui/resource.h"
 
 COptionDlg::COptionDlg(CWnd* pParent)
@@ -36,6 +37,13 @@ void COptionDlg::SetSettings(const ReportSettings& s) {
   HP_colon = s.HP_colon;
   HP_T_H = s.HP_T_H;
 }
+
+void COptionDlg::SetPeriod(const RunPeriod& period) {
+  Since = period.since;
+  Until = period.until;
+}
+
+RunPeriod COptionDlg::GetPeriod() const { return RunPeriod{Since, Until}; }
 
 ReportSettings COptionDlg::GetSettings() const {
   ReportSettings s;
@@ -74,6 +82,8 @@ void COptionDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_SORT_TIMES, m_sortTimesRadio);
   DDX_Control(pDX, IDC_SORT_BYTES, m_sortBytesRadio);
   DDX_Control(pDX, IDC_SORT_LINES, m_sortLinesRadio);
+  DDX_Control(pDX, IDC_SINCE, m_sinceEdit);
+  DDX_Control(pDX, IDC_UNTIL, m_untilEdit);
   DDX_Check(pDX, IDC_OUT_BYTES1, OutBytes1);
   DDX_Check(pDX, IDC_OUT_BYTES2, OutBytes2);
   DDX_Check(pDX, IDC_OUT_BYTES3, OutBytes3);
@@ -85,6 +95,8 @@ void COptionDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Check(pDX, IDC_OUT_PER, OutPer);
   DDX_Check(pDX, IDC_OUT_TIMES1, OutTimes1);
   DDX_Check(pDX, IDC_OUT_TIMES2, OutTimes2);
+  DDX_Text(pDX, IDC_SINCE, Since);
+  DDX_Text(pDX, IDC_UNTIL, Until);
 }
 
 BEGIN_MESSAGE_MAP(COptionDlg, CDialog)
@@ -113,14 +125,27 @@ BOOL COptionDlg::OnInitDialog() {
     m_titleHandleRadio.SendMessage(BM_SETCHECK, 0);
     m_handleTitleRadio.SendMessage(BM_SETCHECK, 1);
   }
+
+  // The boxes show the form while empty; their labels carry an access key,
+  // which a screen reader need not read out.
+  SetDlgItemCueBanner(IDC_SINCE, "2026-12-01");
+  SetDlgItemCueBanner(IDC_UNTIL, "2026-12-31");
+  SetDlgItemAccessibleName(IDC_SINCE, "開始日");
+  SetDlgItemAccessibleName(IDC_UNTIL, "終了日");
   return TRUE;
 }
 
 // The boxes are read once. A change column whose count column is off is
 // stored off and its box shown cleared as the dialog ends; the base OnOK is
-// not called, since it would only read the boxes a second time.
+// not called, since it would only read the boxes a second time. A period
+// that cannot be counted keeps the dialog open with every member as the
+// caller set it.
 void COptionDlg::OnOK() {
+  RunPeriod period;
+  if (!CheckPeriodBoxes(&period)) return;
   UpdateData(TRUE);
+  Since = period.since;
+  Until = period.until;
   ClearChangeWithoutCount(OutTimes1, OutTimes2, m_outTimes2Check);
   ClearChangeWithoutCount(OutBytes1, OutBytes2, m_outBytes2Check);
   ClearChangeWithoutCount(OutLines1, OutLines2, m_outLines2Check);
@@ -153,4 +178,17 @@ void COptionDlg::OnOutLines1() {
 
 void COptionDlg::OnOutTimes1() {
   m_outTimes2Check.EnableWindow(m_outTimes1Check.SendMessage(BM_GETCHECK) != 0);
+}
+
+bool COptionDlg::CheckPeriodBoxes(RunPeriod* period) {
+  RunPeriod typed;
+  m_sinceEdit.GetWindowText(typed.since);
+  m_untilEdit.GetWindowText(typed.until);
+  *period = RunPeriod{NormalizedBound(typed.since), NormalizedBound(typed.until)};
+  TimeRequest request;
+  const PeriodFault fault = SetPeriodRequest(*period, &request);
+  if (fault == PeriodFault::kNone) return true;
+  AfxMessageBox(PeriodFaultMessage(fault, typed).c_str(), MB_ICONEXCLAMATION);
+  GotoDlgCtrl(fault == PeriodFault::kUntil ? &m_untilEdit : &m_sinceEdit);
+  return false;
 }

@@ -1,5 +1,5 @@
-// The options dialog: the report's optional columns, the ranking key and
-// the order of title and handle in HP headers.
+// The options dialog: the report's optional columns, the ranking key, the
+// order of title and handle in HP headers, and the period a run counts.
 #ifndef DOVI_UI_OPTION_DLG_H
 #define DOVI_UI_OPTION_DLG_H
 
@@ -7,6 +7,7 @@
 
 #include "engine/base/report_settings.h"
 #include "framework/dialog.h"
+#include "ui/run_period.h"
 
 class COptionDlg : public CDialog {
  public:
@@ -15,6 +16,9 @@ class COptionDlg : public CDialog {
   // All fourteen values at once, for the caller's copies.
   void SetSettings(const ReportSettings& settings);
   ReportSettings GetSettings() const;
+  // The period's two texts, each empty for an open end.
+  void SetPeriod(const RunPeriod& period);
+  RunPeriod GetPeriod() const;
 
   CButton m_outTimes2Check;
   CButton m_outTimes1Check;
@@ -32,6 +36,8 @@ class COptionDlg : public CDialog {
   CButton m_sortTimesRadio;
   CButton m_sortBytesRadio;
   CButton m_sortLinesRadio;
+  CEdit m_sinceEdit;
+  CEdit m_untilEdit;
 
   int32_t OutBytes1;
   int32_t OutBytes2;
@@ -47,6 +53,9 @@ class COptionDlg : public CDialog {
   int32_t Sorttype;
   int32_t HP_colon;
   int32_t HP_T_H;
+  // The period's ends, named after their profile keys; changed only by OK.
+  CString Since;
+  CString Until;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -63,6 +72,11 @@ class COptionDlg : public CDialog {
  private:
   // OK's rule for one change column and its count column.
   static void ClearChangeWithoutCount(int32_t count, int32_t& change, CButton& changeCheck);
+  // OK's check of the two date boxes, made before any box is read into
+  // the members: false, with the user told why and the focus on the box
+  // to correct, when the period cannot be counted. `period` receives the
+  // texts as they will be stored.
+  bool CheckPeriodBoxes(RunPeriod* period);
 };
 
 #endif  // DOVI_UI_OPTION_DLG_H

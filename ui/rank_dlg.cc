@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <iterator>
+#include <string>
 
 #include "engine/base/message_display.h"
 #include "framework/app.h"
@@ -15,6 +16,7 @@
 #include "ui/main_window_rules.h"
 #include "ui/option_dlg.h"
 #include "ui/resource.h"
+#include "ui/run_period.h"
 #include "ui/settings_profile.h"
 
 namespace {
@@ -101,7 +103,7 @@ BOOL CRankDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
-  m_settings = LoadReportSettings(AfxGetApp(), &m_recentPaths);
+  m_settings = LoadReportSettings(AfxGetApp(), &m_recentPaths, &m_period);
 
   DragAcceptFiles();
   EnableDynamicLayout(kWiderLayout, static_cast<int>(std::size(kWiderLayout)));
@@ -209,12 +211,25 @@ void CRankDlg::OnDropFiles(HDROP hDropInfo) {
 
 void CRankDlg::OnExecute() {
   UpdateData(TRUE);
+  // The Options dialog takes no period it cannot count, but the profile
+  // may hold one written by hand: that run is refused rather than made
+  // over the whole log.
+  TimeRequest time;
+  const PeriodFault fault = SetPeriodRequest(m_period, &time);
+  if (fault != PeriodFault::kNone) {
+    const std::string text =
+        "保存されている集計期間では実行できません。「設定」で直してください。\n\n" +
+        PeriodFaultMessage(fault, m_period);
+    AfxMessageBox(text.c_str(), MB_ICONSTOP);
+    return;
+  }
   bool compare = m_compareCheck.SendMessage(BM_GETCHECK) != 0;
   m_recentPaths.input = Absolute(m_inputPath);
   m_recentPaths.output = Absolute(m_outputPath);
   if (compare) m_recentPaths.prev = Absolute(m_prevPath);
 
   CAnalysisJob job(m_settings, m_inputPath, m_outputPath, PrevPathForRun(m_prevPath, compare));
+  job.SetTimeRequest(time);
   BusyRunOptions busy;
   busy.progressText = [&job] { return job.ProgressLine(); };
   busy.cancel = [&job] { job.RequestCancel(); };
@@ -261,7 +276,11 @@ void CRankDlg::ShowOutcome(const CAnalysisJob& job) {
 void CRankDlg::OnOptions() {
   COptionDlg dlg;
   dlg.SetSettings(m_settings);
-  if (dlg.DoModal() == IDOK) m_settings = dlg.GetSettings();
+  dlg.SetPeriod(m_period);
+  if (dlg.DoModal() == IDOK) {
+    m_settings = dlg.GetSettings();
+    m_period = dlg.GetPeriod();
+  }
 }
 
 void CRankDlg::OnAbout() {
@@ -270,6 +289,6 @@ void CRankDlg::OnAbout() {
 }
 
 void CRankDlg::OnCancel() {
-  SaveReportSettings(AfxGetApp(), m_settings, &m_recentPaths);
+  SaveReportSettings(AfxGetApp(), m_settings, &m_recentPaths, &m_period);
   CDialog::OnCancel();
 }

@@ -58,6 +58,9 @@ class CRankDlg : public CDialog {
 
   // The paths last used, loaded with the settings and saved with them.
   RecentPaths m_recentPaths;
+  // The period the runs count, set in the Options dialog and kept in the
+  // profile like the settings; both ends open unless set.
+  RunPeriod m_period;
 };
 
 #endif  // DOVI_UI_RANK_DLG_H

@@ -37,6 +37,9 @@ constexpr int IDC_OUT_LAST2 = 1038;
 constexpr int IDC_OUT_TIMES1 = 1040;
 constexpr int IDC_OUT_TIMES2 = 1041;
 constexpr int IDC_OUT_LAST1 = 1044;
+// The period counted: its first and its last day.
+constexpr int IDC_SINCE = 1045;
+constexpr int IDC_UNTIL = 1046;
 
 // The completion box's buttons besides OK, by the ids the box returns.
 constexpr int IDC_OPEN_REPORT = 1100;

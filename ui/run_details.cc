@@ -6,6 +6,7 @@
 
 #include "engine/run/log_analyzer.h"
 #include "engine/table/run_summary.h"
+#include "engine/time/run_times.h"
 
 namespace {
 
@@ -25,6 +26,21 @@ QString DropReason(Comparison c) {
   }
 }
 
+QString IsoTime(LocalTime t) {
+  char text[kIsoTimeSize];
+  WriteIsoTime(t, text);
+  return QString::fromLatin1(text);
+}
+
+// The moments the period runs from and to, its end included, as the
+// exports write times.
+QString PeriodText(const TimeRequest& r) {
+  if (r.since && r.until)
+    return QStringLiteral("%1 から %2 まで").arg(IsoTime(r.from), IsoTime(r.to));
+  if (r.since) return QStringLiteral("%1 から").arg(IsoTime(r.from));
+  return QStringLiteral("%1 まで").arg(IsoTime(r.to));
+}
+
 }  // namespace
 
 std::string RunDetails(const CLogAnalyzer& engine, const char* inputPath, const char* outputPath,
@@ -35,6 +51,12 @@ std::string RunDetails(const CLogAnalyzer& engine, const char* inputPath, const 
                .arg(QFileInfo(QString::fromUtf8(outputPath)).absoluteFilePath());
   lines << QStringLiteral("発言者: %1 人").arg(Count(s.posters));
   lines << QStringLiteral("発言: %1 件").arg(Count(s.Messages()));
+  const RunTimes* times = engine.Times();
+  if (s.periodGiven && times) {
+    lines << QStringLiteral("期間: ") + PeriodText(times->request);
+    lines << QStringLiteral("期間で除いた発言: 期間外 %1 件、日付なし %2 件")
+                 .arg(Count(s.messagesOutsidePeriod), Count(s.messagesUndatedPassedOver));
+  }
 
   // The warnings of the command line, in its order.
   QStringList warnings;
@@ -56,6 +78,14 @@ std::string RunDetails(const CLogAnalyzer& engine, const char* inputPath, const 
                     .arg(Count(s.messagesDropped))
                     .arg(s.postersDroppedExact ? QString() : QStringLiteral("より大きな数 "))
                     .arg(room);
+  }
+  // Those outside the period are what it is for; those without a date
+  // may belong to it, and nothing tells.
+  if (s.periodGiven && s.messagesUndatedPassedOver > 0) {
+    warnings << QStringLiteral(
+                    "見出しに日付のない発言 %1 件を数えていません。"
+                    "集計期間を決めると、日付のある発言だけを数えます。")
+                    .arg(Count(s.messagesUndatedPassedOver));
   }
   const QString reason = DropReason(s.comparison);
   if (!reason.isEmpty()) {

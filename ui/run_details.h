@@ -1,6 +1,7 @@
 // What the window tells of a run beyond its completion message: the
-// report's place, what was counted and each warning that the command line
-// prints for the same run, in Japanese; and the progress line's text.
+// report's place, what was counted, the period and what it passed over
+// where a period was given, and each warning that the command line prints
+// for the same run, in Japanese; and the progress line's text.
 #ifndef DOVI_UI_RUN_DETAILS_H
 #define DOVI_UI_RUN_DETAILS_H
 

@@ -755,6 +755,12 @@ class DesktopUseTest : public QObject {
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
     QVERIFY(!names.isEmpty());
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    if (which == 1) {
+      QCOMPARE(buddies, (QMap<int, QString>{{IDC_SINCE, QStringLiteral("開始日(&F):")},
+                                            {IDC_UNTIL, QStringLiteral("終了日(&U):")}}));
+      QCOMPARE(cues, (QMap<int, QString>{{IDC_SINCE, QStringLiteral("2026-12-01")},
+                                         {IDC_UNTIL, QStringLiteral("2026-12-31")}}));
+    }
     if (which != 0) return;
     QCOMPARE(buddies, (QMap<int, QString>{{IDC_INPUT_PATH, QStringLiteral("入力ﾌｧｲﾙ名")},
                                           {IDC_OUTPUT_PATH, QStringLiteral("出力ﾌｧｲﾙ名")}}));

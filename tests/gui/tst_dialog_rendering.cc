@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -17,6 +18,7 @@
 #include "ui/option_dlg.h"
 #include "ui/rank_app.h"
 #include "ui/rank_dlg.h"
+#include "ui/resource.h"
 
 using namespace guitest;
 
@@ -52,8 +54,10 @@ QStringList Problems(QWidget* dialog) {
   };
   for (QLabel* label : dialog->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;
+    // A label with a buddy draws its access key as the other controls do.
+    const QString text = label->buddy() ? Shown(label->text()) : label->text();
     QFontMetrics fm(label->font());
-    check(label, label->text(), fm.horizontalAdvance(label->text()), fm.height());
+    check(label, text, fm.horizontalAdvance(text), fm.height());
   }
   for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
     QString text = Shown(button->text());
@@ -100,7 +104,7 @@ class DialogRenderingTest : public QObject {
     QTest::addColumn<bool>("minimizeButton");  // WS_MINIMIZEBOX
     QTest::newRow("About box") << 0 << "about-box.png" << 3 << false;
     QTest::newRow("main window") << 1 << "main-window.png" << 2 << true;
-    QTest::newRow("options dialog") << 2 << "options-dialog.png" << 0 << false;
+    QTest::newRow("options dialog") << 2 << "options-dialog.png" << 2 << false;
   }
   void render() {
     QFETCH(int, which);
@@ -151,6 +155,39 @@ class DialogRenderingTest : public QObject {
     const QString path = OutputDir() + QLatin1Char('/') + file;
     QVERIFY(image.save(path));
     qInfo("wrote %s (%dx%d)", qPrintable(path), image.width(), image.height());
+  }
+
+  // The date boxes of the Options dialog show their hint, and a bound
+  // down to the minute, whole: neither scrolls nor is cut.
+  void dateBoxesShowAMinuteWhole() {
+    TempProfile profile;
+    QStringList cut;
+    WhenModal([&](QWidget* dlg) {
+      for (int id : {IDC_SINCE, IDC_UNTIL}) {
+        auto* box = Item<QLineEdit>(dlg, id);
+        if (!box) {
+          cut << QStringLiteral("no box %1").arg(id);
+          continue;
+        }
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        // Qt keeps 2 pixels free on either side of the text.
+        const int room = box->contentsRect().width() - 2 * frame - 4;
+        const QFontMetrics fm(box->font());
+        for (const QString& text : {box->placeholderText(), QStringLiteral("2026-12-31T08:00")}) {
+          if (text.isEmpty() || fm.horizontalAdvance(text) > room)
+            cut << QStringLiteral("%1 \"%2\" (%4 px) in %3 px")
+                       .arg(id)
+                       .arg(text)
+                       .arg(room)
+                       .arg(fm.horizontalAdvance(text));
+        }
+      }
+      QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    COptionDlg dlg;
+    dlg.SetSettings(DefaultReportSettings());
+    dlg.DoModal();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
   }
 };
 

@@ -183,6 +183,31 @@ class FrameworkTest : public QObject {
     QCOMPARE(read[1].value, QByteArray("kept"));
   }
 
+  // A null text takes its key out of its own section, wherever it stands
+  // and however often; the same key elsewhere, and a file without the
+  // key, are left as they were.
+  void profileTextRemoved_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("among others") << QByteArray(
+                                         "; c\n[Dovi]\nA=1\nGone=x\nB = 2\n[Other]\nGone=kept\n")
+                                  << QByteArray("; c\n[Dovi]\nA=1\nB = 2\n[Other]\nGone=kept\n");
+    QTest::newRow("twice, with blanks")
+        << QByteArray("[Dovi]\n Gone = x\nGone=y\nA=1\n") << QByteArray("[Dovi]\nA=1\n");
+    QTest::newRow("not there") << QByteArray("[Other]\nGone=kept\n[Dovi]\n A = 1\n\n")
+                               << QByteArray("[Other]\nGone=kept\n[Dovi]\n A = 1\n\n");
+  }
+  void profileTextRemoved() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Dovi.ini");
+    WriteFile(path, before);
+    const ProfileText texts[] = {{"Gone", QByteArray()}};
+    QVERIFY(AfxWriteProfile(path, QStringLiteral("Dovi"), nullptr, 0, texts, 1));
+    QCOMPARE(ReadFile(path), after);
+  }
+
   void profileLocation() {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     const QString home = QDir::homePath();
@@ -425,6 +450,7 @@ class FrameworkTest : public QObject {
     QTest::addColumn<unsigned>("type");
     QTest::addColumn<int>("icon");
     QTest::newRow("stop") << 16u << int(QMessageBox::Critical);
+    QTest::newRow("exclamation") << 48u << int(QMessageBox::Warning);
     QTest::newRow("information") << 64u << int(QMessageBox::Information);
   }
   void realMessageBox() {

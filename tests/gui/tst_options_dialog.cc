@@ -1,6 +1,8 @@
 // The options dialog driven as a user would: check marks, radio buttons,
-// access keys, OK and Cancel, and the fourteen values that come back.
+// the two date boxes, access keys, OK and Cancel, and the fourteen values
+// and the period that come back.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -16,18 +18,33 @@ namespace {
 struct Outcome {
   INT_PTR result = -1;
   ReportSettings settings{};
+  RunPeriod period;
 };
 
-// Opens the dialog on `in`, runs `script` inside it and returns what the
-// caller reads afterwards.
-Outcome RunOptions(const ReportSettings& in, const std::function<void(QWidget*)>& script) {
+// Opens the dialog on `in` and `period`, runs `script` inside it and
+// returns what the caller reads afterwards.
+Outcome RunOptions(const ReportSettings& in, const std::function<void(QWidget*)>& script,
+                   const RunPeriod& period = RunPeriod()) {
   COptionDlg dlg;
   dlg.SetSettings(in);
+  dlg.SetPeriod(period);
   WhenModal(script);
   Outcome out;
   out.result = dlg.DoModal();
   out.settings = dlg.GetSettings();
+  out.period = dlg.GetPeriod();
   return out;
+}
+
+// Replaces the text of box `id` with `text`, as typed.
+void Retype(QWidget* dlg, int id, const QString& text) {
+  if (auto* edit = Item<QLineEdit>(dlg, id)) edit->clear();
+  Type(dlg, id, text);
+}
+
+QString FocusName() {
+  QWidget* f = QApplication::focusWidget();
+  return f ? f->objectName() : QString();
 }
 
 bool SameSettings(const ReportSettings& a, const ReportSettings& b) {
@@ -67,6 +84,13 @@ class OptionsDialogTest : public QObject {
       for (const State& s : expected) {
         if (Checked(dlg, s.id) != s.checked || Enabled(dlg, s.id) != s.enabled)
           seen += QStringLiteral("%1 ").arg(s.id);
+      }
+      // No period: both date boxes empty, showing the form they take.
+      for (int id : {IDC_SINCE, IDC_UNTIL}) {
+        auto* box = Item<QLineEdit>(dlg, id);
+        if (!box || !box->text().isEmpty() || !box->isEnabled() ||
+            !box->placeholderText().startsWith(QStringLiteral("2026-12-")))
+          seen += QStringLiteral("%1 ").arg(id);
       }
       if (QWidget* f = QApplication::focusWidget()) focus = f->objectName();
       Click(dlg, IDCANCEL);
@@ -279,30 +303,47 @@ class OptionsDialogTest : public QObject {
   }
 
   // An access key acts when it is pressed, before the keys typed after it:
-  // the choice made with it holds when Enter follows at once.
+  // the choice made with it holds when Enter follows at once, and the
+  // characters typed after a date box's key land in that box.
   void accessKeysTypedAhead_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("sorttype");
     QTest::addColumn<int>("hpTitleHandle");
-    QTest::newRow("lines") << "Alt+L, Return" << 2 << 1;
-    QTest::newRow("bytes") << "Alt+B, Return" << 1 << 1;
-    QTest::newRow("lines, then bytes") << "Alt+L, Alt+B, Return" << 1 << 1;
-    QTest::newRow("handle/title, bytes") << "Alt+H, Alt+B, Return" << 1 << 0;
+    QTest::addColumn<QString>("period");  // since|until after OK
+    QTest::newRow("lines") << "Alt+L, Return" << 2 << 1 << "|";
+    QTest::newRow("bytes") << "Alt+B, Return" << 1 << 1 << "|";
+    QTest::newRow("lines, then bytes") << "Alt+L, Alt+B, Return" << 1 << 1 << "|";
+    QTest::newRow("handle/title, bytes") << "Alt+H, Alt+B, Return" << 1 << 0 << "|";
+    QTest::newRow("end date") << "Alt+U, 2, 0, 2, 6, -, 1, 2, Return" << 0 << 1 << "|2026-12";
+    QTest::newRow("both dates, then bytes")
+        << "Alt+F, 2, 0, 2, 6, -, 1, 1, Alt+U, 2, 0, 2, 6, -, 1, 2, Alt+B, Return" << 1 << 1
+        << "2026-11|2026-12";
   }
   void accessKeysTypedAhead() {
     QFETCH(QString, keys);
     QFETCH(int, sorttype);
     QFETCH(int, hpTitleHandle);
-    const std::vector<KeyStroke> strokes = Strokes(QKeySequence(keys));
+    QFETCH(QString, period);
+    ModalRecorder modal;  // a refused date must not wait for a real box
+    // One key at a time: a key sequence holds four at most.
+    std::vector<KeyStroke> strokes;
+    for (const QString& key : keys.split(QStringLiteral(", "))) {
+      const std::vector<KeyStroke> one = Strokes(QKeySequence(key));
+      strokes.insert(strokes.end(), one.begin(), one.end());
+    }
     bool allRead = false;
     Outcome out = RunOptions(DefaultReportSettings(), [&](QWidget*) {
       std::shared_ptr<int> finished = QueueKeys(strokes);
       allRead = QTest::qWaitFor([&] { return *finished == int(strokes.size()); }, 3000);
     });
     QVERIFY(allRead);
+    QVERIFY(modal.messages.empty());
     QCOMPARE(out.result, INT_PTR(IDOK));
     QCOMPARE(out.settings.Sorttype, sorttype);
     QCOMPARE(out.settings.HP_T_H, hpTitleHandle);
+    QCOMPARE(QString::fromStdString(out.period.since.str()) + QLatin1Char('|') +
+                 QString::fromStdString(out.period.until.str()),
+             period);
   }
 
   // The focus cue shows on the first check box as the dialog opens: it
@@ -321,6 +362,179 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(focus, QString::number(IDC_OUT_LAST1));
     QVERIFY(!withFocus.isNull());
     QVERIFY2(withFocus != afterTab, "the check box looks the same with and without the focus");
+  }
+
+  // What OK does with the two date boxes: a period dovi-cli's --since and
+  // --until would take is stored as typed (full-width forms made ASCII,
+  // blanks around taken off); any other keeps the dialog open with a box
+  // that names the box and the forms, the focus on that box and its text
+  // selected, and nothing stored, a check mark changed before included.
+  void periodOnOk_data() {
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<QString>("until");
+    QTest::addColumn<int>("refusedBox");  // 0: taken
+    QTest::addColumn<QString>("stored");  // since|until, as stored; or a phrase of the refusal
+    QTest::newRow("a day and a month") << "2026-12-01"
+                                       << "2026-12" << 0 << "2026-12-01|2026-12";
+    QTest::newRow("a minute and a second")
+        << "2026-12-01T08:00"
+        << "2026-12-31T23:59:59" << 0 << "2026-12-01T08:00|2026-12-31T23:59:59";
+    QTest::newRow("start alone") << "2026-12-01"
+                                 << "" << 0 << "2026-12-01|";
+    QTest::newRow("end alone, with blanks") << "  "
+                                            << " 2026-12-31 " << 0 << "|2026-12-31";
+    QTest::newRow("one minute, both ends")
+        << "2026-12-01T08:00"
+        << "2026-12-01T08:00" << 0 << "2026-12-01T08:00|2026-12-01T08:00";
+    QTest::newRow("full-width") << QStringLiteral("２０２６－１２－０１　")
+                                << QStringLiteral("２０２６－１２－３１Ｔ０８：００") << 0
+                                << "2026-12-01|2026-12-31T08:00";
+    QTest::newRow("no such month") << "2026-13-01"
+                                   << "" << IDC_SINCE << QStringLiteral("開始日「2026-13-01」");
+    QTest::newRow("slashes") << ""
+                             << "2026/12/31" << IDC_UNTIL << QStringLiteral("終了日「2026/12/31」");
+    QTest::newRow("a blank for the T")
+        << "2026-12-01 08:00"
+        << "" << IDC_SINCE << QStringLiteral("開始日「2026-12-01 08:00」");
+    QTest::newRow("no year") << "2026-12-01"
+                             << "12-31" << IDC_UNTIL << QStringLiteral("終了日「12-31」");
+    QTest::newRow("30 February") << "2026-02-30"
+                                 << "" << IDC_SINCE << QStringLiteral("開始日「2026-02-30」");
+    QTest::newRow("start after end")
+        << "2026-12-31"
+        << "2026-12-01" << IDC_SINCE
+        << QStringLiteral("開始日 2026-12-31 が終了日 2026-12-01 より後");
+    QTest::newRow("start in the minute after the end's")
+        << "2026-12-01T08:01"
+        << "2026-12-01T08:00" << IDC_SINCE << QStringLiteral("より後");
+  }
+  void periodOnOk() {
+    QFETCH(QString, since);
+    QFETCH(QString, until);
+    QFETCH(int, refusedBox);
+    QFETCH(QString, stored);
+    ModalRecorder modal;
+    const RunPeriod before{"1996-01-01", "1996-12-31"};
+    bool openAfterOk = false;
+    QString focus, selected, boxText;
+    Outcome out = RunOptions(
+        DefaultReportSettings(),
+        [&](QWidget* dlg) {
+          Click(dlg, IDC_OUT_PER);
+          Retype(dlg, IDC_SINCE, since);
+          Retype(dlg, IDC_UNTIL, until);
+          Click(dlg, IDOK);
+          openAfterOk = dlg->isVisible();
+          if (!openAfterOk) return;
+          focus = FocusName();
+          if (auto* box = Item<QLineEdit>(dlg, refusedBox)) {
+            selected = box->selectedText();
+            boxText = box->text();
+          }
+          Click(dlg, IDCANCEL);
+        },
+        before);
+    if (refusedBox == 0) {
+      QVERIFY(!openAfterOk);
+      QVERIFY(modal.messages.empty());
+      QCOMPARE(out.result, INT_PTR(IDOK));
+      QCOMPARE(QString::fromStdString(out.period.since.str()) + QLatin1Char('|') +
+                   QString::fromStdString(out.period.until.str()),
+               stored);
+      QCOMPARE(out.settings.OutPer, 0);
+      return;
+    }
+    QVERIFY(openAfterOk);
+    QCOMPARE(modal.messages.size(), size_t(1));
+    const MessageBoxRequest& box = modal.messages[0];
+    QCOMPARE(box.type, unsigned(MB_ICONEXCLAMATION));
+    QVERIFY2(box.text.contains(stored), qPrintable(box.text));
+    // A box that is no date is told the forms it takes.
+    if (!stored.contains(QStringLiteral("より後"))) {
+      for (const char* form : {"2026-12（", "T08:00（", "T08:00:00（"})
+        QVERIFY2(box.text.contains(QString::fromUtf8(form)), qPrintable(box.text));
+    }
+    QCOMPARE(focus, QString::number(refusedBox));
+    QCOMPARE(selected, boxText);
+    QVERIFY(!boxText.isEmpty());
+    QCOMPARE(out.result, INT_PTR(IDCANCEL));
+    QVERIFY(out.period == before);
+    QVERIFY(SameSettings(out.settings, DefaultReportSettings()));
+  }
+
+  // After a refusal the box's text is selected, so what is typed next
+  // replaces it; OK then takes the period.
+  void refusedBoxIsRetyped() {
+    ModalRecorder modal;
+    Outcome out = RunOptions(DefaultReportSettings(), [&](QWidget* dlg) {
+      Type(dlg, IDC_UNTIL, QStringLiteral("2026-12-32"));
+      QTest::keyClick(dlg, Qt::Key_Return);
+      QWidget* box = QApplication::focusWidget();
+      if (!box) return;
+      for (QChar ch : QStringLiteral("2026-12-31")) {
+        QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      }
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(modal.messages.size(), size_t(1));
+    QCOMPARE(out.result, INT_PTR(IDOK));
+    QCOMPARE(out.period.until, CString("2026-12-31"));
+    QVERIFY(out.period.since.IsEmpty());
+  }
+
+  // A period from the caller shows in the boxes and comes back unchanged
+  // after Cancel, and after OK when untouched.
+  void periodPassesThrough() {
+    ModalRecorder modal;
+    const RunPeriod in{"2026-12-01T08:00", "2026-12"};
+    QString shown;
+    Outcome ok = RunOptions(
+        DefaultReportSettings(),
+        [&](QWidget* dlg) {
+          shown = Text(dlg, IDC_SINCE) + QLatin1Char('|') + Text(dlg, IDC_UNTIL);
+          Click(dlg, IDOK);
+        },
+        in);
+    QCOMPARE(shown, QStringLiteral("2026-12-01T08:00|2026-12"));
+    QVERIFY(ok.period == in);
+    Outcome cancel = RunOptions(
+        DefaultReportSettings(),
+        [&](QWidget* dlg) {
+          Retype(dlg, IDC_SINCE, QStringLiteral("2027-01-01"));
+          Item<QLineEdit>(dlg, IDC_UNTIL)->clear();
+          QTest::keyClick(dlg, Qt::Key_Escape);
+        },
+        in);
+    QCOMPARE(cancel.result, INT_PTR(IDCANCEL));
+    QVERIFY(cancel.period == in);
+  }
+
+  // Tab goes through the controls as before, then the two date boxes;
+  // their labels' access keys reach them, and Enter in a box is OK.
+  void dateBoxesComeLast() {
+    ModalRecorder modal;
+    QStringList order;
+    QString afterAltU, afterAltF;
+    Outcome out = RunOptions(DefaultReportSettings(), [&](QWidget* dlg) {
+      for (int i = 0; i < 15; ++i) {
+        order << FocusName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+      afterAltU = FocusName();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+      afterAltF = FocusName();
+      Type(dlg, IDC_SINCE, QStringLiteral("2026-12"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(
+        order.join(QLatin1Char(' ')),
+        QStringLiteral("1044 1038 1040 1041 1030 1031 1032 1033 1035 1036 1 2 1045 1046 1044"));
+    QCOMPARE(afterAltU, QString::number(IDC_UNTIL));
+    QCOMPARE(afterAltF, QString::number(IDC_SINCE));
+    QCOMPARE(out.result, INT_PTR(IDOK));
+    QCOMPARE(out.period.since, CString("2026-12"));
   }
 
   // Enter presses the default button, OK.
