@@ -288,16 +288,33 @@ TEST_P(ReadingLoopScan, CountsStopAtTheLimitAsInThePlainLoop) {
 
 // Long lines, which the skipper counts in whole runs of full chunks: every
 // length around the chunk and block sizes, with chunks that start with a
-// digit or are headers, a numbered header's two chunks taken from the run,
-// a CR LF cut at the chunk limit, a NUL or a 1A inside, and lines longer
-// than the stream's buffer; each log against the plain loop.
+// digit or are headers, chunks that have some of the layouts' fixed bytes
+// but are no headers, headers far into the run (past a group of 64
+// chunks), a numbered header's two chunks taken from the run, a CR LF cut
+// at the chunk limit, a NUL or a 1A inside, and lines longer than the
+// stream's buffer; each log against the plain loop.
 TEST_P(ReadingLoopScan, LongLinesAgreeWithThePlainLoop) {
   const size_t lengths[] = {63,   64,   65,   80,   81,    127,    128,    145,   159,  160,
                             161,  239,  240,  241,  319,   320,    321,    399,   400,  401,
                             480,  560,  640,  655,  720,   800,    960,    1000,  4095, 4096,
                             4097, 6399, 6400, 6401, 70000, 140001, 300001, 600000};
   const std::string hp = HpHeader("KTN00002", "kitsune/title");
-  enum Fill { kPlain, kDigitChunks, kHeaderChunk, kAfterNumbered, kCrAtLimit, kNul, kEnd1A, kLast };
+  // A numbered header without its LF, filled out to a whole chunk.
+  std::string numbered = NumberedHeader(7, "KTN00003", "mujina", false);
+  numbered.pop_back();
+  numbered.resize(80, 'p');
+  enum Fill {
+    kPlain,
+    kDigitChunks,
+    kNearHeaders,
+    kHeaderChunk,
+    kLateHeaders,
+    kAfterNumbered,
+    kCrAtLimit,
+    kNul,
+    kEnd1A,
+    kLast
+  };
   TempDir dir;
   int round = 0;
   for (int fill = kPlain; fill < kLast; ++fill) {
@@ -319,9 +336,23 @@ TEST_P(ReadingLoopScan, LongLinesAgreeWithThePlainLoop) {
               for (size_t at = 0; at < length; at += 80)
                 line[at] = static_cast<char>('0' + at % 10);
               break;
+            case kNearHeaders:
+              // Every chunk starts with digits and has a layout's slash or
+              // "[" at 5, but lacks the other fixed bytes: no header.
+              for (size_t at = 0; at + 6 <= length; at += 80)
+                line.replace(at, 6, at % 160 == 0 ? "123x5/" : "12 x [");
+              break;
             case kHeaderChunk:
               // The fourth chunk of the line is an HP header.
               if (length > 320 + hp.size()) line.replace(240, hp.size() - 1, hp, 0, hp.size() - 1);
+              break;
+            case kLateHeaders:
+              // A numbered header as chunk 70, which takes the two after
+              // it, and an HP header as chunk 140.
+              if (length > 71 * 80) line.replace(70 * 80, 80, numbered);
+              if (length > 140 * 80 + hp.size()) {
+                line.replace(140 * 80, hp.size() - 1, hp, 0, hp.size() - 1);
+              }
               break;
             case kCrAtLimit:
               // Every chunk ends in a CR: with an LF after the last, the CR

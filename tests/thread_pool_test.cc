@@ -72,9 +72,10 @@ TEST(ThreadPool, AJobWaitedForHasEnded) {
   }
 }
 
-// A helper is sent to a processor of its own when it starts, and is then
-// free again to run on every processor the process may use; on a process
-// held to one processor there is nowhere to send it.
+// A helper starts on a processor of its own, where the kernel put it or
+// where it was sent, and is then free again to run on every processor the
+// process may use; on a process held to one processor there is nowhere to
+// send it.
 TEST(ThreadPool, HelpersMayRunWhereTheProcessMay) {
   cpu_set_t given;
   ASSERT_EQ(0, sched_getaffinity(0, sizeof given, &given));

@@ -14,13 +14,15 @@
 #include <cstdlib>
 #include <memory>
 
-// Owns a block from calloc or malloc; indexed by any integer type, as a
-// plain array.
+// Owns a block from calloc or malloc, or one mapped of its own;
+// indexed by any integer type, as a plain array.
 template <class T>
 class HeapArray {
  public:
   HeapArray() = default;
   explicit HeapArray(T* p) : p_(p) {}
+  // A block of `mappedBytes` from mmap, unmapped when given up.
+  HeapArray(T* p, size_t mappedBytes) : p_(p, Free{mappedBytes}) {}
   T* get() const { return p_.get(); }
   explicit operator bool() const { return p_ != nullptr; }
   template <class I>
@@ -31,7 +33,14 @@ class HeapArray {
 
  private:
   struct Free {
-    void operator()(T* p) const { std::free(p); }
+    size_t mapped = 0;  // the bytes mapped, or 0 for a block of the heap
+    void operator()(T* p) const {
+      if (mapped != 0) {
+        munmap(p, mapped);
+      } else {
+        std::free(p);
+      }
+    }
   };
   std::unique_ptr<T, Free> p_;
 };
@@ -42,6 +51,19 @@ class HeapArray {
 template <class T>
 HeapArray<T> AllocateZeroed(size_t n) {
   return HeapArray<T>(static_cast<T*>(std::calloc(n > 0 ? n : 1, sizeof(T))));
+}
+
+// The same, always mapped on its own: none of its pages is touched until
+// it is used. calloc clears a block of the heap that is smaller than its
+// mapping threshold by writing it whole, a page fault for each page even
+// where nothing is ever stored; a run on a short log would pay that for
+// every table it never fills.
+template <class T>
+HeapArray<T> AllocateZeroedPages(size_t n) {
+  const size_t bytes = (n > 0 ? n : 1) * sizeof(T);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return HeapArray<T>();
+  return HeapArray<T>(static_cast<T*>(p), bytes);
 }
 
 // The same, every page written now: for hash indexes and flags that are

@@ -42,24 +42,51 @@ void ThreadPool::PlaceHelpers() {
   if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return;
   processorCount_ = static_cast<size_t>(static_cast<unsigned>(CPU_COUNT(&set)));
   processors_.reset(new size_t[processorCount_]);
+  held_.reset(new bool[processorCount_]());
   const int here = sched_getcpu();
   size_t k = 0;
   for (size_t cpu = 0; cpu < CPU_SETSIZE && k < processorCount_; ++cpu) {
     if (!CPU_ISSET(cpu, &set)) continue;
-    if (here >= 0 && cpu == static_cast<size_t>(here)) firstProcessor_ = k + 1;
+    if (here >= 0 && cpu == static_cast<size_t>(here)) {
+      firstProcessor_ = k + 1;
+      held_[k] = true;
+    }
     processors_[k++] = cpu;
   }
   processorCount_ = k;
 #endif
 }
 
-void ThreadPool::GoToProcessor(size_t helper) const {
+void ThreadPool::GoToProcessor(size_t helper) {
 #if defined(__linux__)
   if (processorCount_ < 2) return;
+  const int here = sched_getcpu();
+  size_t to = processorCount_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t k = 0; k < processorCount_; ++k) {
+      if (here < 0 || processors_[k] != static_cast<size_t>(here)) continue;
+      if (held_[k]) break;
+      // Started where no other thread of the pool runs: it stays.
+      held_[k] = true;
+      return;
+    }
+    // The first processor not held, in turn from the helper's own.
+    for (size_t i = 0; i < processorCount_; ++i) {
+      const size_t k = (firstProcessor_ + helper + i) % processorCount_;
+      if (!held_[k]) {
+        to = k;
+        break;
+      }
+    }
+    // More helpers than processors: the one it would have had.
+    if (to == processorCount_) to = (firstProcessor_ + helper) % processorCount_;
+    held_[to] = true;
+  }
   cpu_set_t all, one;
   if (sched_getaffinity(0, sizeof all, &all) != 0) return;
   CPU_ZERO(&one);
-  CPU_SET(processors_[(firstProcessor_ + helper) % processorCount_], &one);
+  CPU_SET(processors_[to], &one);
   // The move happens at once; the thread then stays there until the kernel
   // finds a reason to move it, and may run anywhere again.
   if (sched_setaffinity(0, sizeof one, &one) == 0) sched_setaffinity(0, sizeof all, &all);

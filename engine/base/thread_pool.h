@@ -20,10 +20,13 @@ int ProcessorsAvailable();
 // be waited for one by one, in order, so that the results of the first are
 // used while the later still run; the pool's end waits for all of them.
 // Jobs run on this thread when no other can be started. `job` must outlive
-// the pool. Each thread started goes first to a processor of its own among
-// those the process may use, then may run on any of them again: left to
-// itself, the kernel here keeps a new thread on its parent's processor for
-// 20 ms and more, longer than most jobs take.
+// the pool. Each thread started runs on a processor of its own among
+// those the process may use: where the kernel started it on one that no
+// other thread of the pool holds, it stays; else it goes first to a free
+// one, then may run on any of them again. Left to itself, the kernel here
+// may keep a new thread on its parent's processor for 20 ms and more,
+// longer than most jobs take; and a move it did not need costs a thread
+// 0.1 ms and more before it starts, as long as a small log's job.
 class ThreadPool {
  public:
   // The most threads a pool starts beside this one: far more than the
@@ -52,7 +55,7 @@ class ThreadPool {
   }
   ThreadPool(size_t n, size_t threads, JobCall call, const void* job, bool thisThreadWorks);
   void PlaceHelpers();
-  void GoToProcessor(size_t helper) const;
+  void GoToProcessor(size_t helper);
   void Work(size_t helper);
   void RunNext(std::unique_lock<std::mutex>& lock);
 
@@ -63,8 +66,10 @@ class ThreadPool {
   std::unique_ptr<std::thread[]> helpers_;
   size_t started_ = 0;
   // The processors the helpers go to first, in turn from the one after
-  // this thread's; empty where there is no choice to make.
+  // this thread's; empty where there is no choice to make. A processor is
+  // held once this thread or a helper runs there, which the mutex guards.
   std::unique_ptr<size_t[]> processors_;
+  std::unique_ptr<bool[]> held_;
   size_t processorCount_ = 0;
   size_t firstProcessor_ = 0;
   bool thisThreadWorks_ = true;

@@ -25,9 +25,14 @@ bool LookAtStartAt(const ReadAt& readAt, LogEncoding* shown) {
   char piece[64 * 1024];
   uint64_t at = 0;
   bool ends = false;
+  // A log in CP932 settles the look within its first lines: the first
+  // read is of one page, so that the rest of the buffer, which the kernel
+  // would have to map, is touched only where the look goes on.
+  size_t want = 4096;
   while (at < kDetectBytes && !look.settled()) {
     const uint64_t left = kDetectBytes - at;
-    const long got = readAt(piece, left < sizeof piece ? left : sizeof piece, at);
+    const long got = readAt(piece, left < want ? left : want, at);
+    want = sizeof piece;
     if (got < 0) return false;
     size_t n = static_cast<size_t>(got);
     // The log ends at its first 1A.

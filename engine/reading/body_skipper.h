@@ -86,7 +86,12 @@ constexpr size_t kMax = kLineBufferSize - 1;  // a chunk's most text bytes
 // skipper stops at the chunk for its caller to take. The plain skipper
 // stops at every such chunk.
 constexpr int kStopHere = -1;
+// An OnCandidate's kHeadersOnly: true where `on` counts every chunk that
+// is no header as a body line and asks for nothing more, so that the
+// skipper may count a candidate that lacks the bytes both layouts fix
+// without handing it on. The plain skipper stops at every candidate.
 struct StopAtCandidates {
+  static constexpr bool kHeadersOnly = false;
   inline __attribute__((always_inline)) int operator()(const char*, size_t, bool, const char*,
                                                        int64_t&, int64_t&) const {
     return kStopHere;
@@ -172,13 +177,30 @@ inline __attribute__((always_inline)) ScanStop ScanBody(const char*& start, cons
         const char* const e = M::LfFree(b, limit);
         while (static_cast<size_t>(e - c) > kMax) {
           if (skip == 0) {
-            // The chunks from `c` up to the first that starts with a digit.
+            // The chunks from `c` up to the first that starts with a digit,
+            // or where `on` takes only headers, up to the first that may
+            // be one: a bit for each chunk of a group of 64 that starts
+            // with a digit, then a look at each such chunk alone, so that
+            // the many digits of running text cost no branch each.
             const size_t n = static_cast<size_t>(e - c - 1) / kMax;
             size_t k = 0;
-            auto digit = [c](size_t at) { return static_cast<unsigned>(IsDigit(c[at * kMax])); };
-            while (k + 4 <= n && (digit(k) | digit(k + 1) | digit(k + 2) | digit(k + 3)) == 0)
-              k += 4;
-            while (k < n && !IsDigit(c[k * kMax])) ++k;
+            while (k < n) {
+              const char* const g = c + k * kMax;
+              const size_t group = n - k < 64 ? n - k : 64;
+              uint64_t digits = 0;
+              for (size_t j = 0; j < group; ++j)
+                digits |= static_cast<uint64_t>(IsDigit(g[j * kMax])) << j;
+              size_t taken = group;
+              for (; digits != 0; digits &= digits - 1) {
+                const size_t j = static_cast<size_t>(__builtin_ctzll(digits));
+                if (!OnCandidate::kHeadersOnly || MayHaveFixedBytes(g + j * kMax)) {
+                  taken = j;
+                  break;
+                }
+              }
+              k += taken;
+              if (taken < group) break;
+            }
             lines += static_cast<int64_t>(k);
             bytes += static_cast<int64_t>(k * kMax);
             c += k * kMax;

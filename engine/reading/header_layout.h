@@ -57,6 +57,16 @@ inline bool MayBeHeader(const char* chunk, size_t length) {
   return length >= kHeaderMinLength && IsDigit(chunk[0]);
 }
 
+// Could a chunk of at least kHeaderMinLength bytes whose first is a digit
+// have either layout's fixed bytes? Both have digits at 1 and 2, and at 5
+// the numbered layout its slash, the HP layout its "[". Every chunk that
+// fails this is a body line.
+inline bool MayHaveFixedBytes(const char* chunk) {
+  static_assert(NumberedLayout::kSlash == 5 && HpLayout::kOpen + 2 == 5, "the byte at 5");
+  static_assert(NumberedLayout::kSlash > 2 && HpLayout::kDigits == 3, "digits at 1 and 2");
+  return IsDigit(chunk[1]) && IsDigit(chunk[2]) && (chunk[5] == '/' || chunk[5] == '[');
+}
+
 // The numbered layout's fixed bytes and length. Tests the bytes in order,
 // so that a NUL within the first 12 bytes ends the test there.
 inline bool HasNumberedFixedBytes(const char* chunk, size_t length) {

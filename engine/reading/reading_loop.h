@@ -32,6 +32,7 @@ namespace reading_loop {
 // so the skipper goes on without stopping. Stops only where the sink does.
 template <class M, class Sink>
 struct HeadersInPlace {
+  static constexpr bool kHeadersOnly = true;
   char* line;
   int hpTitleFirst;
   Sink& sink;

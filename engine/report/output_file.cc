@@ -100,9 +100,12 @@ bool LockAndEmpty(int fd) {
 // slot is marked full, so that the handler reads only whole paths.
 constexpr int kPendingSlots = 8;
 enum : int { kSlotFree, kSlotBusy, kSlotFull };  // busy: its path being written
+// Every member initialised, so that the slots are set at compile time and
+// stay in untouched zero pages: a constructor run at start would write a
+// word of each slot's page, eight page faults in every run.
 struct PendingSlot {
   std::atomic<int> state{kSlotFree};
-  char path[4096];
+  char path[4096] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
 PendingSlot g_pending[kPendingSlots];

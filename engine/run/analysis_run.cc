@@ -96,10 +96,10 @@ bool CLogAnalyzer::AllocateTables(int32_t n) {
   // The index at most half full; for 1025 posters the 4096 entries the
   // table has always had, and larger ones grow to it.
   const size_t indexLimit = PowerOfTwoAtLeast(2 * slots + 1, 4096);
-  HeapArray<PosterRecord> posters = AllocateZeroed<PosterRecord>(slots);
-  HeapArray<PosterRecord> prev = AllocateZeroed<PosterRecord>(slots);
+  HeapArray<PosterRecord> posters = AllocateZeroedPages<PosterRecord>(slots);
+  HeapArray<PosterRecord> prev = AllocateZeroedPages<PosterRecord>(slots);
   IdIndex<IdSlotEntry> index;
-  HeapArray<RankEntry> rank = AllocateZeroed<RankEntry>(2 * slots);
+  HeapArray<RankEntry> rank = AllocateUninitialized<RankEntry>(2 * slots);
   if (!posters || !prev || !index.Reset(4096) || !rank) return false;
   m_posterStore = std::move(posters);
   m_prevStore = std::move(prev);
