@@ -50,6 +50,10 @@ struct TimeRequest {
   bool views = false;
   // The periods ranked on their own, as PeriodKind flags; 0 for none.
   unsigned periods = 0;
+  // Each poster's messages by day, for the HTML page's small charts of
+  // each poster: the tally then keeps the days as periods, whether or not
+  // they are ranked.
+  bool posterDays = false;
   // The period the ranking covers, both ends counted; a message dated
   // outside it, or not dated at all, is passed over as an excluded ID's
   // is. Either end may be open.
@@ -57,7 +61,10 @@ struct TimeRequest {
   LocalTime from{0}, to{0};
 
   bool Bounded() const { return since || until; }
-  bool Any() const { return views || periods != 0 || Bounded(); }
+  bool Any() const { return views || periods != 0 || posterDays || Bounded(); }
+  // The periods the tally keeps: those ranked, and the days where each
+  // poster's are asked for.
+  unsigned TalliedPeriods() const { return periods | (posterDays ? unsigned{kPeriodDay} : 0u); }
   bool Admits(LocalTime t) const {
     return t != kNoDate && (!since || from <= t) && (!until || t <= to);
   }
@@ -86,7 +93,7 @@ struct PassedOver {
 // What a run counts of the dates: the tally of the messages that the
 // ranking counts, by table slot, and those the period passed over.
 struct RunTimes {
-  explicit RunTimes(const TimeRequest& r) : request(r), tally(r.periods) {}
+  explicit RunTimes(const TimeRequest& r) : request(r), tally(r.TalliedPeriods()) {}
 
   TimeRequest request;
   TimeTally tally;
