@@ -925,7 +925,9 @@ TEST(Exports, SeveralLogsAreNamed) {
       {{a, b},
        titled,
        "週報 &lt;1月&gt; &amp; &quot;その他&quot;</title>",
-       "週報 &lt;1月&gt; &amp; &quot;その他&quot;</h1>",
+       // The dated messages' one day follows the page's own title.
+       "週報 &lt;1月&gt; &amp; &quot;その他&quot; <span class=\"span\"><time "
+       "datetime=\"1996-12-24\">1996年12月24日</time></span></h1>",
        {a, b}},
   };
   for (const Case& k : cases) {

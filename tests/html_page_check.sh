@@ -50,7 +50,7 @@ tidy -q -e "$T/all.html" > "$T/tidy.txt" 2>&1; check "tidy on a page of every co
 cp "$SRC/samples/forum.log" "$T/day01.log"
 cp "$SRC/samples/forum.log" "$T/day03.log"
 "$CLI" "$T/day01.log" - "$T/day03.log" "$T/logs.html" < "$SRC/samples/forum.log" 2> /dev/null
-grep -q '<h1>day01.log〜day03.log（3件） の発言ランキング</h1>' "$T/logs.html"
+grep -qF '<h1>day01.log〜day03.log（3件） の発言ランキング <span class="span"><time datetime="1996-03-01">1996年3月1日</time>〜<time datetime="1996-03-28">3月28日</time></span></h1>' "$T/logs.html"
 check "the heading names the first and last log and their count" $? 0
 "$CLI" - "$T/stdin.html" < "$SRC/samples/forum.log" 2> /dev/null
 grep -q '<title>標準入力 の発言ランキング' "$T/stdin.html"; check "standard input is named" $? 0
