@@ -1070,7 +1070,9 @@ TEST(ExportFormat, CommandLineChoices) {
     const char* error;  // null: the run goes ahead with the rest
     bool cp932, mark;
     const char* title;
+    PageLanguage language = PageLanguage::kJapanese;
   };
+  const PageLanguage en = PageLanguage::kEnglish;
   const Case cases[] = {
       {{"in.log", "out.csv"}, nullptr, false, true, ""},
       {{"--no-bom", "in.log", "out.csv"}, nullptr, false, false, ""},
@@ -1114,6 +1116,22 @@ TEST(ExportFormat, CommandLineChoices) {
        true,
        ""},
       {{"in.log", "out.html", "--title"}, "option '--title' needs a value", false, true, ""},
+      // English is the page's alone; Japanese, its default, is every form's.
+      {{"--lang", "en", "in.log", "out.html"}, nullptr, false, true, "", en},
+      {{"--lang=EN", "--format", "html", "in.log", "out"}, nullptr, false, true, "", en},
+      {{"--lang", "en", "--lang", "Ja", "in.log", "out.html"}, nullptr, false, true, ""},
+      {{"--lang", "ja", "in.log", "out.json"}, nullptr, false, true, ""},
+      {{"--lang", "en", "in.log", "out.csv"},
+       "--lang en applies to the HTML page only",
+       false,
+       true,
+       ""},
+      {{"--lang", "en", "in.log", "out.txt"},
+       "--lang en applies to the HTML page only",
+       false,
+       true,
+       ""},
+      {{"--lang", "fr", "in.log", "out.html"}, "--lang takes ja or en, not 'fr'", false, true, ""},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -1131,6 +1149,7 @@ TEST(ExportFormat, CommandLineChoices) {
     EXPECT_EQ(c.cp932, o.exportOptions.cp932);
     EXPECT_EQ(c.mark, o.exportOptions.byteOrderMark);
     EXPECT_EQ(c.title, o.exportOptions.title);
+    EXPECT_EQ(c.language, o.exportOptions.language);
   }
 }
 

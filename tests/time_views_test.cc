@@ -881,9 +881,9 @@ int MonthNumber(const std::string& isoDay) {
 // A day as the page's heading writes it: 2025年11月23日, or 23 November
 // 2025.
 std::string WrittenDay(const std::string& iso, bool english, bool withYear = true) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
   const int y = std::stoi(iso.substr(0, 4)), m = std::stoi(iso.substr(5, 2)),
             d = std::stoi(iso.substr(8, 2));
   if (english) return std::to_string(d) + " " + kMonths[m - 1] + " " + std::to_string(y);
@@ -926,8 +926,8 @@ void ExpectPageTimes(const std::vector<Dated>& messages, const std::string& html
             Between(html, "<h1>", "</h1>").substr(Between(html, "<h1>", "</h1>").find("<time")));
   const int64_t days = DayNumber(lastDay) - DayNumber(firstDay) + 1;
   const bool byMonthLine = days > 100;
-  const size_t length = static_cast<size_t>(
-      byMonthLine ? MonthNumber(lastDay) - MonthNumber(firstDay) + 1 : days);
+  const size_t length =
+      static_cast<size_t>(byMonthLine ? MonthNumber(lastDay) - MonthNumber(firstDay) + 1 : days);
 
   const auto charts = ChartsOf(html);
   ASSERT_EQ(3u, charts.size());
@@ -992,8 +992,8 @@ void ExpectPageTimes(const std::vector<Dated>& messages, const std::string& html
     ASSERT_NE(std::string::npos, at);
     from = at;
     export_checks::HtmlTable t;
-    ASSERT_TRUE(export_checks::ReadHtmlTable(html.substr(at, html.find("</section>", at) - at), &t,
-                                             &why))
+    ASSERT_TRUE(
+        export_checks::ReadHtmlTable(html.substr(at, html.find("</section>", at) - at), &t, &why))
         << why;
     const std::vector<Ranked> expected = RankingOf(p.second, dir);
     ASSERT_EQ(expected.size(), t.body.size());
@@ -1106,8 +1106,9 @@ TEST(TimeViews, TheHtmlPageInEnglish) {
             heading);
   for (const char* words :
        {"When people wrote", "Messages by hour of day", "Messages by weekday", "Messages by day",
-        ">Mon</text>", ">Sun</text>", "Ranking of each week", "<th scope=\"col\" class=\"c-first\">First message",
-        "Comparison with the previous report", "messages without a date are left out"}) {
+        ">Mon</text>", ">Sun</text>", "Ranking of each week",
+        "<th scope=\"col\" class=\"c-first\">First message", "Comparison with the previous report",
+        "messages without a date are left out"}) {
     EXPECT_NE(std::string::npos, en.output.find(words)) << words;
   }
 }
@@ -1127,8 +1128,8 @@ TEST(TimeViews, AnUndatedLogsPageIsThePageOfBefore) {
   How how;
   how.format = ExportFormat::kHtml;
   how.settings = DefaultReportSettings();
-  how.previous = dir.Write(
-      "previous.txt", ReadFileBytes(std::string(DOVI_SOURCE_DIR) + "/samples/previous.txt"));
+  how.previous = dir.Write("previous.txt",
+                           ReadFileBytes(std::string(DOVI_SOURCE_DIR) + "/samples/previous.txt"));
   how.reportTime = 1799064000;  // 2027-01-04T12:00:00Z
   for (unsigned periods : {0u, unsigned{kPeriodMonth}}) {
     how.time.periods = periods;

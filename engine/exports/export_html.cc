@@ -245,8 +245,8 @@ class HtmlForm : public ExportForm {
       cellOpen_.push_back(open + ">");
     }
     if (dated_) {
-      withYear_ = CivilFromDays(t_.times->first().Day()).year !=
-                  CivilFromDays(t_.times->last().Day()).year;
+      withYear_ =
+          CivilFromDays(t_.times->first().Day()).year != CivilFromDays(t_.times->last().Day()).year;
       PreviousRanks();
     }
   }
@@ -412,7 +412,8 @@ class HtmlForm : public ExportForm {
 
  private:
   static std::string LowerFirst(std::string text) {
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+      text[0] = static_cast<char>(text[0] + 32);
     return text;
   }
   static int32_t KeyOf(int32_t messages, int32_t bytes, int32_t lines, SortKey key) {
@@ -464,8 +465,8 @@ class HtmlForm : public ExportForm {
     };
     periodHead_ = th("c-rank", HtmlEscaped(Label(ColRank))) + th("c-change", w_.Change()) +
                   th("c-id", HtmlEscaped(Label(ColId))) +
-                  th("c-handle", HtmlEscaped(Label(ColHandle))) +
-                  th("c-count", HtmlEscaped(key_)) + th("c-share", HtmlEscaped(Label(ColPer)));
+                  th("c-handle", HtmlEscaped(Label(ColHandle))) + th("c-count", HtmlEscaped(key_)) +
+                  th("c-share", HtmlEscaped(Label(ColPer)));
   }
 
   // A poster's bar, drawn to the scale of the largest share, which fills
@@ -565,15 +566,13 @@ class HtmlForm : public ExportForm {
     }
     bool years = false;
     const size_t most = line.byMonth ? (w_.English() ? 5 : 4) : (w_.English() ? 6 : 5);
-    for (size_t at :
-         TimelineTicks(line.byMonth, line.start, line.counts.size(), most, 6, &years)) {
+    for (size_t at : TimelineTicks(line.byMonth, line.start, line.counts.size(), most, 6, &years)) {
       const int64_t unit = line.start + static_cast<int64_t>(at);
       ticks.push_back({at, !line.byMonth ? w_.DayTick(unit)
                            : years       ? w_.YearTick(MonthKeyYear(unit))
                                          : w_.MonthTick(unit)});
     }
-    AppendBarChart(line.byMonth ? w_.ByMonth() : w_.ByDay(), bars, ticks, true, "chart wide",
-                   out);
+    AppendBarChart(line.byMonth ? w_.ByMonth() : w_.ByDay(), bars, ticks, true, "chart wide", out);
     o += "</div>\n</section>\n";
   }
 
@@ -621,7 +620,7 @@ class HtmlForm : public ExportForm {
   const std::string keyWords_;  // the same within a sentence
   const std::string barLabel_;
   const double top_;
-  const bool dated_;      // the page shows the time views
+  const bool dated_;       // the page shows the time views
   bool withYear_ = false;  // the dated messages span more than one year
   size_t barAfter_ = 0;
   std::vector<std::string> labels_;  // the columns' names, escaped

@@ -130,7 +130,7 @@ void AppendBarChart(const std::string& caption, const std::vector<ChartBar>& bar
     // A label at either end keeps within the chart.
     const double at = static_cast<double>(t.at);
     const double middle = (at + 0.5) * 100.0 / n;
-    const bool left = middle < 4.0, right = middle > 96.0;
+    const bool left = middle<4.0, right = middle> 96.0;
     const char* anchor = left ? "start" : right ? "end" : "middle";
     const double x = left ? at * 100.0 / n : right ? (at + 1) * 100.0 / n : middle;
     o += "<text x=\"";
@@ -194,7 +194,8 @@ void AppendSparkline(const TimelinePoint* begin, const TimelinePoint* end, size_
                      const PageWords& words, bool byMonth, std::string* out) {
   std::string& o = *out;
   int32_t most = 0;
-  for (const TimelinePoint* p = begin; p != end; ++p) most = p->messages > most ? p->messages : most;
+  for (const TimelinePoint* p = begin; p != end; ++p)
+    most = p->messages > most ? p->messages : most;
   o += "<svg class=\"spark\" viewBox=\"0 0 ";
   AppendNumber(static_cast<int64_t>(length), out);
   o += " 16\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"";

@@ -9,9 +9,9 @@
 
 namespace {
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",
-                                     "May",     "June",     "July",      "August",
-                                     "September", "October", "November", "December"};
+const char* const kMonthNames[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
 const char* const kWeekdayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                       "Friday", "Saturday", "Sunday"};
 const char* const kWeekdayShortEn[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -111,8 +111,8 @@ std::string PageWords::RunDate(std::time_t date) const {
   return en_ ? EnglishDay(d, true, false) : JapaneseDay(d, true);
 }
 
-std::string PageWords::MetaLine(const std::string& dateHtml, const std::string& key,
-                                bool comparing, const std::string& previous) const {
+std::string PageWords::MetaLine(const std::string& dateHtml, const std::string& key, bool comparing,
+                                const std::string& previous) const {
   if (en_) {
     return dateHtml + " · ranked by " + key + (comparing ? " · compared with " + previous : "");
   }
@@ -161,8 +161,8 @@ std::string PageWords::PostersValue(int64_t n) const {
 
 std::string PageWords::DroppedValue(int64_t posters, bool exact, int64_t messages) const {
   if (en_) {
-    return Grouped(posters, false) + (exact ? "" : " or more") + " (messages not counted: " +
-           Grouped(messages, false) + ")";
+    return Grouped(posters, false) + (exact ? "" : " or more") +
+           " (messages not counted: " + Grouped(messages, false) + ")";
   }
   return Grouped(posters, false) + (exact ? " 人" : " 人以上") + "（数えなかった発言 " +
          Grouped(messages, false) + " 件）";
@@ -182,8 +182,7 @@ std::string PageWords::ReadValue(int64_t lines, int64_t bytes) const {
   return Grouped(lines, false) + " 行・" + Grouped(bytes, false) + " バイト";
 }
 
-std::string PageWords::Compared(const std::string& previous, int64_t read,
-                                int64_t matched) const {
+std::string PageWords::Compared(const std::string& previous, int64_t read, int64_t matched) const {
   if (en_) {
     return previous + ": " + Grouped(read, false) + " rows read, " + Grouped(matched, false) +
            " of them posters of this run";
@@ -235,7 +234,8 @@ std::string PageWords::CellDate(int64_t day, bool withYear) const {
 std::string PageWords::DatedNote(int64_t dated, int64_t undated) const {
   std::string note;
   if (en_) {
-    note = "Counted from the " + Grouped(dated, false) + (dated == 1 ? " dated message" : " dated messages");
+    note = "Counted from the " + Grouped(dated, false) +
+           (dated == 1 ? " dated message" : " dated messages");
     if (undated > 0) {
       note += "; " + Grouped(undated, false) +
               (undated == 1 ? " message without a date is" : " messages without a date are") +
@@ -318,7 +318,8 @@ std::string PageWords::PeriodsHeading(PeriodKind kind) const {
 const char* PageWords::PeriodsNote() const {
   return en_ ? "Each period ranked on its own messages. The change is against the period before "
                "it with a message; NEW: a poster who did not write in that period."
-             : "それぞれの期間の発言だけで数えた順位です。変動は、その前の発言のあった期間との比較で、"
+             : "それぞれの期間の発言だけで数えた順位です。変動は、その前の発言のあった期間との比較"
+               "で、"
                "NEW はその期間に書いていなかった投稿者です。";
 }
 

@@ -69,7 +69,9 @@ class PageWords {
   std::string Compared(const std::string& previous, int64_t read, int64_t matched) const;
   std::string NoRows(const std::string& previous) const;
   std::string NoTotals(const std::string& previous) const;
-  const char* ColumnsOff() const { return en_ ? "Columns the previous report lacks" : "前回にない列"; }
+  const char* ColumnsOff() const {
+    return en_ ? "Columns the previous report lacks" : "前回にない列";
+  }
   const char* ListSeparator() const { return en_ ? ", " : "・"; }
   std::string ColumnsOffValue(const std::string& list) const;
   std::string MadeWith(const std::string& generator) const;
