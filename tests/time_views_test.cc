@@ -683,6 +683,15 @@ std::vector<Dated> EveryOtherNew(std::mt19937& rng, int count) {
   return messages;
 }
 
+// The messages but those dated at the ends of the two-digit years'
+// window, which make a log span a century.
+std::vector<Dated> WithinTheCentury(const std::vector<Dated>& messages) {
+  std::vector<Dated> kept;
+  for (const Dated& m : messages)
+    if (!m.dated || (m.year > 2000 && m.year < 2060)) kept.push_back(m);
+  return kept;
+}
+
 TEST(TimeViews, PartsGiveWhatOneStreamGives) {
   std::mt19937 rng(5);
   TempDir dir;
@@ -704,6 +713,9 @@ TEST(TimeViews, PartsGiveWhatOneStreamGives) {
   const Case cases[] = {
       {"room for every poster", DatedMessages(rng, 4000, Ids(60)), 0, false, false, kPeriodMonth,
        LogEncoding::kCp932, 1},
+      // The days each poster's chart is drawn by, kept in every part.
+      {"some seventy days, a full table", WithinTheCentury(LateNewcomers(rng, 4000, 20, 300)), 40,
+       false, false, kPeriodWeek, LogEncoding::kCp932, 1},
       {"a table that fills in the log's middle", LateNewcomers(rng, 4000, 20, 300), 40, false,
        false, kPeriodWeek, LogEncoding::kCp932, 1},
       {"a table far too small: the tallies stop", DatedMessages(rng, 4000, Ids(900)), 12, false,
@@ -746,20 +758,29 @@ TEST(TimeViews, PartsGiveWhatOneStreamGives) {
       ASSERT_TRUE(ParseBound("--since", "2025-12-10", BoundEnd::kStart, &how.time.from, &why));
       ASSERT_TRUE(ParseBound("--until", "2026-01-20", BoundEnd::kEnd, &how.time.to, &why));
     }
-    const TimedRun one = RunLogs(logs, dir.File("one.json"), how);
-    ASSERT_EQ(1, one.result);
-    // The time views are there to compare.
-    const Json root = ReadJsonOrFail(one.output);
-    ASSERT_EQ(Json::kObject, Member(root, "time").type);
-    if (c.maxPosters > 0) {
-      EXPECT_GT(one.engine->m_summary.postersDropped, 0) << "the table never filled";
-    }
-    for (int threads : {2, 8}) {
-      SCOPED_TRACE(threads);
-      how.threads = threads;
-      const TimedRun parts = RunLogs(logs, dir.File("parts.json"), how);
-      ASSERT_EQ(1, parts.result);
-      EXPECT_EQ(one.output, parts.output);
+    // JSON, and the page, whose tally keeps every poster's days or months.
+    for (ExportFormat format : {ExportFormat::kJson, ExportFormat::kHtml}) {
+      how.format = format;
+      how.threads = 1;
+      const TimedRun one = RunLogs(logs, dir.File("one.out"), how);
+      ASSERT_EQ(1, one.result);
+      // The time views are there to compare.
+      if (format == ExportFormat::kJson) {
+        const Json root = ReadJsonOrFail(one.output);
+        ASSERT_EQ(Json::kObject, Member(root, "time").type);
+      } else {
+        ASSERT_NE(std::string::npos, one.output.find("<svg class=\"spark\""));
+      }
+      if (c.maxPosters > 0) {
+        EXPECT_GT(one.engine->m_summary.postersDropped, 0) << "the table never filled";
+      }
+      for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        how.threads = threads;
+        const TimedRun parts = RunLogs(logs, dir.File("parts.out"), how);
+        ASSERT_EQ(1, parts.result);
+        EXPECT_EQ(one.output, parts.output);
+      }
     }
   }
 }
@@ -1031,9 +1052,7 @@ TEST(TimeViews, TheHtmlPageAgainstTheLog) {
   // Without the two at the ends of the two-digit years' window, the
   // messages span some seventy days, drawn by day; with them a century,
   // drawn by month.
-  std::vector<Dated> weeks;
-  for (const Dated& m : all)
-    if (!m.dated || (m.year > 2000 && m.year < 2060)) weeks.push_back(m);
+  const std::vector<Dated> weeks = WithinTheCentury(all);
   TempDir dir;
   struct Case {
     const char* name;
@@ -1064,9 +1083,7 @@ TEST(TimeViews, TheHtmlPageAgainstTheLog) {
 // Japanese page.
 TEST(TimeViews, TheHtmlPageInEnglish) {
   std::mt19937 rng(17);
-  std::vector<Dated> messages;
-  for (const Dated& m : DatedMessages(rng, 600, Ids(12)))
-    if (!m.dated || (m.year > 2000 && m.year < 2060)) messages.push_back(m);
+  const std::vector<Dated> messages = WithinTheCentury(DatedMessages(rng, 600, Ids(12)));
   TempDir dir;
   const std::string log = dir.Write("forum.log", LogOf(messages));
   How how;

@@ -114,7 +114,13 @@ const char kTimeStyle[] =
     // The periods side by side where the page is wide enough.
     ".period-list{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(26rem,100%),1fr));"
     "gap:0 2rem;align-items:start}\n"
-    ".period td.c-handle{min-width:6rem}\n"
+    // A period's cells have no class of their own, for the bytes of many
+    // periods' rows: rank, change, ID, handle, count, share.
+    ".period tr>:nth-child(3),.period tr>:nth-child(4){text-align:left}\n"
+    ".period td:nth-child(3){color:var(--muted);font-family:ui-monospace,monospace;"
+    "font-size:.85rem}\n"
+    ".period tr>:nth-child(4){white-space:normal;overflow-wrap:anywhere;font-weight:600;"
+    "min-width:6rem}\n"
     "@media (max-width:54rem){\n"
     ".charts{grid-template-columns:minmax(0,1fr)}\n"
     "td.c-spark{order:5;flex:1 0 100%;width:auto}\n"
@@ -125,9 +131,9 @@ const char kTimeStyle[] =
     ".period tr{display:table-row;padding:0;border:0}\n"
     ".period th,.period td{display:table-cell;padding:.25rem .3rem;"
     "border-bottom:1px solid var(--line);text-align:right}\n"
-    ".period .c-handle{text-align:left}.period .c-id{display:none}\n"
+    ".period tr>:nth-child(4){text-align:left}.period tr>:nth-child(3){display:none}\n"
     ".period tfoot td,.period tfoot th{border-top:2px solid var(--fg);border-bottom:0}\n"
-    ".period td.c-rank{font-size:inherit;min-width:0}.period thead th{font-size:.75rem}\n"
+    ".period thead th{font-size:.75rem}\n"
     "}\n"
     "@media print{\n"
     ".charts{display:block}.charts figure,.period{break-inside:avoid;margin-bottom:1rem}\n"
@@ -369,20 +375,18 @@ class HtmlForm : public ExportForm {
            "</h3>\n<table>\n<thead>\n<tr>" + periodHead_ + "</tr>\n</thead>\n<tbody>\n";
     }
     if (index < 0) {
-      o += "</tbody>\n<tfoot>\n<tr><td class=\"c-rank\">" +
+      o += "</tbody>\n<tfoot>\n<tr><td>" +
            w_.TotalsPosters(static_cast<int64_t>(p.posters.size()), false) +
-           "</td><td class=\"c-change\"></td><td class=\"c-id\"></td><th scope=\"row\" "
-           "class=\"c-handle\">" +
-           w_.Total() + "</th><td class=\"c-count\">";
+           "</td><td></td><td></td><th scope=\"row\">" + w_.Total() + "</th><td>";
       AppendGrouped(total, false, out);
-      o += "</td><td class=\"c-share\">100.0%</td></tr>\n</tfoot>\n</table>\n</section>\n";
+      o += "</td><td>100.0%</td></tr>\n</tfoot>\n</table>\n</section>\n";
       return;
     }
     const ExportPeriodPoster& r = p.posters[static_cast<size_t>(index)];
     const int32_t count = KeyOf(r.messages, r.bytes, r.lines, key);
-    o += "<tr><td class=\"c-rank\">";
+    o += "<tr><td>";
     AppendInteger(r.rank, out);
-    o += "</td><td class=\"c-change\">";
+    o += "</td><td>";
     const int32_t before = previousRank_[k][static_cast<size_t>(index)];
     if (before < 0) {
       o += "–";
@@ -391,13 +395,13 @@ class HtmlForm : public ExportForm {
     } else {
       AppendRankChange(static_cast<int64_t>(before) - r.rank, out);
     }
-    o += "</td><td class=\"c-id\">";
+    o += "</td><td>";
     AppendHtmlEscaped(out, t_.PeriodIdText(r.runRow));
-    o += "</td><td class=\"c-handle\">";
+    o += "</td><td>";
     AppendHtmlEscaped(out, t_.PeriodHandleText(r.runRow));
-    o += "</td><td class=\"c-count\">";
+    o += "</td><td>";
     AppendGrouped(count, false, out);
-    o += "</td><td class=\"c-share\">";
+    o += "</td><td>";
     AppendDecimal(CellRatio(count, total) * 100.0, out);
     o += "%</td></tr>\n";
   }
@@ -460,13 +464,10 @@ class HtmlForm : public ExportForm {
         rankBefore[static_cast<size_t>(r.runRow)] = r.rank;
     }
     // The periods' column heads, the same in each.
-    auto th = [](const char* cls, const std::string& text) {
-      return "<th scope=\"col\" class=\"" + std::string(cls) + "\">" + text + "</th>";
-    };
-    periodHead_ = th("c-rank", HtmlEscaped(Label(ColRank))) + th("c-change", w_.Change()) +
-                  th("c-id", HtmlEscaped(Label(ColId))) +
-                  th("c-handle", HtmlEscaped(Label(ColHandle))) + th("c-count", HtmlEscaped(key_)) +
-                  th("c-share", HtmlEscaped(Label(ColPer)));
+    for (const std::string& head :
+         {HtmlEscaped(Label(ColRank)), std::string(w_.Change()), HtmlEscaped(Label(ColId)),
+          HtmlEscaped(Label(ColHandle)), HtmlEscaped(key_), HtmlEscaped(Label(ColPer))})
+      periodHead_ += "<th scope=\"col\">" + head + "</th>";
   }
 
   // A poster's bar, drawn to the scale of the largest share, which fills

@@ -273,8 +273,9 @@ ExportTable::ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportS
 void ExportTable::MakeTimeline() {
   const TimeTally& t = runTimes_->tally;
   if (t.dated() == 0) return;
-  // Up to 100 days a bar for each; more, and a bar for each month.
-  timeline.byMonth = t.DaysCovered() > 100;
+  // Up to kTimelineDays days a bar for each; more, and a bar for each
+  // month.
+  timeline.byMonth = t.DaysCovered() > kTimelineDays;
   auto unitOf = [this](int64_t day) -> int64_t {
     if (!timeline.byMonth) return day;
     const CivilDate d = CivilFromDays(day);
@@ -286,36 +287,24 @@ void ExportTable::MakeTimeline() {
     timeline.counts[static_cast<size_t>(unitOf(day.first) - timeline.start)] += day.second;
   if (!runTimes_->request.posterDays) return;
 
-  // Each poster's days, made points of the timeline: counted by row, then
-  // filled in, the days of one month added into one point. The days come
-  // in time order, so a poster's points do too.
-  const std::vector<const Period*> days = t.Periods(kPeriodDay);
+  // Each poster's days or months, made points of the timeline: counted by
+  // row, then filled in. The periods come in time order, so a poster's
+  // points do too.
+  const std::vector<const Period*> units = t.Periods(timeline.byMonth ? kPeriodMonth : kPeriodDay);
   const size_t n = static_cast<size_t>(rows());
-  std::vector<int64_t> lastUnit(n, INT64_MIN);
   pointsBegin_.assign(n + 1, 0);
-  for (const Period* day : days) {
-    const int64_t unit = unitOf(day->key);
-    for (const PeriodRow& r : day->rows) {
-      const uint32_t row = runTimes_->rankOfSlot[static_cast<size_t>(r.slot)];
-      if (lastUnit[row] == unit) continue;
-      lastUnit[row] = unit;
-      ++pointsBegin_[row + 1];
-    }
+  for (const Period* unit : units) {
+    for (const PeriodRow& r : unit->rows)
+      ++pointsBegin_[runTimes_->rankOfSlot[static_cast<size_t>(r.slot)] + 1];
   }
   for (size_t i = 0; i < n; ++i) pointsBegin_[i + 1] += pointsBegin_[i];
   points_.resize(pointsBegin_[n]);
   std::vector<size_t> next(pointsBegin_.begin(), pointsBegin_.end() - 1);
-  for (const Period* day : days) {
-    const int32_t at = static_cast<int32_t>(unitOf(day->key) - timeline.start);
-    for (const PeriodRow& r : day->rows) {
-      const uint32_t row = runTimes_->rankOfSlot[static_cast<size_t>(r.slot)];
-      size_t& k = next[row];
-      if (k > pointsBegin_[row] && points_[k - 1].at == at) {
-        points_[k - 1].messages = AddCount(points_[k - 1].messages, r.messages);
-      } else {
-        points_[k++] = TimelinePoint{at, r.messages};
-      }
-    }
+  for (const Period* unit : units) {
+    const int32_t at = static_cast<int32_t>(unit->key - timeline.start);
+    for (const PeriodRow& r : unit->rows)
+      points_[next[runTimes_->rankOfSlot[static_cast<size_t>(r.slot)]]++] =
+          TimelinePoint{at, r.messages};
   }
 }
 

@@ -84,8 +84,8 @@ struct PartEdges {
   void ReadDatesBy(const TimeRequest* request) {
     dates = request;
     if (request == nullptr) return;
-    if (time.periodKinds() != request->TalliedPeriods())
-      time = TimeTally(request->TalliedPeriods());
+    if (time.periodKinds() != request->TalliedPeriods() || time.shortDays() != request->ShortDays())
+      time = TimeTally(request->TalliedPeriods(), request->ShortDays());
     // The room for a part's posters and their days made here, where no
     // other thread runs (see TimeTally::Clear).
     time.Clear(4096, 16384);
