@@ -74,6 +74,11 @@ class TimeTally {
   explicit TimeTally(unsigned periodKinds = 0, bool shortDays = false);
   unsigned periodKinds() const { return periodKinds_; }
   bool shortDays() const { return shortDays_; }
+  // Whether the days kept for a short span only have gone.
+  bool DaysGone() const { return daysDropped_; }
+  // Lets those days go at once, as a tally of later messages may where
+  // the tally it is appended to has let its own go; until Clear.
+  void LetDaysGo();
   // Moved, never copied: it points into its own map of days.
   TimeTally(TimeTally&&) = default;
   TimeTally& operator=(TimeTally&&) = default;
@@ -187,7 +192,6 @@ class TimeTally {
   // Lets the days go where they are kept for a short span only and the
   // messages now span more.
   void DropLongDays();
-  void LetDaysGo();
 
   unsigned periodKinds_;
   bool shortDays_;
