@@ -48,22 +48,30 @@ std::string EnglishDay(const CivilDate& d, bool withYear, bool shortMonth) {
 }  // namespace
 
 void AppendHtmlEscaped(std::string* out, const std::string& text) {
+  // The bytes that need nothing, most of them, a run at a time.
+  size_t plain = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const char* entity;
     switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '"': *out += "&quot;"; break;
-      case '\'': *out += "&#39;"; break;
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      case '\'': entity = "&#39;"; break;
       default:
         // Control characters are errors in an HTML page.
-        if ((c < 0x20 && c != '\t') || c == 0x7F)
-          *out += "\xEF\xBF\xBD";
-        else
-          *out += static_cast<char>(c);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+          entity = "\xEF\xBF\xBD";
+          break;
+        }
+        continue;
     }
+    out->append(text, plain, i - plain);
+    *out += entity;
+    plain = i + 1;
   }
+  out->append(text, plain, text.size() - plain);
 }
 
 std::string HtmlEscaped(const std::string& text) {
