@@ -494,23 +494,22 @@ class HtmlForm : public ExportForm {
   void PosterTimesCells(int index, const PosterTimes& times, std::string* out) const {
     std::string& o = *out;
     const bool any = index < 0 || times.activeDays > 0;
-    o += "<td class=\"c-first\" data-label=\"";
-    o += w_.FirstMessage();
-    o += "\">";
-    if (any) {
-      AppendTimeCell(times.first, w_, withYear_, out);
-    } else {
-      o += "–";
-    }
-    o += "</td><td class=\"c-last\" data-label=\"";
-    o += w_.LastMessage();
-    o += "\">";
-    if (any) {
-      AppendTimeCell(times.last, w_, withYear_, out);
-    } else {
-      o += "–";
-    }
-    o += "</td><td class=\"c-spark\">";
+    auto cell = [this, any, out](const char* cls, const char* label, LocalTime t) {
+      *out += "<td class=\"";
+      *out += cls;
+      *out += "\" data-label=\"";
+      *out += label;
+      *out += "\">";
+      if (any) {
+        AppendTimeCell(t, w_, withYear_, out);
+      } else {
+        *out += "–";
+      }
+      *out += "</td>";
+    };
+    cell("c-first", w_.FirstMessage(), times.first);
+    cell("c-last", w_.LastMessage(), times.last);
+    o += "<td class=\"c-spark\">";
     if (index >= 0 && t_.HasPoints() && t_.PointsBegin(index) != t_.PointsEnd(index)) {
       AppendSparkline(t_.PointsBegin(index), t_.PointsEnd(index), t_.timeline.counts.size(), w_,
                       t_.timeline.byMonth, out);

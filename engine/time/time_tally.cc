@@ -119,14 +119,17 @@ void TimeTally::DropLongDays() {
 void TimeTally::LetDaysGo() {
   daysDropped_ = true;
   for (PeriodSet& set : periodSets_) {
-    if (set.kind != kPeriodDay) continue;
-    set.periods.clear();
-    set.indexes.clear();
-    set.lastRowOf.clear();
-    set.byKey.clear();
-    set.latest = -1;
-    set.latestDay = 0;
+    if (set.kind == kPeriodDay) Empty(set);
   }
+}
+
+void TimeTally::Empty(PeriodSet& set) {
+  set.periods.clear();
+  set.indexes.clear();
+  set.lastRowOf.clear();
+  set.byKey.clear();
+  set.latest = -1;
+  set.latestDay = 0;
 }
 
 void TimeTally::Room(PosterDays& p, uint32_t need) {
@@ -234,14 +237,7 @@ void TimeTally::Clear(size_t posters, size_t blocks) {
   posters_.reserve(posters);
   blocks_.clear();
   blocks_.reserve(blocks);
-  for (PeriodSet& set : periodSets_) {
-    set.periods.clear();
-    set.indexes.clear();
-    set.lastRowOf.clear();
-    set.byKey.clear();
-    set.latest = -1;
-    set.latestDay = 0;
-  }
+  for (PeriodSet& set : periodSets_) Empty(set);
 }
 
 int32_t TimeTally::PeriodFor(PeriodSet& set, int64_t key) {

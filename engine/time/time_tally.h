@@ -192,6 +192,8 @@ class TimeTally {
   // Lets the days go where they are kept for a short span only and the
   // messages now span more.
   void DropLongDays();
+  // Empties a set of periods, keeping the memory it took.
+  static void Empty(PeriodSet& set);
 
   unsigned periodKinds_;
   bool shortDays_;
