@@ -868,6 +868,15 @@ TEST(Exports, PageNameOfLogs) {
       {{{"a/x.log", false}, {"b/y.log", false}, {"c/x.log", false}}, "a/x.log〜c/x.log（3件）"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.name, PageNameOfLogs(c.logs));
+  // The English page's, by the same rules.
+  const Case english[] = {
+      {{{"-", true}}, "standard input"},
+      {days(30), "day01.log – day30.log (30 logs)"},
+      {{{"2026-01/forum.log", false}, {"-", true}}, "forum.log – standard input (2 logs)"},
+      {{{"/srv/2026-01/forum.log", false}, {"/srv/2026-03/forum.log", false}},
+       "2026-01/forum.log – 2026-03/forum.log (2 logs)"},
+  };
+  for (const Case& c : english) EXPECT_EQ(c.name, PageNameOfLogs(c.logs, PageLanguage::kEnglish));
 }
 
 // Runs RunLogs over `paths` with the logs in `dir`, the one named "-"
