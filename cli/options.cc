@@ -146,6 +146,24 @@ CliAction SetTitle(const char* name, const char* value, CliOptions* options, std
   return CliAction::kRun;
 }
 
+// The HTML page's language, in any letter case.
+CliAction SetLanguage(const char* name, const char* value, CliOptions* options,
+                      std::string* error) {
+  struct Named {
+    const char* name;
+    PageLanguage language;
+  };
+  static const Named kLanguages[] = {{"ja", PageLanguage::kJapanese},
+                                     {"en", PageLanguage::kEnglish}};
+  for (const Named& l : kLanguages) {
+    if (strcasecmp(value, l.name) == 0) {
+      options->exportOptions.language = l.language;
+      return CliAction::kRun;
+    }
+  }
+  return NotTaken(name, ChoiceList(kLanguages), value, error);
+}
+
 // --since and --until: a day, a month or a minute (or second) of it, the
 // start or the end of the period.
 template <BoundEnd kEnd>
@@ -245,6 +263,7 @@ const CliOptionRule kCliOptions[] = {
     {"--output-encoding", true, SetReportEncoding},
     {"--no-bom", false, SetNoByteOrderMark},
     {"--title", true, SetTitle},
+    {"--lang", true, SetLanguage},
     {"--compare", true, SetPrevious},
     {"--aliases", true, AddAliasFile},
     {"--exclude", true, AddExcludedId},
@@ -327,8 +346,9 @@ bool TakePaths(std::vector<std::string> paths, CliOptions* options, std::string*
 
 // The choices that the output's format cannot honour are usage errors
 // rather than silently dropped: JSON must be UTF-8 and the page declares
-// UTF-8, and only the page has a title. --output-encoding cp932 writes
-// CSV and TSV in CP932 as the engine holds their texts.
+// UTF-8, and only the page has a title and words of its own to write in
+// English. --output-encoding cp932 writes CSV and TSV in CP932 as the
+// engine holds their texts.
 CliAction CheckExportChoices(CliOptions* options, std::string* error) {
   const ExportFormat f = options->format;
   const bool cp932 =
@@ -340,6 +360,8 @@ CliAction CheckExportChoices(CliOptions* options, std::string* error) {
   }
   if (!options->exportOptions.title.empty() && f != ExportFormat::kHtml)
     return Fail("--title applies to the HTML page only", error);
+  if (options->exportOptions.language == PageLanguage::kEnglish && f != ExportFormat::kHtml)
+    return Fail("--lang en applies to the HTML page only", error);
   options->exportOptions.cp932 = cp932 && (f == ExportFormat::kCsv || f == ExportFormat::kTsv);
   return CliAction::kRun;
 }

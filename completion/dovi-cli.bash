@@ -45,6 +45,10 @@ _dovi_cli()
             COMPREPLY=($(compgen -W 'day week month' -- "$cur"))
             return
             ;;
+        --lang)
+            COMPREPLY=($(compgen -W 'ja en' -- "$cur"))
+            return
+            ;;
         --format)
             COMPREPLY=($(compgen -W 'text csv tsv json html' -- "$cur"))
             return
@@ -66,7 +70,7 @@ _dovi_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--set --sort --hp-order --compare --aliases
-            --exclude --max-posters --format --no-bom --title --since --until --by
+            --exclude --max-posters --format --no-bom --title --lang --since --until --by
             --summary --strict --encoding --output-encoding --help --version' -- "$cur"))
         return
     fi

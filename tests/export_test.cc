@@ -868,6 +868,15 @@ TEST(Exports, PageNameOfLogs) {
       {{{"a/x.log", false}, {"b/y.log", false}, {"c/x.log", false}}, "a/x.log〜c/x.log（3件）"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.name, PageNameOfLogs(c.logs));
+  // The English page's, by the same rules.
+  const Case english[] = {
+      {{{"-", true}}, "standard input"},
+      {days(30), "day01.log – day30.log (30 logs)"},
+      {{{"2026-01/forum.log", false}, {"-", true}}, "forum.log – standard input (2 logs)"},
+      {{{"/srv/2026-01/forum.log", false}, {"/srv/2026-03/forum.log", false}},
+       "2026-01/forum.log – 2026-03/forum.log (2 logs)"},
+  };
+  for (const Case& c : english) EXPECT_EQ(c.name, PageNameOfLogs(c.logs, PageLanguage::kEnglish));
 }
 
 // Runs RunLogs over `paths` with the logs in `dir`, the one named "-"
@@ -925,7 +934,9 @@ TEST(Exports, SeveralLogsAreNamed) {
       {{a, b},
        titled,
        "週報 &lt;1月&gt; &amp; &quot;その他&quot;</title>",
-       "週報 &lt;1月&gt; &amp; &quot;その他&quot;</h1>",
+       // The dated messages' one day follows the page's own title.
+       "週報 &lt;1月&gt; &amp; &quot;その他&quot; <span class=\"span\"><time "
+       "datetime=\"1996-12-24\">1996年12月24日</time></span></h1>",
        {a, b}},
   };
   for (const Case& k : cases) {
@@ -1068,7 +1079,9 @@ TEST(ExportFormat, CommandLineChoices) {
     const char* error;  // null: the run goes ahead with the rest
     bool cp932, mark;
     const char* title;
+    PageLanguage language = PageLanguage::kJapanese;
   };
+  const PageLanguage en = PageLanguage::kEnglish;
   const Case cases[] = {
       {{"in.log", "out.csv"}, nullptr, false, true, ""},
       {{"--no-bom", "in.log", "out.csv"}, nullptr, false, false, ""},
@@ -1112,6 +1125,22 @@ TEST(ExportFormat, CommandLineChoices) {
        true,
        ""},
       {{"in.log", "out.html", "--title"}, "option '--title' needs a value", false, true, ""},
+      // English is the page's alone; Japanese, its default, is every form's.
+      {{"--lang", "en", "in.log", "out.html"}, nullptr, false, true, "", en},
+      {{"--lang=EN", "--format", "html", "in.log", "out"}, nullptr, false, true, "", en},
+      {{"--lang", "en", "--lang", "Ja", "in.log", "out.html"}, nullptr, false, true, ""},
+      {{"--lang", "ja", "in.log", "out.json"}, nullptr, false, true, ""},
+      {{"--lang", "en", "in.log", "out.csv"},
+       "--lang en applies to the HTML page only",
+       false,
+       true,
+       ""},
+      {{"--lang", "en", "in.log", "out.txt"},
+       "--lang en applies to the HTML page only",
+       false,
+       true,
+       ""},
+      {{"--lang", "fr", "in.log", "out.html"}, "--lang takes ja or en, not 'fr'", false, true, ""},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -1129,6 +1158,7 @@ TEST(ExportFormat, CommandLineChoices) {
     EXPECT_EQ(c.cp932, o.exportOptions.cp932);
     EXPECT_EQ(c.mark, o.exportOptions.byteOrderMark);
     EXPECT_EQ(c.title, o.exportOptions.title);
+    EXPECT_EQ(c.language, o.exportOptions.language);
   }
 }
 

@@ -289,6 +289,56 @@ TEST(TimeTally, AppendRefused) {
   ExpectCounts(run, messages, "appended", kPeriodMonth);
 }
 
+// Days kept for a timeline alone go once the messages span more days
+// than a timeline by day shows, in one tally and where two are appended;
+// days that are ranked stay, and so do the months.
+TEST(TimeTally, ShortDaysGoPastTheTimeline) {
+  const unsigned kinds = kPeriodDay | kPeriodMonth;
+  const int64_t start = DaysFromCivil(2025, 11, 23);
+  auto on = [](TimeTally& t, int64_t day) {
+    t.AddDated(static_cast<int>(day % 3), LocalTime{day * kSecondsPerDay + 3600}, 5, 1);
+  };
+  auto feed = [&on, start](TimeTally& t, int64_t from, int64_t to) {
+    for (int64_t d = from; d < to; ++d) on(t, start + d);
+  };
+  TimeTally shortDays(kinds, true), ranked(kinds, false);
+  feed(shortDays, 0, kTimelineDays);
+  feed(ranked, 0, kTimelineDays);
+  EXPECT_EQ(static_cast<size_t>(kTimelineDays), shortDays.Periods(kPeriodDay).size());
+  on(shortDays, start + kTimelineDays);
+  on(ranked, start + kTimelineDays);
+  EXPECT_TRUE(shortDays.Periods(kPeriodDay).empty());
+  EXPECT_EQ(static_cast<size_t>(kTimelineDays + 1), ranked.Periods(kPeriodDay).size());
+  on(shortDays, start + 3);
+  EXPECT_TRUE(shortDays.Periods(kPeriodDay).empty());
+  int64_t months = 0;
+  for (const Period* p : shortDays.Periods(kPeriodMonth))
+    for (const PeriodRow& r : p->rows) months += r.messages;
+  EXPECT_EQ(kTimelineDays + 2, months);
+
+  struct Case {
+    int64_t runFrom, runTo, laterFrom, laterTo;
+    size_t days;  // kept after the append, 0 for none
+  };
+  const Case cases[] = {
+      {0, 50, 60, kTimelineDays, 90},  // 100 days in all
+      {0, 50, 60, kTimelineDays + 1, 0},
+      {0, 50, 0, kTimelineDays + 20, 0},  // the later one let its days go
+      {60, 70, 0, 10, 20},                // earlier messages later in the log
+      {60, 70, -50, -40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.laterFrom) + " to " + std::to_string(c.laterTo));
+    TimeTally run(kinds, true), later(kinds, true);
+    feed(run, c.runFrom, c.runTo);
+    feed(later, c.laterFrom, c.laterTo);
+    ASSERT_TRUE(run.AppendLater(later, nullptr));
+    EXPECT_EQ(c.days, run.Periods(kPeriodDay).size());
+  }
+  TimeTally kept(kinds, false);
+  EXPECT_FALSE(kept.AppendLater(TimeTally(kinds, true), nullptr)) << "days kept otherwise";
+}
+
 // A tally keeps only the periods asked for; names as the exports write
 // them; and counts stay at the 32-bit limit.
 TEST(TimeTally, PeriodsKeptNamedAndSaturated) {

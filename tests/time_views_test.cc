@@ -217,6 +217,9 @@ struct How {
   const IdAliases* aliases = nullptr;
   LogEncoding encoding = LogEncoding::kCp932;
   ReportSettings settings = Counts();
+  ExportOptions options;
+  std::string previous;  // a previous report to compare with
+  std::time_t reportTime = 0;
 };
 
 struct TimedRun {
@@ -233,13 +236,16 @@ TimedRun RunLogs(const std::vector<std::string>& paths, const std::string& out, 
   r.engine->SetTimeRequest(how.time);
   r.engine->SetReadingThreads(how.threads, 1);
   r.engine->SetLogEncoding(how.encoding);
+  r.engine->SetExportOptions(how.options);
+  r.engine->m_reportTime = how.reportTime;
   if (how.maxPosters > 0) {
     EXPECT_TRUE(r.engine->SetMaxPosters(how.maxPosters));
   }
   if (how.aliases != nullptr) r.engine->SetAliases(how.aliases);
   std::vector<const char*> names;
   for (const std::string& p : paths) names.push_back(p.c_str());
-  r.result = r.engine->RunLogs(names.data(), static_cast<int>(names.size()), out.c_str(), nullptr);
+  r.result = r.engine->RunLogs(names.data(), static_cast<int>(names.size()), out.c_str(),
+                               how.previous.empty() ? nullptr : how.previous.c_str());
   r.output = ReadFileBytes(out);
   return r;
 }
@@ -677,6 +683,15 @@ std::vector<Dated> EveryOtherNew(std::mt19937& rng, int count) {
   return messages;
 }
 
+// The messages but those dated at the ends of the two-digit years'
+// window, which make a log span a century.
+std::vector<Dated> WithinTheCentury(const std::vector<Dated>& messages) {
+  std::vector<Dated> kept;
+  for (const Dated& m : messages)
+    if (!m.dated || (m.year > 2000 && m.year < 2060)) kept.push_back(m);
+  return kept;
+}
+
 TEST(TimeViews, PartsGiveWhatOneStreamGives) {
   std::mt19937 rng(5);
   TempDir dir;
@@ -698,6 +713,9 @@ TEST(TimeViews, PartsGiveWhatOneStreamGives) {
   const Case cases[] = {
       {"room for every poster", DatedMessages(rng, 4000, Ids(60)), 0, false, false, kPeriodMonth,
        LogEncoding::kCp932, 1},
+      // The days each poster's chart is drawn by, kept in every part.
+      {"some seventy days, a full table", WithinTheCentury(LateNewcomers(rng, 4000, 20, 300)), 40,
+       false, false, kPeriodWeek, LogEncoding::kCp932, 1},
       {"a table that fills in the log's middle", LateNewcomers(rng, 4000, 20, 300), 40, false,
        false, kPeriodWeek, LogEncoding::kCp932, 1},
       {"a table far too small: the tallies stop", DatedMessages(rng, 4000, Ids(900)), 12, false,
@@ -740,20 +758,29 @@ TEST(TimeViews, PartsGiveWhatOneStreamGives) {
       ASSERT_TRUE(ParseBound("--since", "2025-12-10", BoundEnd::kStart, &how.time.from, &why));
       ASSERT_TRUE(ParseBound("--until", "2026-01-20", BoundEnd::kEnd, &how.time.to, &why));
     }
-    const TimedRun one = RunLogs(logs, dir.File("one.json"), how);
-    ASSERT_EQ(1, one.result);
-    // The time views are there to compare.
-    const Json root = ReadJsonOrFail(one.output);
-    ASSERT_EQ(Json::kObject, Member(root, "time").type);
-    if (c.maxPosters > 0) {
-      EXPECT_GT(one.engine->m_summary.postersDropped, 0) << "the table never filled";
-    }
-    for (int threads : {2, 8}) {
-      SCOPED_TRACE(threads);
-      how.threads = threads;
-      const TimedRun parts = RunLogs(logs, dir.File("parts.json"), how);
-      ASSERT_EQ(1, parts.result);
-      EXPECT_EQ(one.output, parts.output);
+    // JSON, and the page, whose tally keeps every poster's days or months.
+    for (ExportFormat format : {ExportFormat::kJson, ExportFormat::kHtml}) {
+      how.format = format;
+      how.threads = 1;
+      const TimedRun one = RunLogs(logs, dir.File("one.out"), how);
+      ASSERT_EQ(1, one.result);
+      // The time views are there to compare.
+      if (format == ExportFormat::kJson) {
+        const Json root = ReadJsonOrFail(one.output);
+        ASSERT_EQ(Json::kObject, Member(root, "time").type);
+      } else {
+        ASSERT_NE(std::string::npos, one.output.find("<svg class=\"spark\""));
+      }
+      if (c.maxPosters > 0) {
+        EXPECT_GT(one.engine->m_summary.postersDropped, 0) << "the table never filled";
+      }
+      for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        how.threads = threads;
+        const TimedRun parts = RunLogs(logs, dir.File("parts.out"), how);
+        ASSERT_EQ(1, parts.result);
+        EXPECT_EQ(one.output, parts.output);
+      }
     }
   }
 }
@@ -826,6 +853,307 @@ TEST(TimeViews, ALogWithoutDates) {
   for (const Json& p : Member(root, "posters").items) {
     EXPECT_EQ(Json::kNull, Member(p, "first").type);
     EXPECT_EQ("0", Member(p, "active_days").text);
+  }
+}
+
+// ---- The HTML page ---------------------------------------------------------------
+
+// The value of the attribute `name` in the tag that begins at `tag`.
+std::string AttributeOf(const std::string& html, size_t tag, const std::string& name) {
+  const size_t end = html.find('>', tag);
+  const size_t at = html.find(" " + name + "=\"", tag);
+  if (at == std::string::npos || at > end) return std::string();
+  const size_t from = at + name.size() + 3;
+  return html.substr(from, html.find('"', from) - from);
+}
+
+// The bars of each chart of the page, in its order, by their keys.
+std::vector<std::map<std::string, int64_t>> ChartsOf(const std::string& html) {
+  std::vector<std::map<std::string, int64_t>> charts;
+  for (size_t p = 0; (p = html.find("<svg class=\"bars\"", p)) != std::string::npos;) {
+    const size_t end = html.find("</svg>", p);
+    charts.emplace_back();
+    for (size_t r = p; (r = html.find("<rect ", r)) != std::string::npos && r < end; ++r)
+      charts.back()[AttributeOf(html, r, "data-key")] =
+          std::stoll(AttributeOf(html, r, "data-count"));
+    p = end;
+  }
+  return charts;
+}
+
+// The text between `open` and the `close` after it, from `from` on.
+std::string Between(const std::string& text, const std::string& open, const std::string& close,
+                    size_t from = 0) {
+  const size_t a = text.find(open, from);
+  if (a == std::string::npos) return std::string();
+  const size_t b = text.find(close, a + open.size());
+  return b == std::string::npos ? std::string() : text.substr(a + open.size(), b - a - open.size());
+}
+
+int64_t DayNumber(const std::string& isoDay) {
+  std::tm t{};
+  strptime(isoDay.c_str(), "%Y-%m-%d", &t);
+  return static_cast<int64_t>(timegm(&t) / 86400);
+}
+int MonthNumber(const std::string& isoDay) {
+  return std::stoi(isoDay.substr(0, 4)) * 12 + std::stoi(isoDay.substr(5, 2)) - 1;
+}
+
+// A day as the page's heading writes it: 2025年11月23日, or 23 November
+// 2025.
+std::string WrittenDay(const std::string& iso, bool english, bool withYear = true) {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  const int y = std::stoi(iso.substr(0, 4)), m = std::stoi(iso.substr(5, 2)),
+            d = std::stoi(iso.substr(8, 2));
+  if (english) return std::to_string(d) + " " + kMonths[m - 1] + " " + std::to_string(y);
+  return (withYear ? std::to_string(y) + "年" : "") + std::to_string(m) + "月" + std::to_string(d) +
+         "日";
+}
+
+// The page of a run read with `periods` against counts made here from
+// the log: the period in the heading, the charts' bars, each poster's
+// first and last message and the bars of its own chart, the note of the
+// undated messages, and each period's ranking with the change of each
+// poster's rank against the period before.
+void ExpectPageTimes(const std::vector<Dated>& messages, const std::string& html, PeriodOf period,
+                     const TempDir& dir) {
+  std::string why;
+  ASSERT_TRUE(export_checks::CheckHtml(html, &why)) << why;
+  std::string first, last;
+  int64_t undated = 0;
+  std::map<std::string, int64_t> byHour, byWeekday, byDay, byMonth;
+  for (int h = 0; h < 24; ++h) byHour[std::to_string(h)] = 0;
+  for (int d = 1; d <= 7; ++d) byWeekday[std::to_string(d)] = 0;
+  for (const Dated& m : messages) {
+    if (!m.dated) {
+      ++undated;
+      continue;
+    }
+    const std::string t = Iso(m);
+    if (first.empty() || t < first) first = t;
+    if (last.empty() || last < t) last = t;
+    ++byHour[std::to_string(m.hour)];
+    ++byWeekday[std::to_string(MondayFirst(m) + 1)];
+    ++byDay[DayOf(m)];
+    ++byMonth[MonthOf(m)];
+  }
+  const std::string firstDay = first.substr(0, 10), lastDay = last.substr(0, 10);
+  const bool sameYear = firstDay.substr(0, 4) == lastDay.substr(0, 4);
+  EXPECT_EQ("<time datetime=\"" + firstDay + "\">" + WrittenDay(firstDay, false) +
+                "</time>〜<time datetime=\"" + lastDay + "\">" +
+                WrittenDay(lastDay, false, !sameYear) + "</time></span>",
+            Between(html, "<h1>", "</h1>").substr(Between(html, "<h1>", "</h1>").find("<time")));
+  const int64_t days = DayNumber(lastDay) - DayNumber(firstDay) + 1;
+  const bool byMonthLine = days > 100;
+  const size_t length =
+      static_cast<size_t>(byMonthLine ? MonthNumber(lastDay) - MonthNumber(firstDay) + 1 : days);
+
+  const auto charts = ChartsOf(html);
+  ASSERT_EQ(3u, charts.size());
+  EXPECT_EQ(byHour, charts[0]);
+  EXPECT_EQ(byWeekday, charts[1]);
+  EXPECT_EQ(byMonthLine ? byMonth : byDay, charts[2]);
+  EXPECT_NE(std::string::npos,
+            html.find("日付のない発言 " + std::to_string(undated) + " 件は入れていません"));
+
+  // Each poster's times, and its chart: a bar at each of its days or
+  // months from the timeline's start, as high as its count against its
+  // largest allows, one unit at least.
+  export_checks::HtmlTable table;
+  ASSERT_TRUE(export_checks::ReadHtmlTable(html, &table, &why)) << why;
+  const size_t idColumn = static_cast<size_t>(
+      std::find(table.labels.begin(), table.labels.end(), "ＩＤ") - table.labels.begin());
+  ASSERT_LT(idColumn, table.labels.size());
+  const std::map<std::string, PosterTimesSeen> posters = TimesByPoster(messages);
+  ASSERT_EQ(posters.size(), table.body.size());
+  size_t checkedCharts = 0;
+  for (size_t i = 0; i < table.body.size(); ++i) {
+    const std::string id = table.body[i][idColumn];
+    SCOPED_TRACE(id);
+    const PosterTimesSeen& seen = posters.at(id);
+    const std::vector<std::string>& cells = table.bodyTimes[i];
+    ASSERT_EQ(3u, cells.size());
+    EXPECT_EQ(seen.first, AttributeOf(cells[0], 0, "datetime"));
+    EXPECT_EQ(seen.last, AttributeOf(cells[1], 0, "datetime"));
+    std::map<int64_t, int64_t> counts;
+    for (const Dated& m : messages) {
+      if (m.id != id || !m.dated) continue;
+      ++counts[byMonthLine ? MonthNumber(DayOf(m)) - MonthNumber(firstDay)
+                           : DayNumber(DayOf(m)) - DayNumber(firstDay)];
+    }
+    if (counts.empty()) {
+      EXPECT_EQ("", cells[2]);
+      continue;
+    }
+    int64_t most = 0;
+    for (const auto& c : counts) most = std::max(most, c.second);
+    std::string expected;
+    for (const auto& c : counts) {
+      const int64_t h = std::max<int64_t>(1, (c.second * 16 + most / 2) / most);
+      expected += "M" + std::to_string(c.first) + ".5 16V" + std::to_string(16 - h);
+    }
+    EXPECT_EQ("0 0 " + std::to_string(length) + " 16", AttributeOf(cells[2], 0, "viewBox"));
+    EXPECT_EQ(expected, AttributeOf(cells[2], cells[2].find("<path"), "d"));
+    ++checkedCharts;
+  }
+  EXPECT_GT(checkedCharts, 10u);
+  EXPECT_EQ(first, AttributeOf(table.footTimes[0], 0, "datetime"));
+  EXPECT_EQ(last, AttributeOf(table.footTimes[1], 0, "datetime"));
+
+  // Each period: its posters ranked as a log of its messages alone ranks
+  // them, and each one's change against the period before it.
+  std::map<std::string, int> rankBefore;
+  bool firstPeriod = true;
+  size_t from = 0;
+  for (const auto& p : ByPeriod(messages, period)) {
+    SCOPED_TRACE(p.first);
+    const size_t at = html.find("<section class=\"period\" data-period=\"" + p.first + "\">", from);
+    ASSERT_NE(std::string::npos, at);
+    from = at;
+    export_checks::HtmlTable t;
+    ASSERT_TRUE(
+        export_checks::ReadHtmlTable(html.substr(at, html.find("</section>", at) - at), &t, &why))
+        << why;
+    const std::vector<Ranked> expected = RankingOf(p.second, dir);
+    ASSERT_EQ(expected.size(), t.body.size());
+    std::map<std::string, int> rank;
+    for (size_t i = 0; i < t.body.size(); ++i) {
+      const std::vector<std::string>& r = t.body[i];
+      ASSERT_EQ(6u, r.size());
+      EXPECT_EQ(expected[i].id, r[2]);
+      EXPECT_EQ(std::to_string(expected[i].messages), r[4]);
+      const int got = std::stoi(r[0]);
+      rank[r[2]] = got;
+      std::string change = "–";
+      if (!firstPeriod) {
+        const auto before = rankBefore.find(r[2]);
+        if (before == rankBefore.end()) {
+          change = "NEW";
+        } else {
+          const int d = before->second - got;
+          change = d > 0 ? "↑" + std::to_string(d) : d < 0 ? "↓" + std::to_string(-d) : "→";
+        }
+      }
+      EXPECT_EQ(change, r[1]) << r[2];
+    }
+    std::string total = t.foot[4];
+    total.erase(std::remove(total.begin(), total.end(), ','), total.end());
+    EXPECT_EQ(std::to_string(p.second.size()), total);
+    rankBefore = rank;
+    firstPeriod = false;
+  }
+}
+
+TEST(TimeViews, TheHtmlPageAgainstTheLog) {
+  std::mt19937 rng(20260104);
+  const std::vector<Dated> all = DatedMessages(rng, 2000, Ids(35));
+  // Without the two at the ends of the two-digit years' window, the
+  // messages span some seventy days, drawn by day; with them a century,
+  // drawn by month.
+  const std::vector<Dated> weeks = WithinTheCentury(all);
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const std::vector<Dated>* messages;
+    PeriodKind kind;
+    PeriodOf period;
+  };
+  const Case cases[] = {{"seventy days, by month", &weeks, kPeriodMonth, MonthOf},
+                        {"a century, by week", &all, kPeriodWeek, IsoWeekOf}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = dir.Write("forum.log", LogOf(*c.messages));
+    How how;
+    how.format = ExportFormat::kHtml;
+    how.time.periods = c.kind;
+    for (int threads : {1, 8}) {
+      how.threads = threads;
+      const TimedRun r = RunLog(log, dir.File("r.html"), how);
+      ASSERT_EQ(1, r.result);
+      ExpectPageTimes(*c.messages, r.output, c.period, dir);
+    }
+  }
+}
+
+// The English page: its own words are all English, so that no Japanese
+// character is left in a page whose logs have none; its heading's period
+// is written the English way, and its charts hold the numbers of the
+// Japanese page.
+TEST(TimeViews, TheHtmlPageInEnglish) {
+  std::mt19937 rng(17);
+  const std::vector<Dated> messages = WithinTheCentury(DatedMessages(rng, 600, Ids(12)));
+  TempDir dir;
+  const std::string log = dir.Write("forum.log", LogOf(messages));
+  How how;
+  how.format = ExportFormat::kHtml;
+  how.time.periods = kPeriodWeek;
+  how.previous = dir.Write("previous.txt", "");
+  const TimedRun ja = RunLog(log, dir.File("ja.html"), how);
+  how.options.language = PageLanguage::kEnglish;
+  const TimedRun en = RunLog(log, dir.File("en.html"), how);
+  ASSERT_EQ(1, ja.result);
+  ASSERT_EQ(1, en.result);
+  std::string why;
+  ASSERT_TRUE(export_checks::CheckHtml(en.output, &why)) << why;
+  EXPECT_EQ(ChartsOf(ja.output), ChartsOf(en.output));
+  EXPECT_EQ(0u, en.output.find("<!DOCTYPE html>\r\n<html lang=\"en\">"));
+  // Beyond ASCII only these: dashes, a dot, arrows and a plus-minus.
+  const std::set<std::string> allowed = {"–", "·", "↑", "↓", "→", "±"};
+  std::set<std::string> other;
+  for (size_t i = 0; i < en.output.size();) {
+    const unsigned char c = static_cast<unsigned char>(en.output[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    const std::string ch = en.output.substr(i, n);
+    if (n > 1 && allowed.count(ch) == 0) other.insert(ch);
+    i += n;
+  }
+  EXPECT_TRUE(other.empty()) << *other.begin() << " and " << other.size() - 1 << " more";
+  std::string first = "9999", last;
+  for (const Dated& m : messages) {
+    if (!m.dated) continue;
+    first = std::min(first, DayOf(m));
+    last = std::max(last, DayOf(m));
+  }
+  const std::string heading = Between(en.output, "<h1>", "</h1>");
+  EXPECT_EQ("Ranking of posters in forum.log <span class=\"span\"><time datetime=\"" + first +
+                "\">" + WrittenDay(first, true) + "</time> – <time datetime=\"" + last + "\">" +
+                WrittenDay(last, true) + "</time></span>",
+            heading);
+  for (const char* words :
+       {"When people wrote", "Messages by hour of day", "Messages by weekday", "Messages by day",
+        ">Mon</text>", ">Sun</text>", "Ranking of each week",
+        "<th scope=\"col\" class=\"c-first\">First message", "Comparison with the previous report",
+        "messages without a date are left out"}) {
+    EXPECT_NE(std::string::npos, en.output.find(words)) << words;
+  }
+}
+
+// A log whose headers carry no date gives the page that the program
+// wrote before it drew any time, byte for byte, with --by or without:
+// the file was written by that build from this log and the sample's
+// previous report, on 2027-01-04.
+TEST(TimeViews, AnUndatedLogsPageIsThePageOfBefore) {
+  const std::string pages = std::string(DOVI_SOURCE_DIR) + "/tests/pages/";
+  const std::string expected = ReadFileBytes(pages + "undated.html");
+  ASSERT_FALSE(expected.empty());
+  TempDir dir;
+  const std::string log = dir.Write("forum.log", ReadFileBytes(pages + "undated.log"));
+  setenv("TZ", "UTC", 1);
+  tzset();
+  How how;
+  how.format = ExportFormat::kHtml;
+  how.settings = DefaultReportSettings();
+  how.previous = dir.Write("previous.txt",
+                           ReadFileBytes(std::string(DOVI_SOURCE_DIR) + "/samples/previous.txt"));
+  how.reportTime = 1799064000;  // 2027-01-04T12:00:00Z
+  for (unsigned periods : {0u, unsigned{kPeriodMonth}}) {
+    how.time.periods = periods;
+    const TimedRun r = RunLog(log, dir.File("r.html"), how);
+    ASSERT_EQ(1, r.result);
+    EXPECT_EQ(0, r.engine->m_summary.messagesDated);
+    EXPECT_EQ(expected, r.output);
   }
 }
 

@@ -8,6 +8,10 @@
 
 enum class ExportFormat { kText, kCsv, kTsv, kJson, kHtml };
 
+// The language of the HTML page's own words: its headings, labels and
+// dates. The logs' texts are what they are.
+enum class PageLanguage { kJapanese, kEnglish };
+
 // What a run may choose of its export beyond the format.
 struct ExportOptions {
   // CSV and TSV in CP932, the bytes the log's texts have in the engine,
@@ -20,6 +24,8 @@ struct ExportOptions {
   // The HTML page's title and heading, in UTF-8; empty for the one made
   // of the logs' names.
   std::string title;
+  // The HTML page's language; the other forms have no words of their own.
+  PageLanguage language = PageLanguage::kJapanese;
 };
 
 // The format named "text", "csv", "tsv", "json" or "html"; false for any

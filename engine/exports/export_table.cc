@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -265,6 +266,45 @@ ExportTable::ExportTable(const CLogAnalyzer& engine, int withPrev, const ReportS
   if (runTimes_ != nullptr) {
     times = &runTimes_->tally;
     RankPeriods(SortKeyFrom(engine.m_settings.Sorttype));
+    MakeTimeline();
+  }
+}
+
+void ExportTable::MakeTimeline() {
+  const TimeTally& t = runTimes_->tally;
+  if (t.dated() == 0) return;
+  // Up to kTimelineDays days a bar for each; more, and a bar for each
+  // month.
+  timeline.byMonth = t.DaysCovered() > kTimelineDays;
+  auto unitOf = [this](int64_t day) -> int64_t {
+    if (!timeline.byMonth) return day;
+    const CivilDate d = CivilFromDays(day);
+    return MonthKey(d.year, d.month);
+  };
+  timeline.start = unitOf(t.first().Day());
+  timeline.counts.assign(static_cast<size_t>(unitOf(t.last().Day()) - timeline.start + 1), 0);
+  for (const auto& day : t.byDay())
+    timeline.counts[static_cast<size_t>(unitOf(day.first) - timeline.start)] += day.second;
+  if (!runTimes_->request.posterDays) return;
+
+  // Each poster's days or months, made points of the timeline: counted by
+  // row, then filled in. The periods come in time order, so a poster's
+  // points do too.
+  const std::vector<const Period*> units = t.Periods(timeline.byMonth ? kPeriodMonth : kPeriodDay);
+  const size_t n = static_cast<size_t>(rows());
+  pointsBegin_.assign(n + 1, 0);
+  for (const Period* unit : units) {
+    for (const PeriodRow& r : unit->rows)
+      ++pointsBegin_[runTimes_->rankOfSlot[static_cast<size_t>(r.slot)] + 1];
+  }
+  for (size_t i = 0; i < n; ++i) pointsBegin_[i + 1] += pointsBegin_[i];
+  points_.resize(pointsBegin_[n]);
+  std::vector<size_t> next(pointsBegin_.begin(), pointsBegin_.end() - 1);
+  for (const Period* unit : units) {
+    const int32_t at = static_cast<int32_t>(unit->key - timeline.start);
+    for (const PeriodRow& r : unit->rows)
+      points_[next[runTimes_->rankOfSlot[static_cast<size_t>(r.slot)]]++] =
+          TimelinePoint{at, r.messages};
   }
 }
 

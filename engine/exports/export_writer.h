@@ -92,6 +92,23 @@ struct ExportPeriod {
   PosterRecord totals;  // no ID, the handle "total", the sums of the posters
 };
 
+// The dated messages of the run along its days, from the first dated
+// message's day to the last's, or along its months where those are more
+// than 100 days: the unit the page's timeline and each poster's small
+// chart share.
+struct ExportTimeline {
+  bool byMonth = false;
+  int64_t start = 0;            // the first day number, or the first MonthKey
+  std::vector<int64_t> counts;  // messages in each day or month from `start` on
+};
+
+// A poster's messages in one day or month of the timeline: `at` counts
+// from the timeline's start.
+struct TimelinePoint {
+  int32_t at;
+  int32_t messages;
+};
+
 // A log of the run: its path as it was given, and whether it is standard
 // input ("-" given to RunLogs).
 struct ExportLog {
@@ -134,6 +151,14 @@ class ExportTable {
   // and those periods, in time order.
   unsigned periodKind = 0;
   std::vector<ExportPeriod> periods;
+  // The timeline, where a message is dated (else no counts), and where the
+  // run kept each poster's days (the page's runs) the points of the poster
+  // of rank i + 1 in it, in time order, days or months with a message
+  // only.
+  ExportTimeline timeline;
+  const TimelinePoint* PointsBegin(int i) const { return pointsOfRow(i, 0); }
+  const TimelinePoint* PointsEnd(int i) const { return pointsOfRow(i, 1); }
+  bool HasPoints() const { return !pointsBegin_.empty(); }
 
   // The posters ranked, and the row of the poster of rank i + 1, its texts
   // converted by `utf8`; `row` may be reused. Safe on several threads at
@@ -167,6 +192,10 @@ class ExportTable {
   void FillText(const char* bytes, bool handle, Utf8FromCp932& utf8, ExportValue* cell) const;
   void RankPeriods(SortKey key);
   void ConvertPeriodTexts(size_t threads);
+  void MakeTimeline();
+  const TimelinePoint* pointsOfRow(int i, int end) const {
+    return points_.data() + pointsBegin_[static_cast<size_t>(i + end)];
+  }
 
   const Ranking ranking_;
   const PosterRecord* posters_;  // the ranked table
@@ -175,6 +204,10 @@ class ExportTable {
   // run's row (-1 for none), and the converted IDs and handles.
   std::vector<int32_t> textOfRow_;
   std::vector<std::string> idTexts_, handleTexts_;
+  // Each row's points: those of row i from pointsBegin_[i] to
+  // pointsBegin_[i + 1]; empty where the run kept no poster's days.
+  std::vector<size_t> pointsBegin_;
+  std::vector<TimelinePoint> points_;
   std::string labels_[kColumnKinds];
 };
 
@@ -226,12 +259,15 @@ std::string ValidUtf8(const std::string& text);
 // (81 AC), appended to `out`.
 void AppendCp932Characters(const char* bytes, size_t size, std::string* out);
 
-// The name an HTML page gives the logs of its run. A log is named by its
+// The name an HTML page gives the logs of its run, in the page's language
+// (Japanese below; English names standard input "standard input" and
+// several logs "day01.log – day30.log (30 logs)"). A log is named by its
 // file name (the part after the last slash), standard input as 標準入力.
 // One log is its name; several are the first's and the last's names and
 // their count, day01.log〜day30.log（30件）, and where the first and the
 // last have the same file name, each is named with its folder as well,
 // 2026-01/forum.log〜2026-03/forum.log（3件）.
-std::string PageNameOfLogs(const std::vector<ExportLog>& logs);
+std::string PageNameOfLogs(const std::vector<ExportLog>& logs,
+                           PageLanguage language = PageLanguage::kJapanese);
 
 #endif  // DOVI_ENGINE_EXPORTS_EXPORT_WRITER_H

@@ -81,13 +81,17 @@ struct PartEdges {
   LocalTime openWhen = kNoDate;
   HeaderDates memo;
 
-  void ReadDatesBy(const TimeRequest* request) {
+  // With `daysGone`, the run's own tally has let its days for the
+  // posters' charts go (TimeTally's shortDays), and the part keeps none.
+  void ReadDatesBy(const TimeRequest* request, bool daysGone = false) {
     dates = request;
     if (request == nullptr) return;
-    if (time.periodKinds() != request->periods) time = TimeTally(request->periods);
+    if (time.periodKinds() != request->TalliedPeriods() || time.shortDays() != request->ShortDays())
+      time = TimeTally(request->TalliedPeriods(), request->ShortDays());
     // The room for a part's posters and their days made here, where no
     // other thread runs (see TimeTally::Clear).
     time.Clear(4096, 16384);
+    if (daysGone && time.shortDays()) time.LetDaysGo();
   }
   // The date of a header whose ID counts; false when the period passes
   // its message over.
@@ -136,12 +140,12 @@ struct PartTally : PartEdges {
 
   // Empties the tally for a part read with these aliases; it may hold up
   // to `limit` IDs. False when there is no memory for it.
-  bool Reset(const IdAliases* idAliases, int limitIds, const TimeRequest* request) {
+  bool Reset(const IdAliases* idAliases, int limitIds, const TimeRequest* request, bool daysGone) {
     // The time tally keeps its memory from batch to batch.
     TimeTally kept = std::move(time);
     static_cast<PartEdges&>(*this) = PartEdges();
     time = std::move(kept);
-    ReadDatesBy(request);
+    ReadDatesBy(request, daysGone);
     aliases = idAliases;
     limit = limitIds;
     stopped = false;
@@ -708,7 +712,8 @@ int CLogAnalyzer::ReadBatchSideBySide(PartBatch& batch) {
   const int limit = m_maxPosters < INT32_MAX ? m_maxPosters + 1 : m_maxPosters;
   for (size_t k = 0; k < n; ++k) {
     Part& part = *batch.parts[k];
-    if (!part.tally.Reset(m_aliases, limit, m_time ? &m_time->request : nullptr))
+    if (!part.tally.Reset(m_aliases, limit, m_time ? &m_time->request : nullptr,
+                          m_time && m_time->tally.DaysGone()))
       return ReadFailed(part.log, ENOMEM);
     if (full) {
       part.tally.stopped = true;

@@ -8,6 +8,8 @@ void CLogAnalyzer::StartTimes() {
   // Every export shows the time views; the text report only when asked.
   TimeRequest request = m_timeRequest;
   if (m_exportFormat != ExportFormat::kText) request.views = true;
+  // The page draws each poster's messages by day or by month.
+  if (m_exportFormat == ExportFormat::kHtml) request.posterDays = true;
   if (request.Any()) {
     m_time = std::make_unique<RunTimes>(request);
   } else {

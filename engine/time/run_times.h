@@ -50,6 +50,11 @@ struct TimeRequest {
   bool views = false;
   // The periods ranked on their own, as PeriodKind flags; 0 for none.
   unsigned periods = 0;
+  // Each poster's messages by day or by month, for the HTML page's small
+  // charts of each poster: the tally then keeps days and months as
+  // periods, whether or not they are ranked, and days not ranked only for
+  // as long as a timeline by day can show them (TimeTally's shortDays).
+  bool posterDays = false;
   // The period the ranking covers, both ends counted; a message dated
   // outside it, or not dated at all, is passed over as an excluded ID's
   // is. Either end may be open.
@@ -57,7 +62,14 @@ struct TimeRequest {
   LocalTime from{0}, to{0};
 
   bool Bounded() const { return since || until; }
-  bool Any() const { return views || periods != 0 || Bounded(); }
+  bool Any() const { return views || periods != 0 || posterDays || Bounded(); }
+  // The periods the tally keeps: those ranked, and the days and months
+  // where each poster's are asked for, the days for a short span only
+  // unless they are ranked.
+  unsigned TalliedPeriods() const {
+    return periods | (posterDays ? unsigned{kPeriodDay | kPeriodMonth} : 0u);
+  }
+  bool ShortDays() const { return posterDays && (periods & kPeriodDay) == 0; }
   bool Admits(LocalTime t) const {
     return t != kNoDate && (!since || from <= t) && (!until || t <= to);
   }
@@ -86,7 +98,7 @@ struct PassedOver {
 // What a run counts of the dates: the tally of the messages that the
 // ranking counts, by table slot, and those the period passed over.
 struct RunTimes {
-  explicit RunTimes(const TimeRequest& r) : request(r), tally(r.periods) {}
+  explicit RunTimes(const TimeRequest& r) : request(r), tally(r.TalliedPeriods(), r.ShortDays()) {}
 
   TimeRequest request;
   TimeTally tally;

@@ -47,7 +47,8 @@ void WritePeriodName(PeriodKind kind, int64_t key, char* out) {
   }
 }
 
-TimeTally::TimeTally(unsigned periodKinds) : periodKinds_(periodKinds) {
+TimeTally::TimeTally(unsigned periodKinds, bool shortDays)
+    : periodKinds_(periodKinds), shortDays_(shortDays && (periodKinds & kPeriodDay) != 0) {
   for (PeriodKind kind : {kPeriodDay, kPeriodWeek, kPeriodMonth}) {
     if ((periodKinds & kind) == 0) continue;
     periodSets_.emplace_back();
@@ -56,9 +57,17 @@ TimeTally::TimeTally(unsigned periodKinds) : periodKinds_(periodKinds) {
 }
 
 void TimeTally::AddDated(int slot, LocalTime when, int32_t bytes, int32_t lines) {
-  if (dated_ == 0 || when < first_) first_ = when;
-  if (dated_ == 0 || last_ < when) last_ = when;
+  bool wider = dated_ == 0;
+  if (dated_ == 0 || when < first_) {
+    first_ = when;
+    wider = true;
+  }
+  if (dated_ == 0 || last_ < when) {
+    last_ = when;
+    wider = true;
+  }
   ++dated_;
+  if (wider && shortDays_ && !daysDropped_) DropLongDays();
   const int64_t day = when.Day();
   ++byHour_[(when.seconds - day * kSecondsPerDay) / 3600];
   CountDay(day, 1);
@@ -77,6 +86,7 @@ void TimeTally::AddDated(int slot, LocalTime when, int32_t bytes, int32_t lines)
   }
 
   for (PeriodSet& set : periodSets_) {
+    if (daysDropped_ && set.kind == kPeriodDay) continue;
     // The period of the message before, most often, and the poster's row
     // in it, when it wrote the message before it in that period too.
     int32_t period = set.latest;
@@ -101,6 +111,26 @@ void TimeTally::CountPoster(PosterDays& p, LocalTime first, LocalTime last) {
 }
 
 void TimeTally::GrowPosters(size_t n) { posters_.resize(n); }
+
+void TimeTally::DropLongDays() {
+  if (dated_ > 0 && last_.Day() - first_.Day() >= kTimelineDays) LetDaysGo();
+}
+
+void TimeTally::LetDaysGo() {
+  daysDropped_ = true;
+  for (PeriodSet& set : periodSets_) {
+    if (set.kind == kPeriodDay) Empty(set);
+  }
+}
+
+void TimeTally::Empty(PeriodSet& set) {
+  set.periods.clear();
+  set.indexes.clear();
+  set.lastRowOf.clear();
+  set.byKey.clear();
+  set.latest = -1;
+  set.latestDay = 0;
+}
 
 void TimeTally::Room(PosterDays& p, uint32_t need) {
   if (need <= p.room) return;
@@ -199,6 +229,7 @@ void TimeTally::MergeDays(PosterDays& to, const TimeTally& later, const PosterDa
 
 void TimeTally::Clear(size_t posters, size_t blocks) {
   dated_ = undated_ = 0;
+  daysDropped_ = false;
   first_ = last_ = LocalTime{0};
   for (int64_t& h : byHour_) h = 0;
   byDay_.clear();
@@ -206,14 +237,7 @@ void TimeTally::Clear(size_t posters, size_t blocks) {
   posters_.reserve(posters);
   blocks_.clear();
   blocks_.reserve(blocks);
-  for (PeriodSet& set : periodSets_) {
-    set.periods.clear();
-    set.indexes.clear();
-    set.lastRowOf.clear();
-    set.byKey.clear();
-    set.latest = -1;
-    set.latestDay = 0;
-  }
+  for (PeriodSet& set : periodSets_) Empty(set);
 }
 
 int32_t TimeTally::PeriodFor(PeriodSet& set, int64_t key) {
@@ -282,7 +306,8 @@ bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
   for (size_t s = 0; s < later.posters_.size(); ++s) {
     if (later.posters_[s].activeDays > 0 && slotOf(s) < 0) return false;
   }
-  if (later.periodSets_.size() != periodSets_.size()) return false;
+  if (later.periodSets_.size() != periodSets_.size() || later.shortDays_ != shortDays_)
+    return false;
   for (size_t k = 0; k < periodSets_.size(); ++k) {
     if (later.periodSets_[k].kind != periodSets_[k].kind) return false;
   }
@@ -292,6 +317,14 @@ bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
   }
   dated_ += later.dated_;
   undated_ += later.undated_;
+  // The days of either are let go where the two span too many.
+  if (shortDays_ && !daysDropped_) {
+    if (later.daysDropped_) {
+      LetDaysGo();
+    } else {
+      DropLongDays();
+    }
+  }
   for (int h = 0; h < 24; ++h) byHour_[h] += later.byHour_[h];
   for (const auto& day : later.byDay_) CountDay(day.first, day.second);
 
@@ -305,6 +338,7 @@ bool TimeTally::AppendLater(const TimeTally& later, const int32_t* runSlotOf) {
 
   for (size_t k = 0; k < periodSets_.size(); ++k) {
     PeriodSet& set = periodSets_[k];
+    if (daysDropped_ && set.kind == kPeriodDay) continue;
     for (const Period& period : later.periodSets_[k].periods) {
       const int32_t at = PeriodFor(set, period.key);
       std::vector<PeriodRow>& rows = set.periods[static_cast<size_t>(at)].rows;

@@ -17,7 +17,10 @@
 //   year spans at most 13 blocks, so 100,000 posters over a year take at
 //   most about 26 MB, and far less as most write on few days;
 // - per period kind kept: 16 bytes for each poster in each period it
-//   wrote in, and 8 to 16 for the period's index of them.
+//   wrote in, and 8 to 16 for the period's index of them. Days kept only
+//   for a timeline drawn by day are let go once the messages span more
+//   days than such a timeline has (kTimelineDays), so a long log costs
+//   them no more than its first hundred days or so.
 #ifndef DOVI_ENGINE_TIME_TIME_TALLY_H
 #define DOVI_ENGINE_TIME_TIME_TALLY_H
 
@@ -38,6 +41,10 @@ enum PeriodKind : unsigned { kPeriodDay = 1, kPeriodWeek = 2, kPeriodMonth = 4 }
 int64_t PeriodKeyOf(PeriodKind kind, LocalTime t);
 // "1996-03-01", "1996-W09" or "1996-03"; `out` has room for kIsoDateSize.
 void WritePeriodName(PeriodKind kind, int64_t key, char* out);
+
+// The most days a timeline is drawn by: the messages of a longer span
+// are drawn by month.
+constexpr int64_t kTimelineDays = 100;
 
 // One poster's counts in one period, as the ranking takes them.
 struct PeriodRow {
@@ -61,9 +68,17 @@ struct PosterTimes {
 class TimeTally {
  public:
   // Keeps the periods of the kinds in `periodKinds`, a set of PeriodKind
-  // flags (0 for none).
-  explicit TimeTally(unsigned periodKinds = 0);
+  // flags (0 for none). With `shortDays` the days among them are kept only
+  // while the messages span kTimelineDays or fewer: past that they are let
+  // go, and Periods(kPeriodDay) is empty.
+  explicit TimeTally(unsigned periodKinds = 0, bool shortDays = false);
   unsigned periodKinds() const { return periodKinds_; }
+  bool shortDays() const { return shortDays_; }
+  // Whether the days kept for a short span only have gone.
+  bool DaysGone() const { return daysDropped_; }
+  // Lets those days go at once, as a tally of later messages may where
+  // the tally it is appended to has let its own go; until Clear.
+  void LetDaysGo();
   // Moved, never copied: it points into its own map of days.
   TimeTally(TimeTally&&) = default;
   TimeTally& operator=(TimeTally&&) = default;
@@ -111,7 +126,7 @@ class TimeTally {
   PosterTimes Poster(int slot) const;
 
   // The periods of `kind` that have a message, in time order; empty when
-  // the kind is not kept.
+  // the kind is not kept, or is days let go.
   std::vector<const Period*> Periods(PeriodKind kind) const;
 
  private:
@@ -174,8 +189,15 @@ class TimeTally {
     latestDay_->second += messages;
   }
   void CountPoster(PosterDays& p, LocalTime first, LocalTime last);
+  // Lets the days go where they are kept for a short span only and the
+  // messages now span more.
+  void DropLongDays();
+  // Empties a set of periods, keeping the memory it took.
+  static void Empty(PeriodSet& set);
 
   unsigned periodKinds_;
+  bool shortDays_;
+  bool daysDropped_ = false;
   int64_t dated_ = 0, undated_ = 0;
   LocalTime first_{0}, last_{0};
   int64_t byHour_[24] = {};

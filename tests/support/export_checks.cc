@@ -268,8 +268,13 @@ class JsonReader {
 
 // The cells of one row, <td ...>...</td> and <th ...>...</th>, but the
 // bar's.
-bool HtmlCells(const std::string& row, std::vector<std::string>* cells, std::string* why) {
+// The cells of a row, but the bar's; those of the poster's times (its
+// first and last message and its small chart), which follow the columns
+// where the messages are dated, go to `times` as the HTML they hold.
+bool HtmlCells(const std::string& row, std::vector<std::string>* cells, std::string* why,
+               std::vector<std::string>* times = nullptr) {
   cells->clear();
+  if (times != nullptr) times->clear();
   for (size_t p = 0;;) {
     const size_t td = row.find("<td", p), th = row.find("<th", p);
     const size_t open = std::min(td, th);
@@ -278,8 +283,16 @@ bool HtmlCells(const std::string& row, std::vector<std::string>* cells, std::str
     const size_t tagEnd = row.find('>', open);
     const size_t end = row.find(close, tagEnd);
     if (end == std::string::npos) return Fault(why, std::string("HTML: a cell without ") + close);
-    if (row.substr(open, tagEnd - open).find("c-bar") == std::string::npos)
-      cells->push_back(HtmlText(row.substr(tagEnd + 1, end - tagEnd - 1)));
+    const std::string tag = row.substr(open, tagEnd - open);
+    const std::string inner = row.substr(tagEnd + 1, end - tagEnd - 1);
+    const bool timeCell = tag.find("c-first") != std::string::npos ||
+                          tag.find("c-last") != std::string::npos ||
+                          tag.find("c-spark") != std::string::npos;
+    if (timeCell) {
+      if (times != nullptr) times->push_back(inner);
+    } else if (tag.find("c-bar") == std::string::npos) {
+      cells->push_back(HtmlText(inner));
+    }
     p = end + std::strlen(close);
   }
 }
@@ -742,11 +755,12 @@ bool ReadHtmlTable(const std::string& html, HtmlTable* table, std::string* why) 
   if (!HtmlRows(html, "tbody", &rows, why)) return false;
   for (const std::string& row : rows) {
     table->body.emplace_back();
-    if (!HtmlCells(row, &table->body.back(), why)) return false;
+    table->bodyTimes.emplace_back();
+    if (!HtmlCells(row, &table->body.back(), why, &table->bodyTimes.back())) return false;
   }
   if (!HtmlRows(html, "tfoot", &rows, why)) return false;
   if (rows.size() != 1) return Fault(why, "HTML: not one row in tfoot");
-  return HtmlCells(rows[0], &table->foot, why);
+  return HtmlCells(rows[0], &table->foot, why, &table->footTimes);
 }
 
 std::string Cp932ToUtf8(const std::string& bytes) {

@@ -68,12 +68,17 @@ std::string HtmlText(const std::string& piece);
 
 // The table of such a page: the labels of its head row, the cells of each
 // row of its body and of its foot row, each as HtmlText gives it; the cell
-// of a share's bar is left out. False when the page breaks CheckHtml's
+// of a share's bar is left out, and the cells of the times of a page of
+// dated messages (a poster's first and last message and its small chart,
+// classes c-first, c-last and c-spark) are kept apart as the HTML they
+// hold, a record for each row. False when the page breaks CheckHtml's
 // rules or a part of the table is missing or not closed.
 struct HtmlTable {
   std::vector<std::string> labels;
   Records body;
   std::vector<std::string> foot;
+  Records bodyTimes;
+  std::vector<std::string> footTimes;
 };
 bool ReadHtmlTable(const std::string& html, HtmlTable* table, std::string* why);
 
