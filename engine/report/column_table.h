@@ -4,7 +4,7 @@
 #define DOVI_ENGINE_REPORT_COLUMN_TABLE_H
 
 #include "engine/base/report_settings.h"
-#include "engine/report/column_spec.h"
+#include "engine/report/column_definition.h"
 
 // Fills a table with the fourteen master columns and the terminator.
 void BuildMasterColumns(ColumnSpec (&columns)[kColumnSlots]);

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "engine/base/column_vocabulary.h"
-#include "engine/report/column_spec.h"
+#include "engine/report/column_definition.h"
 
 struct ReportLayout {
   int count;  // visible columns

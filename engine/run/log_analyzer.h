@@ -28,7 +28,7 @@
 #include "engine/reading/chunk_size.h"
 #include "engine/reading/header_layout.h"
 #include "engine/reading/text_stream.h"
-#include "engine/report/column_spec.h"
+#include "engine/report/column_definition.h"
 #include "engine/report/report_encoding.h"
 #include "engine/report/text_output.h"
 #include "engine/table/poster_record.h"

@@ -1,7 +1,7 @@
 // One column of the report as the column table describes it, and the
 // size of the tables that hold them.
-#ifndef DOVI_ENGINE_REPORT_COLUMN_SPEC_H
-#define DOVI_ENGINE_REPORT_COLUMN_SPEC_H
+#ifndef DOVI_ENGINE_REPORT_COLUMN_DEFINITION_H
+#define DOVI_ENGINE_REPORT_COLUMN_DEFINITION_H
 
 #include <cstdint>
 
@@ -18,4 +18,4 @@ struct ColumnSpec {
 // The fourteen columns and the terminator.
 constexpr int kColumnSlots = 15;
 
-#endif  // DOVI_ENGINE_REPORT_COLUMN_SPEC_H
+#endif  // DOVI_ENGINE_REPORT_COLUMN_DEFINITION_H
