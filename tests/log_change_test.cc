@@ -69,6 +69,20 @@ Outcome RunOnce(const std::string& in, const std::string& out, int threads) {
           f.Named() ? f.path : "", f.error, f.reason != nullptr ? f.reason : ""};
 }
 
+const char kChanged[] = "the file changed while it was read";
+
+// The run stopped on the log `path`, as it was given, for `error` or
+// `reason`, and wrote no report.
+void ExpectStoppedOn(const Outcome& o, const std::string& path, int error,
+                     const std::string& reason, const TempDir& d) {
+  EXPECT_EQ(0, o.result);
+  EXPECT_EQ(kInputReadFailed, o.message);
+  EXPECT_EQ(path, o.failedPath);
+  EXPECT_EQ(error, o.error);
+  EXPECT_EQ(reason, o.reason);
+  EXPECT_FALSE(d.Exists("report.txt"));
+}
+
 TEST(LogChangedWhileRead, StopsAndWritesNothing) {
   const std::string v1 = LargeLog();
   const std::string v2 = OtherVersion(v1);
@@ -146,12 +160,7 @@ TEST(LogChangedWhileRead, StopsAndWritesNothing) {
       IoFaultScope faults(c.faults(log));
       o = RunOnce(log, d.File("report.txt"), c.threads);
     }
-    EXPECT_EQ(0, o.result);
-    EXPECT_EQ(kInputReadFailed, o.message);
-    EXPECT_EQ(log, o.failedPath);
-    EXPECT_EQ(c.error, o.error);
-    EXPECT_EQ(c.error != 0 ? "" : "the file changed while it was read", o.reason);
-    EXPECT_FALSE(d.Exists("report.txt"));
+    ExpectStoppedOn(o, log, c.error, c.error != 0 ? "" : kChanged, d);
     // The same log, left alone, is reported.
     d.Write("forum.log", v1);
     EXPECT_EQ(1, RunOnce(log, d.File("report.txt"), c.threads).result);
@@ -214,12 +223,8 @@ TEST(LogChangedWhileRead, AnyOfSeveralLogsStopsTheRun) {
           {IoCall::kRead, threads == 1 ? 2 : 3, [&](int) { Overwrite(first, v2, false); }}});
       o = run();
     }
-    EXPECT_EQ(0, o.result);
-    EXPECT_EQ(kInputReadFailed, o.message);
-    // The stop names the log that changed, as it was given.
-    EXPECT_EQ(first, o.failedPath);
-    EXPECT_EQ("the file changed while it was read", o.reason);
-    EXPECT_FALSE(d.Exists("report.txt"));
+    // The stop names the log that changed.
+    ExpectStoppedOn(o, first, 0, kChanged, d);
     d.Write("day1.log", v1);
     EXPECT_EQ(1, run().result);
   }
@@ -265,11 +270,7 @@ TEST(LogChangedWhileRead, ACompressedLogStopsTheRun) {
           std::vector<IoFault>{{IoCall::kRead, 2, [&](int) { Overwrite(log, c.rewrite, false); }}});
       o = run();
     }
-    EXPECT_EQ(0, o.result);
-    EXPECT_EQ(kInputReadFailed, o.message);
-    EXPECT_EQ(log, o.failedPath);
-    EXPECT_EQ("the file changed while it was read", o.reason);
-    EXPECT_FALSE(d.Exists("report.txt"));
+    ExpectStoppedOn(o, log, 0, kChanged, d);
     // The same file, left alone, is reported.
     d.Write(c.file, c.bytes);
     EXPECT_EQ(1, run().result);

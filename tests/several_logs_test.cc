@@ -114,6 +114,16 @@ Outcome RunOne(const TempDir& dir, const std::string& log) {
   return o;
 }
 
+// A run that the log stopped with `message` as its stop box, leaving no
+// report.
+void ExpectStopWithoutReport(const Outcome& o, const char* message, const TempDir& dir) {
+  EXPECT_EQ(0, o.result);
+  ASSERT_EQ(1u, o.messages.size());
+  EXPECT_EQ(message, o.messages[0].text);
+  EXPECT_EQ(kMessageStop, o.messages[0].type);
+  EXPECT_FALSE(dir.Exists("report.txt"));
+}
+
 void ExpectSameReport(const Outcome& want, const Outcome& got) {
   ASSERT_EQ(1, want.result);
   ASSERT_EQ(1, got.result);
@@ -230,11 +240,7 @@ TEST(SeveralLogs, ALogThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
   const std::string a = dir.Write("a.log", NumberedHeader(1, "AAA00001", "a") + "x\n");
   for (const std::string& missing :
        {dir.File("missing.log"), dir.File("missing.log.gz"), dir.path()}) {
-    Outcome o = RunLogs(dir, {a, missing}, 1);
-    EXPECT_EQ(0, o.result);
-    ASSERT_EQ(1u, o.messages.size());
-    EXPECT_EQ(kOpenFailed, o.messages[0].text);
-    EXPECT_FALSE(dir.Exists("report.txt"));
+    ExpectStopWithoutReport(RunLogs(dir, {a, missing}, 1), kOpenFailed, dir);
   }
 }
 
@@ -321,12 +327,7 @@ TEST(CompressedLogs, ADamagedOrCutOffLogStopsTheRunAndWritesNothing) {
     // Alone, and after a good log that was read in full.
     for (const std::vector<std::string>& logs :
          {std::vector<std::string>{path}, std::vector<std::string>{good, path}}) {
-      Outcome o = RunLogs(dir, logs, 2);
-      EXPECT_EQ(0, o.result);
-      ASSERT_EQ(1u, o.messages.size());
-      EXPECT_EQ(kReadFailed, o.messages[0].text);
-      EXPECT_EQ(kMessageStop, o.messages[0].type);
-      EXPECT_FALSE(dir.Exists("report.txt"));
+      ExpectStopWithoutReport(RunLogs(dir, logs, 2), kReadFailed, dir);
     }
   }
 }
@@ -371,10 +372,7 @@ TEST(CompressedLogs, AreReadToTheirEndAfterA1A) {
         ExpectSameReport(want, o);
         continue;
       }
-      EXPECT_EQ(0, o.result);
-      ASSERT_EQ(1u, o.messages.size());
-      EXPECT_EQ(kReadFailed, o.messages[0].text);
-      EXPECT_FALSE(dir.Exists("report.txt"));
+      ExpectStopWithoutReport(o, kReadFailed, dir);
     }
   }
 }
