@@ -112,3 +112,8 @@ bench_pick_logs() {
 
 # The median of the numbers on standard input, one a line.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Of a file of dovi-bench-run lines: the median wall-clock time, and the
+# highest peak memory in KiB.
+median_time() { cut -d' ' -f1 "$1" | median; }
+peak_rss() { cut -d' ' -f2 "$1" | sort -n | tail -n 1; }

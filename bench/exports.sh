@@ -65,10 +65,10 @@ while [ "$i" -lt "$runs" ]; do
   done
   i=$((i + 1))
 done
-text=$(cut -d' ' -f1 "$tmp/times.text" | median)
+text=$(median_time "$tmp/times.text")
 for f in $formats; do
-  t=$(cut -d' ' -f1 "$tmp/times.$f" | median)
-  rss=$(cut -d' ' -f2 "$tmp/times.$f" | sort -n | tail -n 1)
+  t=$(median_time "$tmp/times.$f")
+  rss=$(peak_rss "$tmp/times.$f")
   bytes=$(wc -c <"$tmp/out.$f")
   awk -v f="$f" -v t="$t" -v text="$text" -v rss="$rss" -v n="$runs" -v bytes="$bytes" 'BEGIN {
     ratio = t / text

@@ -65,10 +65,10 @@ compare() {
     "$run" "$@" >>"$tmp/b"
     i=$((i + 1))
   done
-  ta=$(cut -d' ' -f1 "$tmp/a" | median)
-  tb=$(cut -d' ' -f1 "$tmp/b" | median)
-  ra=$(cut -d' ' -f2 "$tmp/a" | sort -n | tail -n 1)
-  rb=$(cut -d' ' -f2 "$tmp/b" | sort -n | tail -n 1)
+  ta=$(median_time "$tmp/a")
+  tb=$(median_time "$tmp/b")
+  ra=$(peak_rss "$tmp/a")
+  rb=$(peak_rss "$tmp/b")
   awk -v a="$a" -v b="$b" -v ta="$ta" -v tb="$tb" -v ra="$ra" -v rb="$rb" -v n="$runs" 'BEGIN {
     ratio = ta / tb
     printf "  %-28s %.4f s  (median of %d runs, peak %.1f MiB)\n", a, ta, n, ra / 1024

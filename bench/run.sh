@@ -66,12 +66,12 @@ while [ "$i" -lt "$runs" ]; do
   i=$((i + 1))
 done
 
-dovi=$(cut -d' ' -f1 "$tmp/dovi" | median)
-wc_t=$(cut -d' ' -f1 "$tmp/wc" | median)
-dovi8=$(cut -d' ' -f1 "$tmp/dovi-utf8" | median)
-wc8=$(cut -d' ' -f1 "$tmp/wc-utf8" | median)
-rss=$(cut -d' ' -f2 "$tmp/dovi" | sort -n | tail -n 1)
-rss8=$(cut -d' ' -f2 "$tmp/dovi-utf8" | sort -n | tail -n 1)
+dovi=$(median_time "$tmp/dovi")
+wc_t=$(median_time "$tmp/wc")
+dovi8=$(median_time "$tmp/dovi-utf8")
+wc8=$(median_time "$tmp/wc-utf8")
+rss=$(peak_rss "$tmp/dovi")
+rss8=$(peak_rss "$tmp/dovi-utf8")
 bytes=$(wc -c <"$log")
 bytes8=$(wc -c <"$utf8")
 

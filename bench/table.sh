@@ -132,11 +132,11 @@ quartiles() { sort -n | awk '{ v[NR] = $1 } END { a = int((NR + 3) / 4); b = int
 for name in $logs; do
   for s in $use_sets; do
     t=$(tag "$s")
-    w=$(cut -d' ' -f1 "$work/$name.$t.wc" | median)
+    w=$(median_time "$work/$name.$t.wc")
     for cmd in dovi other; do
       [ -s "$work/$name.$t.$cmd" ] || continue
-      d=$(cut -d' ' -f1 "$work/$name.$t.$cmd" | median)
-      rss=$(cut -d' ' -f2 "$work/$name.$t.$cmd" | sort -n | tail -n 1)
+      d=$(median_time "$work/$name.$t.$cmd")
+      rss=$(peak_rss "$work/$name.$t.$cmd")
       q=$(cut -d' ' -f1 "$work/$name.$t.$cmd" | quartiles)
       echo "$name $s $cmd $d $w $rss $q" >>"$work/figures"
     done

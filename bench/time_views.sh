@@ -72,10 +72,10 @@ while [ "$i" -lt "$runs" ]; do
   done
   i=$((i + 1))
 done
-plain=$(cut -d' ' -f1 "$tmp/times.plain" | median)
+plain=$(median_time "$tmp/times.plain")
 for n in $names; do
-  t=$(cut -d' ' -f1 "$tmp/times.$n" | median)
-  rss=$(cut -d' ' -f2 "$tmp/times.$n" | sort -n | tail -n 1)
+  t=$(median_time "$tmp/times.$n")
+  rss=$(peak_rss "$tmp/times.$n")
   bytes=$(wc -c <"$tmp/out.$n")
   awk -v n="$n" -v t="$t" -v p="$plain" -v rss="$rss" -v runs="$runs" -v bytes="$bytes" 'BEGIN {
     ratio = t / p
